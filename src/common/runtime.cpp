@@ -1,0 +1,47 @@
+#include "common/runtime.h"
+
+#include "log/log.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+
+#include <exception>
+
+namespace trellin {
+
+Runtime::Runtime(unsigned threads) : work_(boost::asio::make_work_guard(io_)) {
+    if (threads == 0) threads = 1;
+    workers_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        workers_.emplace_back([this] { io_.run(); });
+    }
+}
+
+Runtime::~Runtime() { stop(); }
+
+boost::asio::any_io_executor Runtime::executor() { return io_.get_executor(); }
+
+void Runtime::spawn(boost::asio::awaitable<void> task) {
+    boost::asio::co_spawn(io_, std::move(task), [](std::exception_ptr error) {
+        if (!error) return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            log::get("trellin")->error("task ended abnormally: {}", e.what());
+        } catch (...) {
+            log::get("trellin")->error("task ended abnormally");
+        }
+    });
+}
+
+void Runtime::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    work_.reset();
+    io_.stop();
+    for (auto& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
+}
+
+}  // namespace trellin

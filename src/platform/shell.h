@@ -1,0 +1,112 @@
+#pragma once
+// The window shell as the core sees it. The core never includes anything from
+// platform/linux or platform/headless; shells see the core only through the
+// callbacks it registers here.
+//
+// Threading: every method may be called from any thread unless it says "main
+// thread". Callbacks registered by the core are invoked on the main thread.
+#include "common/result.h"
+#include "platform/menu_model.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellin::platform {
+
+// A decoded image: straight (not premultiplied) RGBA, row-major, 4 bytes a pixel.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    bool operator==(const Image&) const = default;
+};
+
+enum class RemoteCommand { play, pause, toggle_play_pause, next_track, previous_track };
+enum class CommandStatus { success = 0, no_such_content = 100, command_failed = 200 };
+
+// Now Playing: 1 playing, 2 paused, 0 unknown (stopped included).
+enum class PlaybackState { unknown = 0, playing = 1, paused = 2 };
+struct NowPlaying {
+    PlaybackState state = PlaybackState::unknown;
+    std::string title;  // "Sonos"
+    double rate = 0.0;  // 1.0 while playing
+    bool operator==(const NowPlaying&) const = default;
+};
+
+// What a status item reports back to the core. Every handler runs on the main
+// thread and must return at once.
+struct StatusItemHandlers {
+    std::function<void()> left_click;              // primary click / Activate
+    std::function<Menu()> build_menu;              // a fresh menu for each opening
+    std::function<void(std::string id)> menu_event;  // an action entry was chosen
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // --- event loop -----------------------------------------------------
+    // Runs the event loop on the calling thread: creates and shows the About
+    // window "main", runs `startup` once on the main thread, then dispatches
+    // until quit. Returns the startup hook's error (the loop is not entered),
+    // or success when the user quit. `before_quit` runs on the main thread
+    // when Quit is chosen, before the loop ends (the core stops its run time
+    // there).
+    virtual Result<> run(std::function<Result<>()> startup,
+                         std::function<void()> before_quit) = 0;
+    // Ends the event loop as Quit does.
+    virtual void quit() = 0;
+
+    virtual bool is_main_thread() const = 0;
+    // Runs the task at once on the main thread, or queues it to the main loop
+    // (queued tasks run in the order posted). False when the loop is gone.
+    virtual bool post_to_main(std::function<void()> task) = 0;
+
+    // --- status item (main thread) ----------------------------------------
+    virtual Result<> create_status_item(const std::string& id, const Image& image,
+                                        bool template_image) = 0;
+    virtual bool has_status_item(const std::string& id) const = 0;
+    virtual Result<> set_status_image(const std::string& id, const Image& image) = 0;
+    virtual Result<> set_status_title(const std::string& id, const std::string& title) = 0;
+    // Wires clicks and the menu. False when there is no such item.
+    virtual bool set_status_handlers(const std::string& id, StatusItemHandlers handlers) = 0;
+    // Installs the scroll monitor over the item: `scrolled` receives vertical
+    // deltas in the core's units: 5.0 a notch, positive = wheel down, so that
+    // the core's "accumulate -d" raises the volume for wheel up. False when
+    // there is no such item.
+    virtual bool set_scroll_handler(const std::string& id,
+                                    std::function<void(double delta_y)> scrolled) = 0;
+
+    // --- About window "main" -----------------------------------------------
+    virtual bool has_window(const std::string& label) const = 0;
+    virtual Result<> show_window(const std::string& label) = 0;
+    virtual Result<> focus_window(const std::string& label) = 0;
+    virtual Result<> hide_window(const std::string& label) = 0;
+    // Page commands ("hide_window"): the handler returns false for a command it
+    // does not know. Close requests: the handler returns true to veto the close.
+    virtual void set_page_command_handler(
+        std::function<bool(std::string_view command, std::string_view window)> handler) = 0;
+    virtual void set_window_close_handler(std::function<bool(std::string_view window)> handler) = 0;
+
+    // --- facilities -----------------------------------------------------------
+    virtual Result<> enable_launch_at_login() = 0;
+    virtual Result<> disable_launch_at_login() = 0;
+    virtual Result<> open_url(const std::string& url) = 0;
+
+    // --- media keys and Now Playing -----------------------------------------------
+    virtual bool remote_commands_available() const = 0;
+    virtual void register_remote_command(RemoteCommand command,
+                                         std::function<CommandStatus()> handler) = 0;
+    virtual bool now_playing_available() const = 0;
+    virtual void publish_now_playing(const NowPlaying& info) = 0;
+};
+
+// The desktop's own shell, defined by the platform directory that is linked in.
+// Fails with one line naming what is missing (no display, no session bus).
+Result<std::unique_ptr<Shell>> make_native_shell();
+
+}  // namespace trellin::platform

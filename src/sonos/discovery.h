@@ -1,0 +1,68 @@
+#pragma once
+// Finding the players: SSDP search, then each answer's device description.
+#include "common/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellin::sonos {
+
+// The 126-byte M-SEARCH for ZonePlayer devices.
+extern const std::string_view kSsdpSearchRequest;
+
+std::optional<std::string> extract_location(std::string_view datagram);
+
+// Sends the search twice, 200 ms apart, then collects LOCATION values for
+// `window`. Fails only when the socket cannot be set up or the first send fails.
+boost::asio::awaitable<Result<std::vector<std::string>>> ssdp_search(
+    std::chrono::milliseconds window);
+
+struct DeviceInfo {
+    std::string friendlyName;
+    std::string roomName;
+    std::string UDN;
+    std::string modelName;
+    std::string modelNumber;
+};
+
+struct SonosDevice {
+    std::string name;
+    std::string uuid;  // UDN as read, "uuid:" included
+    std::string ip;
+    std::string model;
+    bool operator==(const SonosDevice&) const = default;
+};
+
+// Pure: the fields of a description document; error for malformed XML, no
+// device element, or a field that occurs twice.
+Result<DeviceInfo> parse_device_description(std::string_view xml);
+// Pure: builds the record (name, uuid, ip from the location's host, model).
+SonosDevice make_device(const DeviceInfo& info, std::string_view location);
+// Host of a URL ("" when it is not a URL with a host). IPv6 hosts come
+// without brackets.
+std::string url_host(std::string_view url);
+
+struct DescriptionOutcome {
+    enum class Kind { device, refused, other_status };
+    Kind kind = Kind::device;
+    SonosDevice device;   // for Kind::device
+    unsigned status = 0;  // for the others
+};
+// GET of the location with its own client and a 3 s limit. HTTP 403 is
+// reported as refused (a player with UPnP control turned off); any other
+// non-success status as other_status; transport and parse failures as errors.
+boost::asio::awaitable<Result<DescriptionOutcome>> fetch_device_description(std::string location);
+
+struct Discovery {
+    std::vector<SonosDevice> devices;  // unique by uuid, sorted by name (bytes, stable)
+    std::size_t refusing_players = 0;  // descriptions answered with 403
+};
+boost::asio::awaitable<Result<Discovery>> discover_devices(std::chrono::milliseconds window);
+
+}  // namespace trellin::sonos

@@ -1,0 +1,71 @@
+#pragma once
+// A small HTTP/1.1 client on Boost.Beast. Every request has a total time limit
+// (connect, send, whole reply) and a bound on the reply body. With keep_alive,
+// a connection the server allows to stay open is parked per host:port and
+// reused by a later request only if it is still open as that request starts;
+// a request is never sent twice.
+#include "common/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trellin::sonos {
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST"
+    std::string url;     // "http://host:port/path"; used as given
+    std::vector<std::pair<std::string, std::string>> headers;  // in this order
+    std::string body;
+};
+
+struct HttpResponse {
+    unsigned status = 0;
+    std::string body;  // read whole, whatever the status
+};
+
+class HttpClient {
+public:
+    struct Options {
+        std::chrono::milliseconds total_timeout{5000};
+        bool keep_alive = false;
+        std::size_t max_body_bytes = 4 * 1024 * 1024;
+        // A non-success status ends the request without reading the body.
+        bool skip_body_on_error_status = false;
+    };
+
+    explicit HttpClient(Options options);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Runs on the calling coroutine's executor. Errors carry the client's text
+    // (for example "Connection refused", "timed out").
+    boost::asio::awaitable<Result<HttpResponse>> send(HttpRequest request);
+
+    // Drops parked connections.
+    void close_idle();
+
+    // For benchmarks and tests: connections opened so far.
+    std::uint64_t connections_opened() const { return connections_opened_.load(); }
+
+    struct Pool;
+
+private:
+    Options options_;
+    std::unique_ptr<Pool> pool_;
+    std::atomic<std::uint64_t> connections_opened_{0};
+};
+
+// Standard reason phrase for an HTTP status ("Internal Server Error" for 500),
+// empty for an unknown status.
+std::string_view reason_phrase(unsigned status);
+
+}  // namespace trellin::sonos

@@ -1,0 +1,49 @@
+#pragma once
+// The speaker command vocabulary: AVTransport, RenderingControl and
+// GroupRenderingControl actions. Log nothing.
+#include "common/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellin::sonos {
+
+inline constexpr const char* kAvTransportType = "urn:schemas-upnp-org:service:AVTransport:1";
+inline constexpr const char* kAvTransportPath = "/MediaRenderer/AVTransport/Control";
+inline constexpr const char* kRenderingControlType = "urn:schemas-upnp-org:service:RenderingControl:1";
+inline constexpr const char* kRenderingControlPath = "/MediaRenderer/RenderingControl/Control";
+inline constexpr const char* kGroupRenderingControlType =
+    "urn:schemas-upnp-org:service:GroupRenderingControl:1";
+inline constexpr const char* kGroupRenderingControlPath =
+    "/MediaRenderer/GroupRenderingControl/Control";
+
+struct TransportInfo {
+    std::string current_transport_state;  // as sent, or "UNKNOWN"
+};
+
+template <class T = void>
+using Task = boost::asio::awaitable<Result<T>>;
+
+Task<std::int32_t> get_volume(std::string ip);          // GetGroupVolume
+Task<std::int32_t> get_speaker_volume(std::string ip);  // GetVolume
+Task<> set_volume_uniform(std::vector<std::string> ips, std::int32_t volume);
+Task<bool> get_mute(std::string ip);
+Task<> set_mute_uniform(std::vector<std::string> ips, bool mute);
+Task<TransportInfo> get_transport_info(std::string ip);
+Task<> play(std::string ip);
+Task<> pause(std::string ip);
+Task<> set_av_transport_uri(std::string ip, std::string uri, std::string metadata);
+Task<> add_uri_to_queue(std::string ip, std::string uri, std::string metadata);
+// Actions with the single argument InstanceID "0" whose reply is discarded:
+// RemoveAllTracksFromQueue, Next, Previous.
+Task<> av_transport_simple(std::string ip, std::string action);
+
+// Strict signed 32-bit decimal: optional single sign, digits, nothing else.
+std::optional<std::int32_t> parse_i32(std::string_view text);
+
+}  // namespace trellin::sonos

@@ -1,0 +1,38 @@
+#pragma once
+// The one doorway to the speakers: a UPnP action as SOAP 1.1 over HTTP POST to
+// port 1400.
+#include "common/result.h"
+#include "sonos/http_client.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trellin::sonos {
+
+using SoapArgs = std::vector<std::pair<std::string, std::string>>;
+
+// "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;"; quotes stay.
+std::string xml_escape(std::string_view text);
+
+std::string build_envelope(std::string_view service_type, std::string_view action,
+                           const SoapArgs& args);
+
+// The shared client (CLIENT): 5 s total limit, keep-alive where the speaker
+// allows it. Created on first use.
+HttpClient& soap_client();
+
+// POSTs the action to http://{ip}:1400{control_path}. A status outside 2xx
+// gives "SOAP {action} failed ({status} {reason}): {body}".
+boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::string control_path,
+                                                         std::string service_type,
+                                                         std::string action, SoapArgs args);
+
+// Plain text search for <name>…</ or :name>…</ ; no unescaping, no trimming.
+std::optional<std::string> parse_soap_value(std::string_view reply, std::string_view element);
+
+}  // namespace trellin::sonos

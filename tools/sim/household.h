@@ -1,0 +1,130 @@
+#pragma once
+// The simulated household: N Sonos players on 127.0.0.2, 127.0.0.3, ... port
+// 1400, an SSDP responder on 239.255.255.250:1900, state, faults on demand and a
+// log of every request. Used in-process by tests and benchmarks, and by the
+// trellin-sim program.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trellin::sim {
+
+struct FavoriteSpec {
+    std::string id;        // "FV:2/12"
+    std::string title;     // plain text ("Rock & Roll", "Kids' <Songs>")
+    std::string uri;       // may be empty (a "shortcut" favorite)
+    std::string metadata;  // plain DIDL-Lite markup (what the player sends in resMD)
+    std::string type = "instantPlay";  // r:type: "instantPlay" or "shortcut"
+};
+
+struct PlayerSpec {
+    std::string uuid;       // "RINCON_000E58A0000101400" (no "uuid:" prefix)
+    std::string room;       // room name, plain text ("Kids & Guests")
+    std::string ip;         // "127.0.0.2"; assigned in order when empty
+    std::string model = "Sonos One";
+    std::string model_number = "S13";
+    bool invisible = false;    // hidden half of a stereo pair, bonded sub
+    bool zone_bridge = false;  // BRIDGE/BOOST: no audio
+    bool keep_alive = false;   // false: "Connection: close" like real players
+    bool upnp_enabled = true;  // false: HTTP 403 to every request
+    std::vector<std::string> satellites;  // uuids of players nested as <Satellite>
+    std::string transport_state = "STOPPED";
+    int volume = 20;
+    bool muted = false;
+};
+
+struct GroupSpec {
+    std::string coordinator;           // uuid
+    std::vector<std::string> members;  // uuids, in document order (coordinator included)
+};
+
+struct HouseholdSpec {
+    std::vector<PlayerSpec> players;
+    std::vector<GroupSpec> groups;  // empty: every visible player alone
+    std::vector<FavoriteSpec> favorites;
+    bool old_zgs_form = false;  // <ZoneGroups> root instead of <ZoneGroupState>
+};
+
+// Reads the JSON household file (format in tools/sim/README.md).
+HouseholdSpec load_household(const std::filesystem::path& file);
+HouseholdSpec parse_household(std::string_view json);
+// A ready-made household of n players (rooms "Room 01".., no groups, a few favorites).
+HouseholdSpec make_household(int players);
+
+struct RecordedRequest {
+    std::string player_ip;  // the address it arrived on
+    std::string method;
+    std::string target;     // request path
+    std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+    std::string body;
+    std::string action;     // from SOAPAction ("Play"), empty for GET
+    std::uint64_t connection = 0;  // id of the TCP connection it came on
+};
+
+class Household {
+public:
+    explicit Household(HouseholdSpec spec);
+    ~Household();  // stop()
+    Household(const Household&) = delete;
+    Household& operator=(const Household&) = delete;
+
+    // Binds every player's HTTP server and the SSDP responder, then serves on
+    // its own threads. Throws std::runtime_error when a socket cannot be set up.
+    void start();
+    void stop();
+
+    const HouseholdSpec& spec() const;
+    // Lookup by uuid, room name or address.
+    std::string ip_of(std::string_view player) const;
+    std::string uuid_of(std::string_view player) const;
+
+    // --- state, as another app would change it -----------------------------
+    std::string transport_state(std::string_view player) const;  // of the player's group coordinator
+    void set_transport_state(std::string_view player, std::string state);
+    int volume(std::string_view player) const;
+    void set_volume(std::string_view player, int volume);
+    bool muted(std::string_view player) const;
+    void set_muted(std::string_view player, bool muted);
+    // Each inner list is one group, coordinator first.
+    void regroup(std::vector<std::vector<std::string>> groups);
+    void set_favorites(std::vector<FavoriteSpec> favorites);
+    std::string transport_uri(std::string_view player) const;  // last SetAVTransportURI
+    std::vector<std::string> queue(std::string_view player) const;
+
+    // --- faults -------------------------------------------------------------
+    void set_offline(std::string_view player, bool offline);  // connections refused
+    void set_delay(std::string_view player, std::chrono::milliseconds delay);  // slow answers
+    void set_silent(std::string_view player, bool silent);  // reads the request, never answers
+    void set_upnp_enabled(std::string_view player, bool enabled);  // false: 403 to everything
+    void set_keep_alive(std::string_view player, bool keep_alive);
+    // The next `count` requests for `action` (e.g. "Play") get a UPnP fault
+    // (HTTP 500, errorCode `code`).
+    void fail_next(std::string_view player, std::string action, int count, int code);
+    // The next reply to `action` is malformed XML / has a body of `bytes` bytes.
+    void malform_next(std::string_view player, std::string action);
+    void oversize_next(std::string_view player, std::string action, std::size_t bytes);
+    // Device description answered with this status (e.g. 404) / delayed.
+    void set_description_status(std::string_view player, unsigned status);
+    void set_description_delay(std::string_view player, std::chrono::milliseconds delay);
+
+    // --- what was received ---------------------------------------------------
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests_to(std::string_view player) const;
+    std::size_t count(std::string_view player, std::string_view action) const;
+    void clear_requests();
+    std::uint64_t connections_accepted(std::string_view player) const;
+    std::uint64_t ssdp_searches() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace trellin::sim
