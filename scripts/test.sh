@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds Trellin and passes every test, the way CI does:
+#   1. the normal build (program, simulator, desktop shell) and all its tests;
+#   2. the protocol and core tests under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. the same tests under ThreadSanitizer.
+# Sanitizer builds are Debug builds, so the lock-discipline checks are on too.
+# Tests that need a private network namespace run as root.
+# Usage: scripts/test.sh [--quick]   (--quick: the normal build only)
+set -eu
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+
+scripts/install-deps.sh
+
+echo "== normal build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+if [ "${1:-}" = "--quick" ]; then exit 0; fi
+
+sanitized() {
+  dir="$1"; shift
+  echo "== $dir: $*"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_BUILD_BENCH=OFF "$@"
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitized build-asan -DTRELLIN_SANITIZE=address,undefined
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+sanitized build-tsan -DTRELLIN_SANITIZE=thread
+
+echo "== all tests passed"
