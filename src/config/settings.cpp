@@ -1,0 +1,295 @@
+#include "config/settings.h"
+
+#include "log/log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <set>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace trellin::config {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "trellin.config";
+
+std::string os_error(int err) { return std::system_category().message(err); }
+
+
+// The home directory from the password database, when $HOME is not set.
+std::optional<fs::path> passwd_home() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+        if (buffer.size() > (1u << 20)) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    if (!found || !found->pw_dir || !*found->pw_dir) return std::nullopt;
+    return fs::path(found->pw_dir);
+}
+
+// Builds the record straight from parser events, so a repeated key can be
+// refused (a DOM parse silently keeps the last one) and unknown members are
+// skipped without being stored.
+class SettingsReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    AppConfig config;
+    std::string error;
+
+    bool null() override {
+        return value(Kind::null, [&] { config.default_target_id.reset(); });
+    }
+    bool boolean(bool v) override {
+        return value(Kind::boolean, [&] { *boolean_field() = v; });
+    }
+    bool string(string_t& v) override {
+        return value(Kind::string, [&] { config.default_target_id = std::move(v); });
+    }
+    bool number_integer(number_integer_t) override { return value(Kind::other, [] {}); }
+    bool number_unsigned(number_unsigned_t) override { return value(Kind::other, [] {}); }
+    bool number_float(number_float_t, const string_t&) override { return value(Kind::other, [] {}); }
+    bool binary(binary_t&) override { return value(Kind::other, [] {}); }
+
+    bool start_object(std::size_t) override {
+        bool ok = depth_ == 0 || value(Kind::other, [] {});
+        ++depth_;
+        return ok;
+    }
+    bool start_array(std::size_t) override {
+        bool ok = value(Kind::other, [] {});
+        ++depth_;
+        return ok;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (depth_ != 1) return true;
+        if (!seen_.insert(name).second) {
+            error = "key " + name + " appears twice";
+            return false;
+        }
+        key_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& ex) override {
+        // Drop the library's "[json.exception.parse_error.101] " prefix.
+        std::string_view what = ex.what();
+        if (auto pos = what.find("] "); what.starts_with("[json.exception") && pos != what.npos) {
+            what.remove_prefix(pos + 2);
+        }
+        error = std::string(what);
+        return false;
+    }
+
+private:
+    enum class Kind { null, boolean, string, other };
+
+    int depth_ = 0;  // 1 inside the top-level object
+    std::string key_;
+    std::set<std::string, std::less<>> seen_;
+
+    // Checks where a value sits and whether its type fits its key; stores it
+    // when it belongs to a known member. Values of unknown members, and
+    // anything nested below them, are skipped.
+    template <class Store>
+    bool value(Kind kind, Store store) {
+        if (depth_ == 0) {
+            error = "the settings are not a JSON object";
+            return false;
+        }
+        if (depth_ > 1) return true;
+        if (key_ == "default_target_id") {
+            if (kind != Kind::null && kind != Kind::string) {
+                error = "default_target_id is not a string or null";
+                return false;
+            }
+        } else if (boolean_field()) {
+            if (kind != Kind::boolean) {
+                error = key_ + " is not a boolean";
+                return false;
+            }
+        } else {
+            return true;
+        }
+        store();
+        return true;
+    }
+
+    bool* boolean_field() {
+        if (key_ == "launch_at_login") return &config.launch_at_login;
+        if (key_ == "show_speaker_name") return &config.show_speaker_name;
+        if (key_ == "show_volume") return &config.show_volume;
+        if (key_ == "invert_scroll") return &config.invert_scroll;
+        if (key_ == "media_keys") return &config.media_keys;
+        return nullptr;
+    }
+};
+
+// Reads a whole regular file. Never blocks on a FIFO or device.
+Result<std::string> read_file(const fs::path& path, int& open_errno) {
+    open_errno = 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        open_errno = errno;
+        return fail(os_error(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return fail(os_error(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(S_ISDIR(st.st_mode) ? os_error(EISDIR) : "not a regular file");
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return fail(os_error(err));
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+Result<> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(os_error(errno));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// Writes, flushes to disk and closes; the file is created or truncated.
+Result<> write_synced(const fs::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(os_error(errno));
+    auto written = write_all(fd, bytes);
+    if (written && ::fsync(fd) != 0) written = fail(os_error(errno));
+    if (::close(fd) != 0 && written && errno != EINTR) written = fail(os_error(errno));
+    return written;
+}
+
+// Makes a rename inside `dir` durable.
+Result<> sync_directory(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(os_error(errno));
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a directory; the rename itself succeeded.
+    if (rc != 0 && err != EINVAL) return fail(os_error(err));
+    return {};
+}
+
+}  // namespace
+
+fs::path config_path() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && fs::path(xdg).is_absolute()) {
+        return fs::path(xdg) / "trellin";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return fs::path(home) / ".config" / "trellin";
+    }
+    if (auto home = passwd_home()) return *home / ".config" / "trellin";
+    return fs::path(".") / "trellin";
+}
+
+std::string serialize(const AppConfig& config) {
+    nlohmann::ordered_json doc;
+    if (config.default_target_id) {
+        doc["default_target_id"] = *config.default_target_id;
+    } else {
+        doc["default_target_id"] = nullptr;
+    }
+    doc["launch_at_login"] = config.launch_at_login;
+    doc["show_speaker_name"] = config.show_speaker_name;
+    doc["show_volume"] = config.show_volume;
+    doc["invert_scroll"] = config.invert_scroll;
+    doc["media_keys"] = config.media_keys;
+    // An id that is not valid UTF-8 is written with replacement characters
+    // rather than making the save throw.
+    return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Result<AppConfig> parse(std::string_view text) {
+    SettingsReader reader;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader)) {
+        return fail(reader.error.empty() ? "malformed JSON" : reader.error);
+    }
+    return reader.config;
+}
+
+SettingsFile::SettingsFile(fs::path dir) : dir_(std::move(dir)) {}
+
+AppConfig SettingsFile::load() {
+    const fs::path path = file();
+    int open_errno = 0;
+    auto text = read_file(path, open_errno);
+    if (!text && open_errno == ENOENT) return AppConfig{};
+    auto parsed = text ? parse(*text) : Result<AppConfig>(std::unexpected(text.error()));
+    if (parsed) return *parsed;
+    keep_broken_file_ = true;
+    log::get(kLogTarget)->warn("Ignoring settings file {}: {}; using the defaults (the next save keeps it as {}.bad)",
+                               path.string(), parsed.error().message, path.filename().string());
+    return AppConfig{};
+}
+
+Result<> SettingsFile::save(const AppConfig& config) {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    if (ec) return fail("cannot create " + dir_.string() + ": " + ec.message());
+
+    const fs::path path = file();
+    if (keep_broken_file_) {
+        fs::path bad = path;
+        bad += ".bad";
+        if (::rename(path.c_str(), bad.c_str()) != 0 && errno != ENOENT) {
+            int err = errno;
+            return fail("cannot move " + path.string() + " aside to " + bad.string() + ": " + os_error(err));
+        }
+        keep_broken_file_ = false;
+    }
+
+    fs::path tmp = path;
+    tmp += ".tmp";
+    if (auto written = write_synced(tmp, serialize(config)); !written) {
+        ::unlink(tmp.c_str());
+        return fail("cannot write " + tmp.string() + ": " + written.error().message);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        return fail("cannot rename " + tmp.string() + " to " + path.string() + ": " + os_error(err));
+    }
+    if (auto synced = sync_directory(dir_); !synced) {
+        return fail("cannot sync " + dir_.string() + ": " + synced.error().message);
+    }
+    return {};
+}
+
+}  // namespace trellin::config
