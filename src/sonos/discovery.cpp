@@ -1,0 +1,290 @@
+#include "sonos/discovery.h"
+
+#include "sonos/http_client.h"
+#include "sonos/xml_reader.h"
+#include "sonos/xml_text.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/url/parse.hpp>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+namespace trellin::sonos {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+using namespace std::chrono_literals;
+
+const std::string_view kSsdpSearchRequest =
+    "M-SEARCH * HTTP/1.1\r\n"
+    "HOST: 239.255.255.250:1900\r\n"
+    "MAN: \"ssdp:discover\"\r\n"
+    "MX: 1\r\n"
+    "ST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n"
+    "\r\n";
+
+namespace {
+
+constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
+
+// Unicode White_Space at the start of `s`: its length in bytes, or 0.
+std::size_t leading_space(std::string_view s) {
+    if (s.empty()) return 0;
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+    static constexpr std::array<std::string_view, 19> kWide = {
+        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    for (auto w : kWide) {
+        if (s.starts_with(w)) return w.size();
+    }
+    return 0;
+}
+
+std::size_t trailing_space(std::string_view s) {
+    if (s.empty()) return 0;
+    unsigned char c = static_cast<unsigned char>(s.back());
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+    for (std::size_t n : {2u, 3u}) {
+        if (s.size() >= n && leading_space(s.substr(s.size() - n)) == n) return n;
+    }
+    return 0;
+}
+
+std::string_view trim_unicode_space(std::string_view s) {
+    while (std::size_t n = leading_space(s)) s.remove_prefix(n);
+    while (std::size_t n = trailing_space(s)) s.remove_suffix(n);
+    return s;
+}
+
+bool starts_with_location_header(std::string_view line) {
+    constexpr std::string_view kName = "location:";
+    if (line.size() < kName.size()) return false;
+    for (std::size_t i = 0; i < kName.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kName[i]) return false;
+    }
+    return true;
+}
+
+// Reads the five fields of the first `device` element directly under the root.
+class DescriptionReader : public xml::Events {
+public:
+    void start(std::string_view name, const xml::Attributes&) override {
+        ++depth_;
+        if (depth_ == 2 && name == "device" && !seen_device_) {
+            seen_device_ = in_device_ = true;
+        } else if (depth_ == 3 && in_device_) {
+            field_ = field_named(name);
+            if (field_ && !seen_fields_.insert(std::string(name)).second && error_.empty()) {
+                error_ = "device element holds " + std::string(name) + " twice";
+            }
+        }
+    }
+    void end(std::string_view, bool) override {
+        if (depth_ == 3) field_ = nullptr;
+        if (depth_ == 2) in_device_ = false;
+        --depth_;
+    }
+    void text(std::string_view piece, bool) override {
+        if (depth_ == 3 && field_) field_->append(piece);
+    }
+
+    Result<DeviceInfo> result() && {
+        if (!error_.empty()) return fail(error_);
+        if (!seen_device_) return fail("description has no device element");
+        return std::move(info_);
+    }
+
+private:
+    std::string* field_named(std::string_view name) {
+        if (name == "friendlyName") return &info_.friendlyName;
+        if (name == "roomName") return &info_.roomName;
+        if (name == "UDN") return &info_.UDN;
+        if (name == "modelName") return &info_.modelName;
+        if (name == "modelNumber") return &info_.modelNumber;
+        return nullptr;
+    }
+
+    DeviceInfo info_;
+    int depth_ = 0;
+    bool seen_device_ = false;
+    bool in_device_ = false;
+    std::string* field_ = nullptr;
+    std::set<std::string, std::less<>> seen_fields_;
+    std::string error_;
+};
+
+// Collects LOCATION values until `window` runs out or a receive fails.
+asio::awaitable<void> collect_locations(udp::socket& socket, std::chrono::milliseconds window,
+                                        std::set<std::string>& locations) {
+    using namespace asio::experimental::awaitable_operators;
+    std::vector<char> buffer(4096, 0);
+    asio::steady_timer deadline(socket.get_executor(), window);
+    for (;;) {
+        udp::endpoint sender;
+        auto outcome = co_await (socket.async_receive_from(asio::buffer(buffer), sender, tuple_awaitable) ||
+                                 deadline.async_wait(tuple_awaitable));
+        if (outcome.index() == 1) co_return;  // the window is over
+        auto [error, size] = std::get<0>(outcome);
+        if (error) co_return;
+        if (auto location = extract_location(utf8_lossy(std::string_view(buffer.data(), size)))) {
+            locations.insert(std::move(*location));
+        }
+    }
+}
+
+asio::awaitable<Result<std::vector<std::string>>> search_on(std::chrono::milliseconds window) {
+    auto executor = co_await asio::this_coro::executor;
+    udp::socket socket(executor);
+    boost::system::error_code error;
+    socket.open(udp::v4(), error);
+    if (!error) socket.bind(udp::endpoint(asio::ip::address_v4::any(), 0), error);
+    if (error) co_return fail(error.message());
+    socket.set_option(asio::socket_base::broadcast(true), error);
+    if (error) co_return fail(error.message());
+
+    const udp::endpoint group(asio::ip::make_address_v4("239.255.255.250"), 1900);
+    auto request = asio::buffer(kSsdpSearchRequest.data(), kSsdpSearchRequest.size());
+    auto [send_error, sent] = co_await socket.async_send_to(request, group, tuple_awaitable);
+    if (send_error) co_return fail(send_error.message());
+
+    asio::steady_timer pause(executor, 200ms);
+    co_await pause.async_wait(tuple_awaitable);
+    co_await socket.async_send_to(request, group, tuple_awaitable);  // a lost repeat is harmless
+
+    std::set<std::string> locations;
+    co_await collect_locations(socket, window, locations);
+    socket.close(error);
+    co_return std::vector<std::string>(std::make_move_iterator(locations.begin()),
+                                       std::make_move_iterator(locations.end()));
+}
+
+}  // namespace
+
+std::optional<std::string> extract_location(std::string_view datagram) {
+    while (!datagram.empty()) {
+        std::size_t lf = datagram.find('\n');
+        std::string_view line = datagram.substr(0, lf);
+        datagram = lf == std::string_view::npos ? std::string_view{} : datagram.substr(lf + 1);
+        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        if (starts_with_location_header(line)) return std::string(trim_unicode_space(line.substr(9)));
+    }
+    return std::nullopt;
+}
+
+asio::awaitable<Result<std::vector<std::string>>> ssdp_search(std::chrono::milliseconds window) {
+    // The receive races a timer; a strand keeps the socket to one thread at a time.
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    co_return co_await asio::co_spawn(strand, search_on(window), asio::use_awaitable);
+}
+
+Result<DeviceInfo> parse_device_description(std::string_view document) {
+    DescriptionReader reader;
+    if (auto parsed = xml::read(document, reader); !parsed) return std::unexpected(parsed.error());
+    return std::move(reader).result();
+}
+
+SonosDevice make_device(const DeviceInfo& info, std::string_view location) {
+    SonosDevice device;
+    if (!info.roomName.empty()) {
+        device.name = info.roomName;
+    } else {
+        auto dash = info.friendlyName.find(" - ");
+        device.name = dash == std::string::npos ? info.friendlyName : info.friendlyName.substr(dash + 3);
+    }
+    device.uuid = info.UDN;
+    device.ip = url_host(location);
+    device.model = info.modelName.empty() ? info.modelNumber : info.modelName;
+    return device;
+}
+
+std::string url_host(std::string_view url) {
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed || !parsed->has_authority()) return {};
+    return parsed->host_address();
+}
+
+asio::awaitable<Result<DescriptionOutcome>> fetch_device_description(std::string location) {
+    // The record needs an address: a location without a host is not worth a request.
+    if (url_host(location).empty()) co_return fail("location has no host: " + location);
+
+    std::unique_ptr<HttpClient> client;
+    std::string setup_error;
+    try {
+        client = std::make_unique<HttpClient>(HttpClient::Options{
+            .total_timeout = 3000ms, .keep_alive = false, .skip_body_on_error_status = true});
+    } catch (const std::exception& e) {
+        setup_error = e.what();
+    }
+    if (!client) co_return fail("cannot create HTTP client: " + setup_error);
+
+    auto response = co_await client->send(HttpRequest{.method = "GET", .url = location});
+    if (!response) co_return std::unexpected(response.error());
+    DescriptionOutcome outcome;
+    outcome.status = response->status;
+    if (response->status == 403) {
+        outcome.kind = DescriptionOutcome::Kind::refused;
+        co_return outcome;
+    }
+    if (response->status < 200 || response->status > 299) {
+        outcome.kind = DescriptionOutcome::Kind::other_status;
+        co_return outcome;
+    }
+    auto info = parse_device_description(response->body);
+    if (!info) co_return std::unexpected(info.error());
+    outcome.device = make_device(*info, location);
+    co_return outcome;
+}
+
+asio::awaitable<Result<Discovery>> discover_devices(std::chrono::milliseconds window) {
+    auto locations = co_await ssdp_search(window);
+    if (!locations) co_return std::unexpected(locations.error());
+
+    Discovery found;
+    if (locations->empty()) co_return found;
+
+    // Every fetch starts before any is awaited; the outcomes come back in
+    // location order.
+    auto executor = co_await asio::this_coro::executor;
+    using Fetch = decltype(asio::co_spawn(executor, fetch_device_description({}), asio::deferred));
+    std::vector<Fetch> fetches;
+    fetches.reserve(locations->size());
+    for (const auto& location : *locations) {
+        fetches.push_back(asio::co_spawn(executor, fetch_device_description(location), asio::deferred));
+    }
+    auto [order, failures, outcomes] =
+        co_await asio::experimental::make_parallel_group(std::move(fetches))
+            .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (failures[i] || !outcomes[i]) continue;  // ended abnormally, or failed
+        auto& outcome = *outcomes[i];
+        if (outcome.kind == DescriptionOutcome::Kind::refused) ++found.refusing_players;
+        if (outcome.kind != DescriptionOutcome::Kind::device) continue;
+        if (!seen.insert(outcome.device.uuid).second) continue;
+        found.devices.push_back(std::move(outcome.device));
+    }
+    std::stable_sort(found.devices.begin(), found.devices.end(),
+                     [](const SonosDevice& a, const SonosDevice& b) { return a.name < b.name; });
+    co_return found;
+}
+
+}  // namespace trellin::sonos
