@@ -43,6 +43,12 @@ Task<> add_uri_to_queue(std::string ip, std::string uri, std::string metadata);
 // RemoveAllTracksFromQueue, Next, Previous.
 Task<> av_transport_simple(std::string ip, std::string action);
 
+// Starts every task on the calling coroutine's executor, then awaits them in
+// list order and returns the first failure in that order at once; the tasks
+// not yet awaited run to completion and their outcomes are dropped. A task
+// that throws fails with the exception's description.
+Task<> await_all_in_list_order(std::vector<Task<>> tasks);
+
 // Strict signed 32-bit decimal: optional single sign, digits, nothing else.
 std::optional<std::int32_t> parse_i32(std::string_view text);
 

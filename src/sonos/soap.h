@@ -32,6 +32,13 @@ boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::st
                                                          std::string service_type,
                                                          std::string action, SoapArgs args);
 
+// The body of a SOAP reply as the caller receives it: invalid UTF-8 replaced,
+// a status outside 2xx turned into the "SOAP {action} failed" error.
+Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse reply);
+
+// Invalid UTF-8 sequences become U+FFFD (one per maximal invalid subpart).
+std::string replace_invalid_utf8(std::string_view text);
+
 // Plain text search for <name>…</ or :name>…</ ; no unescaping, no trimming.
 std::optional<std::string> parse_soap_value(std::string_view reply, std::string_view element);
 

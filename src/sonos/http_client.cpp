@@ -1,0 +1,257 @@
+// The one client-side Boost.Beast translation unit (Beast is slow to compile:
+// keep it here).
+#include "sonos/http_client.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/verb.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/url/parse.hpp>
+
+#include <fmt/format.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace trellin::sonos {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr auto use_tuple = net::as_tuple(net::use_awaitable);
+
+// A server may keep a connection open for long; one idle for this long is
+// dropped rather than trusted.
+constexpr auto kMaxIdleTime = std::chrono::seconds(30);
+constexpr std::size_t kMaxIdlePerHost = 4;
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+
+struct Target {
+    std::string host;         // address or name, without brackets
+    std::string port;         // decimal
+    std::string host_header;  // as written in the URL ("127.0.0.2:1400", "[::1]:80")
+    std::string path;         // origin-form request target
+    std::string pool_key;
+};
+
+Result<Target> parse_target(const std::string& url) {
+    auto parsed = boost::urls::parse_absolute_uri(url);
+    if (!parsed) return fail(fmt::format("invalid URL \"{}\": {}", url, parsed.error().message()));
+    const auto& u = *parsed;
+    if (u.scheme_id() != boost::urls::scheme::http) {
+        return fail(fmt::format("invalid URL \"{}\": only http is supported", url));
+    }
+    Target t;
+    t.host = u.host_type() == boost::urls::host_type::name ? std::string(u.host())
+                                                           : std::string(u.host_address());
+    if (t.host.empty()) return fail(fmt::format("invalid URL \"{}\": no host", url));
+    if (u.has_port()) {
+        if (u.port_number() == 0) return fail(fmt::format("invalid URL \"{}\": bad port", url));
+        t.port = std::to_string(u.port_number());
+    } else {
+        t.port = "80";
+    }
+    t.host_header = std::string(u.encoded_host_and_port());
+    t.path = std::string(u.encoded_target());
+    if (t.path.empty() || t.path.front() != '/') t.path.insert(0, "/");
+    t.pool_key = t.host + "|" + t.port;
+    return t;
+}
+
+// True when nothing has arrived on the connection and the peer has not closed
+// it: then a request can go out on it. Data waiting now would be a stray reply.
+bool still_open(int fd) {
+    char byte;
+    ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+}  // namespace
+
+// Idle connections are kept as bare file descriptors, so they belong to no
+// io_context: a later request adopts one on its own executor.
+struct HttpClient::Pool {
+    struct Parked {
+        int fd;
+        bool v6;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    std::mutex mutex;
+    std::unordered_map<std::string, std::vector<Parked>> idle;
+
+    ~Pool() { close_all(); }
+
+    std::optional<Parked> take_open(const std::string& key) {
+        for (;;) {
+            std::optional<Parked> candidate;
+            {
+                std::lock_guard lock(mutex);
+                auto it = idle.find(key);
+                if (it == idle.end() || it->second.empty()) return std::nullopt;
+                candidate = it->second.back();
+                it->second.pop_back();
+            }
+            const bool fresh = std::chrono::steady_clock::now() - candidate->since < kMaxIdleTime;
+            if (fresh && still_open(candidate->fd)) return candidate;
+            ::close(candidate->fd);
+        }
+    }
+
+    void park(const std::string& key, int fd, bool v6) {
+        {
+            std::lock_guard lock(mutex);
+            auto& list = idle[key];
+            if (list.size() < kMaxIdlePerHost) {
+                list.push_back({fd, v6, std::chrono::steady_clock::now()});
+                return;
+            }
+        }
+        ::close(fd);
+    }
+
+    void close_all() {
+        std::unordered_map<std::string, std::vector<Parked>> taken;
+        {
+            std::lock_guard lock(mutex);
+            taken.swap(idle);
+        }
+        for (auto& [key, list] : taken) {
+            for (auto& parked : list) ::close(parked.fd);
+        }
+    }
+};
+
+HttpClient::HttpClient(Options options) : options_(options), pool_(std::make_unique<Pool>()) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::close_idle() { pool_->close_all(); }
+
+net::awaitable<Result<HttpResponse>> HttpClient::send(HttpRequest request) {
+    auto ex = co_await net::this_coro::executor;
+
+    auto target = parse_target(request.url);
+    if (!target) co_return std::unexpected(target.error());
+    const auto verb = http::string_to_verb(request.method);
+    if (verb == http::verb::unknown) co_return fail(fmt::format("unknown HTTP method \"{}\"", request.method));
+
+    const auto deadline = std::chrono::steady_clock::now() + options_.total_timeout;
+    const std::string where = target->host_header;
+    auto describe = [&](std::string_view step, const beast::error_code& ec) {
+        std::string text;
+        if (ec == beast::error::timeout) {
+            text = fmt::format("timed out after {} ms", options_.total_timeout.count());
+        } else if (ec == http::error::body_limit) {
+            text = fmt::format("reply body exceeds {} bytes", options_.max_body_bytes);
+        } else if (ec == http::error::header_limit) {
+            text = fmt::format("reply header exceeds {} bytes", kHeaderLimit);
+        } else if (ec == http::error::end_of_stream) {
+            text = "connection closed before a reply";
+        } else if (ec == http::error::partial_message) {
+            text = "connection closed in the middle of the reply";
+        } else if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
+            // every other HTTP error here is the parser refusing the reply
+            text = fmt::format("malformed HTTP reply ({})", ec.message());
+        } else {
+            text = ec.message();
+        }
+        return fail(fmt::format("{} {}: {}", step, where, text));
+    };
+
+    beast::tcp_stream stream(ex);
+    bool adopted = false;
+    if (options_.keep_alive) {
+        if (auto parked = pool_->take_open(target->pool_key)) {
+            beast::error_code ec;
+            stream.socket().assign(parked->v6 ? tcp::v6() : tcp::v4(), parked->fd, ec);
+            if (ec) {
+                ::close(parked->fd);
+            } else {
+                adopted = true;
+            }
+        }
+    }
+
+    if (!adopted) {
+        std::vector<tcp::endpoint> endpoints;
+        beast::error_code ec;
+        auto address = net::ip::make_address(target->host, ec);
+        if (!ec) {
+            endpoints.emplace_back(address, static_cast<unsigned short>(std::stoul(target->port)));
+        } else {
+            tcp::resolver resolver(ex);
+            auto [rec, results] = co_await resolver.async_resolve(target->host, target->port, use_tuple);
+            if (rec) co_return describe("resolve", rec);
+            for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+        }
+        // One limit for the whole request: set once, never renewed.
+        stream.expires_at(deadline);
+        auto [cec, endpoint] = co_await stream.async_connect(endpoints, use_tuple);
+        if (cec) co_return describe("connect to", cec);
+        connections_opened_.fetch_add(1);
+    } else {
+        stream.expires_at(deadline);
+    }
+
+    http::request<http::string_body> req{verb, target->path, 11};
+    req.set(http::field::host, target->host_header);
+    for (const auto& [name, value] : request.headers) req.insert(name, value);
+    if (!request.body.empty() || verb == http::verb::post || verb == http::verb::put) {
+        req.body() = std::move(request.body);
+        req.content_length(req.body().size());
+    }
+
+    auto [wec, written] = co_await http::async_write(stream, req, use_tuple);
+    if (wec) co_return describe("send to", wec);
+
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(options_.max_body_bytes);
+    parser.header_limit(kHeaderLimit);
+
+    if (options_.skip_body_on_error_status) {
+        auto [hec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+        if (hec) co_return describe("read reply from", hec);
+        const unsigned status = parser.get().result_int();
+        if (status < 200 || status > 299) co_return HttpResponse{status, {}};
+    }
+
+    auto [rec, n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+    if (rec) co_return describe("read reply from", rec);
+
+    HttpResponse response{parser.get().result_int(), std::move(parser.get().body())};
+    if (options_.keep_alive && parser.keep_alive() && buffer.size() == 0) {
+        beast::error_code ec;
+        const bool v6 = stream.socket().local_endpoint(ec).protocol() == tcp::v6();
+        int fd = stream.socket().release(ec);
+        if (!ec && fd >= 0) pool_->park(target->pool_key, fd, v6);
+    }
+    co_return response;
+}
+
+std::string_view reason_phrase(unsigned status) {
+    auto known = http::int_to_status(status);
+    if (known == http::status::unknown) return {};
+    return http::obsolete_reason(known);
+}
+
+}  // namespace trellin::sonos

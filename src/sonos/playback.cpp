@@ -1,0 +1,173 @@
+#include "sonos/playback.h"
+
+#include "sonos/soap.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <memory>
+
+namespace trellin::sonos {
+
+namespace net = boost::asio;
+
+namespace {
+
+const SoapArgs kInstance{{"InstanceID", "0"}};
+
+SoapArgs rendering_args() { return {{"InstanceID", "0"}, {"Channel", "Master"}}; }
+
+Task<std::string> av_transport(std::string ip, std::string action, SoapArgs args) {
+    return soap_request(std::move(ip), kAvTransportPath, kAvTransportType, std::move(action), std::move(args));
+}
+
+Task<std::string> rendering(std::string ip, std::string action, SoapArgs args) {
+    return soap_request(std::move(ip), kRenderingControlPath, kRenderingControlType, std::move(action),
+                        std::move(args));
+}
+
+Task<> discard_body(Task<std::string> request) {
+    auto reply = co_await std::move(request);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return Result<>{};
+}
+
+std::int32_t volume_from(const std::string& reply) {
+    return parse_i32(parse_soap_value(reply, "CurrentVolume").value_or("0")).value_or(0);
+}
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+// One finished task's outcome; shared by the task's completion handler and the
+// waiter, so whichever lets go last frees it.
+struct Outcome {
+    explicit Outcome(const net::any_io_executor& ex) : channel(ex, 1) {}
+    net::experimental::concurrent_channel<void(boost::system::error_code, Result<>)> channel;
+};
+
+Task<> set_uniform(std::vector<std::string> ips, std::string action, std::string argument, std::string value) {
+    std::vector<Task<>> tasks;
+    tasks.reserve(ips.size());
+    for (auto& ip : ips) {
+        SoapArgs args = rendering_args();
+        args.emplace_back(argument, value);
+        tasks.push_back(discard_body(rendering(std::move(ip), action, std::move(args))));
+    }
+    co_return co_await await_all_in_list_order(std::move(tasks));
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '+' || negative)) digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    // from_chars takes a "-" itself but not a "+".
+    const std::string_view number = negative ? text : digits;
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc{} || end != number.data() + number.size()) return std::nullopt;
+    return value;
+}
+
+Task<> await_all_in_list_order(std::vector<Task<>> tasks) {
+    auto ex = co_await net::this_coro::executor;
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    outcomes.reserve(tasks.size());
+    // Every task is running before the first is waited for.
+    for (auto& task : tasks) {
+        auto outcome = std::make_shared<Outcome>(ex);
+        net::co_spawn(ex, std::move(task), [outcome](std::exception_ptr error, Result<> result) {
+            if (error) result = fail(describe(error));
+            outcome->channel.try_send(boost::system::error_code{}, std::move(result));
+        });
+        outcomes.push_back(std::move(outcome));
+    }
+    for (auto& outcome : outcomes) {
+        auto [ec, result] = co_await outcome->channel.async_receive(net::as_tuple(net::use_awaitable));
+        if (ec) co_return fail(ec.message());
+        if (!result) co_return result;
+    }
+    co_return Result<>{};
+}
+
+Task<std::int32_t> get_volume(std::string ip) {
+    auto reply = co_await soap_request(std::move(ip), kGroupRenderingControlPath, kGroupRenderingControlType,
+                                       "GetGroupVolume", kInstance);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return volume_from(*reply);
+}
+
+Task<std::int32_t> get_speaker_volume(std::string ip) {
+    auto reply = co_await rendering(std::move(ip), "GetVolume", rendering_args());
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return volume_from(*reply);
+}
+
+Task<> set_volume_uniform(std::vector<std::string> ips, std::int32_t volume) {
+    const std::int32_t clamped = std::clamp<std::int32_t>(volume, 0, 100);
+    return set_uniform(std::move(ips), "SetVolume", "DesiredVolume", std::to_string(clamped));
+}
+
+Task<bool> get_mute(std::string ip) {
+    auto reply = co_await rendering(std::move(ip), "GetMute", rendering_args());
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return parse_soap_value(*reply, "CurrentMute").value_or("0") == "1";
+}
+
+Task<> set_mute_uniform(std::vector<std::string> ips, bool mute) {
+    return set_uniform(std::move(ips), "SetMute", "DesiredMute", mute ? "1" : "0");
+}
+
+Task<TransportInfo> get_transport_info(std::string ip) {
+    auto reply = co_await av_transport(std::move(ip), "GetTransportInfo", kInstance);
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return TransportInfo{parse_soap_value(*reply, "CurrentTransportState").value_or("UNKNOWN")};
+}
+
+Task<> play(std::string ip) {
+    return discard_body(av_transport(std::move(ip), "Play", {{"InstanceID", "0"}, {"Speed", "1"}}));
+}
+
+Task<> pause(std::string ip) { return discard_body(av_transport(std::move(ip), "Pause", kInstance)); }
+
+// The metadata is the speaker's own DIDL-Lite markup; escaped once here, it
+// arrives as exactly that markup.
+Task<> set_av_transport_uri(std::string ip, std::string uri, std::string metadata) {
+    return discard_body(av_transport(std::move(ip), "SetAVTransportURI",
+                                     {{"InstanceID", "0"},
+                                      {"CurrentURI", xml_escape(uri)},
+                                      {"CurrentURIMetaData", xml_escape(metadata)}}));
+}
+
+Task<> add_uri_to_queue(std::string ip, std::string uri, std::string metadata) {
+    return discard_body(av_transport(std::move(ip), "AddURIToQueue",
+                                     {{"InstanceID", "0"},
+                                      {"EnqueuedURI", xml_escape(uri)},
+                                      {"EnqueuedURIMetaData", xml_escape(metadata)},
+                                      {"DesiredFirstTrackNumberEnqueued", "1"},
+                                      {"EnqueueAsNext", "1"}}));
+}
+
+Task<> av_transport_simple(std::string ip, std::string action) {
+    return discard_body(av_transport(std::move(ip), std::move(action), kInstance));
+}
+
+}  // namespace trellin::sonos

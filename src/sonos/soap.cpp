@@ -1,0 +1,144 @@
+#include "sonos/soap.h"
+
+#include <fmt/format.h>
+
+namespace trellin::sonos {
+
+namespace {
+
+constexpr std::string_view kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr std::string_view kEncodingNs = "http://schemas.xmlsoap.org/soap/encoding/";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0 with `bad` set
+// to the length of its maximal invalid subpart (at least 1).
+std::size_t utf8_sequence(std::string_view s, std::size_t& bad) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const bool ok = i < s.size() && byte(i) >= (i == 1 ? lo : 0x80) && byte(i) <= (i == 1 ? hi : 0xBF);
+        if (!ok) {
+            bad = i;
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string xml_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string build_envelope(std::string_view service_type, std::string_view action, const SoapArgs& args) {
+    std::string out = fmt::format(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<s:Envelope xmlns:s=\"{}\" s:encodingStyle=\"{}\"><s:Body>"
+        "<u:{} xmlns:u=\"{}\">",
+        kEnvelopeNs, kEncodingNs, action, service_type);
+    for (const auto& [name, value] : args) {
+        out += '<';
+        out += name;
+        out += '>';
+        out += value;
+        out += "</";
+        out += name;
+        out += '>';
+    }
+    out += fmt::format("</u:{}></s:Body></s:Envelope>", action);
+    return out;
+}
+
+HttpClient& soap_client() {
+    // Created once, by whichever caller comes first; never closed.
+    static HttpClient client(HttpClient::Options{
+        .total_timeout = std::chrono::milliseconds(5000),
+        .keep_alive = true,
+    });
+    return client;
+}
+
+std::string replace_invalid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t bad = 0;
+        const std::size_t n = utf8_sequence(text.substr(i), bad);
+        if (n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out.append(kReplacement);
+            i += bad;
+        }
+    }
+    return out;
+}
+
+Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse reply) {
+    std::string body = replace_invalid_utf8(reply.body);
+    if (reply.status < 200 || reply.status > 299) {
+        return fail(fmt::format("SOAP {} failed ({} {}): {}", action, reply.status,
+                                reason_phrase(reply.status), body));
+    }
+    return body;
+}
+
+boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::string control_path,
+                                                         std::string service_type, std::string action,
+                                                         SoapArgs args) {
+    HttpRequest request{
+        .method = "POST",
+        .url = fmt::format("http://{}:1400{}", ip, control_path),
+        .headers = {{"Content-Type", "text/xml; charset=\"utf-8\""},
+                    {"SOAPAction", fmt::format("\"{}#{}\"", service_type, action)}},
+        .body = build_envelope(service_type, action, args),
+    };
+    auto reply = co_await soap_client().send(std::move(request));
+    if (!reply) co_return std::unexpected(reply.error());
+    co_return soap_reply_to_result(action, std::move(*reply));
+}
+
+std::optional<std::string> parse_soap_value(std::string_view reply, std::string_view element) {
+    const auto between = [&](std::string_view opening) -> std::optional<std::string> {
+        const auto open = reply.find(opening);
+        if (open == std::string_view::npos) return std::nullopt;
+        const auto start = open + opening.size();
+        const auto close = reply.find("</", start);
+        if (close == std::string_view::npos) return std::nullopt;
+        return std::string(reply.substr(start, close - start));
+    };
+    if (auto plain = between(fmt::format("<{}>", element))) return plain;
+    return between(fmt::format(":{}>", element));
+}
+
+}  // namespace trellin::sonos
