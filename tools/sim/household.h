@@ -21,6 +21,7 @@ struct FavoriteSpec {
     std::string uri;       // may be empty (a "shortcut" favorite)
     std::string metadata;  // plain DIDL-Lite markup (what the player sends in resMD)
     std::string type = "instantPlay";  // r:type: "instantPlay" or "shortcut"
+    std::string description;           // r:description, left out when empty
 };
 
 struct PlayerSpec {
@@ -35,6 +36,9 @@ struct PlayerSpec {
     bool upnp_enabled = true;  // false: HTTP 403 to every request
     std::vector<std::string> satellites;  // uuids of players nested as <Satellite>
     std::string transport_state = "STOPPED";
+    // Media loaded at start. Unset: the player's own queue
+    // ("x-rincon-queue:{uuid}#0"); empty: nothing loaded (Play answers 701).
+    std::optional<std::string> transport_uri;
     int volume = 20;
     bool muted = false;
 };
@@ -49,6 +53,8 @@ struct HouseholdSpec {
     std::vector<GroupSpec> groups;  // empty: every visible player alone
     std::vector<FavoriteSpec> favorites;
     bool old_zgs_form = false;  // <ZoneGroups> root instead of <ZoneGroupState>
+    std::string household_id = "Sonos_tRe11inSimHouseho1d0000001";  // X-RINCON-HOUSEHOLD
+    std::size_t request_log_limit = 100000;  // oldest requests are dropped beyond this
 };
 
 // Reads the JSON household file (format in tools/sim/README.md).
@@ -65,6 +71,14 @@ struct RecordedRequest {
     std::string body;
     std::string action;     // from SOAPAction ("Play"), empty for GET
     std::uint64_t connection = 0;  // id of the TCP connection it came on
+    // The action's arguments as the XML parser gives them (unescaped one level),
+    // in envelope order; empty when the body is not a SOAP action.
+    std::vector<std::pair<std::string, std::string>> arguments;
+};
+
+struct QueueItem {
+    std::string uri;
+    std::string metadata;
 };
 
 class Household {
@@ -96,6 +110,12 @@ public:
     void set_favorites(std::vector<FavoriteSpec> favorites);
     std::string transport_uri(std::string_view player) const;  // last SetAVTransportURI
     std::vector<std::string> queue(std::string_view player) const;
+    std::string transport_metadata(std::string_view player) const;  // last CurrentURIMetaData
+    std::vector<QueueItem> queue_items(std::string_view player) const;
+    // The current grouping: one list of uuids per group, coordinator first.
+    std::vector<std::vector<std::string>> groups() const;
+    std::string coordinator_of(std::string_view player) const;  // uuid
+    std::vector<FavoriteSpec> favorites() const;
 
     // --- faults -------------------------------------------------------------
     void set_offline(std::string_view player, bool offline);  // connections refused
@@ -120,6 +140,11 @@ public:
     void clear_requests();
     std::uint64_t connections_accepted(std::string_view player) const;
     std::uint64_t ssdp_searches() const;
+
+    // Players are named by uuid, address or room name (the visible player of a
+    // room first); an unknown name throws std::invalid_argument. The state and
+    // fault calls must not be made from inside a reply (they may wait for the
+    // household's own threads).
 
     struct Impl;
 

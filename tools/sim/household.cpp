@@ -1,0 +1,827 @@
+#include "sim/household.h"
+
+#include "sim/documents.h"
+#include "sim/household_check.h"
+#include "sim/http_server.h"
+#include "sim/soap_envelope.h"
+#include "sim/ssdp_responder.h"
+#include "sim/xml_text.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace trellin::sim {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::string_view kAVTransport = "urn:schemas-upnp-org:service:AVTransport:1";
+constexpr std::string_view kRenderingControl = "urn:schemas-upnp-org:service:RenderingControl:1";
+constexpr std::string_view kGroupRenderingControl = "urn:schemas-upnp-org:service:GroupRenderingControl:1";
+constexpr std::string_view kZoneGroupTopology = "urn:schemas-upnp-org:service:ZoneGroupTopology:1";
+constexpr std::string_view kContentDirectory = "urn:schemas-upnp-org:service:ContentDirectory:1";
+constexpr std::string_view kDescriptionPath = "/xml/device_description.xml";
+
+// UPnP error codes the players answer with.
+constexpr int kInvalidAction = 401;
+constexpr int kInvalidArgs = 402;
+constexpr int kTransitionNotAvailable = 701;  // AVTransport; "no such object" in ContentDirectory
+constexpr int kInvalidInstanceId = 718;
+constexpr int kNotCoordinator = 800;
+
+struct Route {
+    std::string_view path;
+    std::string_view service;
+    bool needs_renderer;  // absent on zone bridges
+};
+
+constexpr Route kRoutes[] = {
+    {"/MediaRenderer/AVTransport/Control", kAVTransport, true},
+    {"/MediaRenderer/RenderingControl/Control", kRenderingControl, true},
+    {"/MediaRenderer/GroupRenderingControl/Control", kGroupRenderingControl, true},
+    {"/ZoneGroupTopology/Control", kZoneGroupTopology, false},
+    {"/MediaServer/ContentDirectory/Control", kContentDirectory, true},
+};
+
+// Commands only a group's coordinator takes; queries are answered by anyone.
+bool coordinator_only(std::string_view action) {
+    static constexpr std::string_view kCommands[] = {"Play", "Pause", "Stop", "Next", "Previous", "Seek",
+                                                     "SetAVTransportURI", "AddURIToQueue",
+                                                     "RemoveAllTracksFromQueue"};
+    return std::ranges::find(kCommands, action) != std::end(kCommands);
+}
+
+std::optional<long long> to_integer(std::string_view text) {
+    long long v = 0;
+    if (text.empty()) return std::nullopt;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// What an action produced: a fault, or out-arguments. A document payload
+// (the zone group state, a Browse result) is kept apart so that a malformed
+// reply can break the document itself.
+struct Outcome {
+    int fault = 0;
+    std::string payload_name;
+    std::string payload;  // the document, not yet escaped
+    const std::string* payload_escaped = nullptr;  // cached escaped form, when there is one
+    std::string out_args;  // the remaining out-arguments, ready to insert
+};
+
+Outcome fault(int code) {
+    Outcome o;
+    o.fault = code;
+    return o;
+}
+
+}  // namespace
+
+struct Household::Impl {
+    struct Player {
+        PlayerSpec spec;  // live: state fields change at run time
+        std::string transport_uri;
+        std::string transport_metadata;
+        std::vector<QueueItem> queue;
+        bool offline = false;
+        bool silent = false;
+        std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds description_delay{0};
+        unsigned description_status = 200;
+        std::map<std::string, std::pair<int, int>, std::less<>> fail_next;  // action -> (count, code)
+        std::set<std::string, std::less<>> malform_next;
+        std::map<std::string, std::size_t, std::less<>> oversize_next;
+        std::string description;
+        std::string server_header;
+        std::shared_ptr<HttpServer> server;
+    };
+
+    // First member: destroyed last, after everything that holds its sockets.
+    asio::io_context io;
+
+    explicit Impl(HouseholdSpec s) : spec(std::move(s)) {
+        complete_household(spec);
+        for (const auto& p : spec.players) {
+            Player player;
+            player.spec = p;
+            player.transport_uri = p.transport_uri.value_or("x-rincon-queue:" + p.uuid + "#0");
+            player.description = device_description(p);
+            player.server_header = server_string(p);
+            players.push_back(std::move(player));
+        }
+        favorites = spec.favorites;
+        set_groups_locked(spec.groups);
+    }
+
+    HouseholdSpec spec;
+
+    mutable std::mutex mutex;  // guards everything below up to the log
+    std::vector<Player> players;
+    std::vector<GroupSpec> groups;  // complete: every non-satellite player is in one
+    std::uint64_t group_generation = 1;
+    std::string zgs_escaped;  // cached reply payload, rebuilt on regroup
+    std::vector<FavoriteSpec> favorites;
+    unsigned favorites_update_id = 1;
+    std::string browse_all_escaped;  // cached full Browse result, rebuilt lazily
+    bool browse_cache_valid = false;
+
+    mutable std::mutex log_mutex;
+    std::deque<RecordedRequest> log;
+
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::thread> threads;
+    std::atomic<int> threads_running{0};
+    std::unique_ptr<SsdpResponder> ssdp;
+    bool started = false;
+
+    // --- lookups (mutex held) ----------------------------------------------
+    std::size_t index_of(std::string_view name) const {
+        for (std::size_t i = 0; i < players.size(); ++i)
+            if (players[i].spec.uuid == name || players[i].spec.ip == name) return i;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < players.size(); ++i)
+                if (players[i].spec.room == name && (pass == 1 || !players[i].spec.invisible)) return i;
+        throw std::invalid_argument("no player \"" + std::string(name) + "\" in the household");
+    }
+
+    std::size_t index_of_uuid(std::string_view uuid) const {
+        for (std::size_t i = 0; i < players.size(); ++i)
+            if (players[i].spec.uuid == uuid) return i;
+        throw std::invalid_argument("no player with uuid " + std::string(uuid));
+    }
+
+    // Satellites belong to the group of the player they are bonded to.
+    std::string group_uuid_of(std::size_t i) const {
+        const std::string& uuid = players[i].spec.uuid;
+        for (const auto& p : players)
+            if (std::ranges::find(p.spec.satellites, uuid) != p.spec.satellites.end()) return p.spec.uuid;
+        return uuid;
+    }
+
+    const GroupSpec* group_of(std::size_t i) const {
+        const std::string uuid = group_uuid_of(i);
+        for (const auto& g : groups)
+            if (std::ranges::find(g.members, uuid) != g.members.end()) return &g;
+        return nullptr;
+    }
+
+    std::size_t coordinator_index(std::size_t i) const {
+        const GroupSpec* g = group_of(i);
+        return g ? index_of_uuid(g->coordinator) : i;
+    }
+
+    // --- grouping (mutex held) ---------------------------------------------
+    void set_groups_locked(std::vector<GroupSpec> wanted) {
+        std::set<std::string> satellites, placed;
+        for (const auto& p : players)
+            for (const auto& s : p.spec.satellites) satellites.insert(s);
+        std::vector<GroupSpec> next;
+        for (auto& g : wanted) {
+            GroupSpec resolved;
+            for (const auto& m : g.members) {
+                const std::string uuid = players[index_of(m)].spec.uuid;
+                if (satellites.contains(uuid))
+                    throw std::invalid_argument(uuid + " is a satellite and cannot be grouped");
+                if (!placed.insert(uuid).second) throw std::invalid_argument(uuid + " is in two groups");
+                resolved.members.push_back(uuid);
+            }
+            if (resolved.members.empty()) throw std::invalid_argument("a group has no members");
+            resolved.coordinator =
+                g.coordinator.empty() ? resolved.members.front() : players[index_of(g.coordinator)].spec.uuid;
+            if (std::ranges::find(resolved.members, resolved.coordinator) == resolved.members.end())
+                throw std::invalid_argument("coordinator " + resolved.coordinator + " is not a member");
+            next.push_back(std::move(resolved));
+        }
+        for (const auto& p : players) {
+            if (satellites.contains(p.spec.uuid) || placed.contains(p.spec.uuid)) continue;
+            next.push_back(GroupSpec{p.spec.uuid, {p.spec.uuid}});
+        }
+        // A player that comes to lead a group it did not lead starts out stopped.
+        std::set<std::string> old_coordinators;
+        for (const auto& g : groups) old_coordinators.insert(g.coordinator);
+        if (!groups.empty())
+            for (const auto& g : next)
+                if (!old_coordinators.contains(g.coordinator))
+                    players[index_of_uuid(g.coordinator)].spec.transport_state = "STOPPED";
+        groups = std::move(next);
+        ++group_generation;
+        rebuild_zgs_locked();
+    }
+
+    void rebuild_zgs_locked() {
+        std::vector<ZoneGroupView> views;
+        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+            const auto& g = groups[gi];
+            ZoneGroupView v;
+            v.id = g.coordinator + ":" + std::to_string(group_generation * 100 + gi);
+            v.coordinator = &players[index_of_uuid(g.coordinator)].spec;
+            for (const auto& m : g.members) {
+                const auto& p = players[index_of_uuid(m)].spec;
+                v.members.push_back(&p);
+                std::vector<const PlayerSpec*> sats;
+                for (const auto& s : p.satellites) sats.push_back(&players[index_of_uuid(s)].spec);
+                v.satellites.push_back(std::move(sats));
+            }
+            views.push_back(std::move(v));
+        }
+        zgs_escaped = xml_escape(zone_group_state(views, spec.old_zgs_form));
+    }
+
+    // --- actions (mutex held) ------------------------------------------------
+    Outcome perform(std::size_t i, const SoapCall& call) {
+        Player& p = players[i];
+        const std::string_view action = call.action;
+        const std::string* instance = find_argument(call, "InstanceID");
+        if (call.service == kZoneGroupTopology) {
+            if (action != "GetZoneGroupState") return fault(kInvalidAction);
+            Outcome o;
+            o.payload_name = "ZoneGroupState";
+            o.payload_escaped = &zgs_escaped;
+            return o;
+        }
+        if (call.service == kContentDirectory) {
+            if (action != "Browse") return fault(kInvalidAction);
+            return browse(call);
+        }
+        if (!instance) return fault(kInvalidArgs);
+        if (*instance != "0") return fault(kInvalidInstanceId);
+
+        if (call.service == kAVTransport) {
+            const std::size_t ci = coordinator_index(i);
+            if (coordinator_only(action) && ci != i) return fault(kNotCoordinator);
+            Player& c = players[ci];
+            Outcome o;
+            if (action == "GetTransportInfo") {
+                append_out_arg(o.out_args, "CurrentTransportState", c.spec.transport_state);
+                append_out_arg(o.out_args, "CurrentTransportStatus", "OK");
+                append_out_arg(o.out_args, "CurrentSpeed", "1");
+            } else if (action == "Play") {
+                if (!find_argument(call, "Speed")) return fault(kInvalidArgs);
+                if (c.transport_uri.empty()) return fault(kTransitionNotAvailable);
+                c.spec.transport_state = "PLAYING";
+            } else if (action == "Pause") {
+                c.spec.transport_state = "PAUSED_PLAYBACK";
+            } else if (action == "Stop") {
+                c.spec.transport_state = "STOPPED";
+            } else if (action == "Next" || action == "Previous") {
+                if (c.transport_uri.empty()) return fault(kTransitionNotAvailable);
+            } else if (action == "SetAVTransportURI") {
+                const auto* uri = find_argument(call, "CurrentURI");
+                const auto* meta = find_argument(call, "CurrentURIMetaData");
+                if (!uri || !meta) return fault(kInvalidArgs);
+                c.transport_uri = *uri;
+                c.transport_metadata = *meta;
+                c.spec.transport_state = "STOPPED";
+            } else if (action == "AddURIToQueue") {
+                const auto* uri = find_argument(call, "EnqueuedURI");
+                const auto* meta = find_argument(call, "EnqueuedURIMetaData");
+                const auto* first = find_argument(call, "DesiredFirstTrackNumberEnqueued");
+                const auto* next = find_argument(call, "EnqueueAsNext");
+                if (!uri || !meta || !first || !next) return fault(kInvalidArgs);
+                auto position = to_integer(*first);
+                if (!position || *position < 0) return fault(kInvalidArgs);
+                std::size_t at = *position == 0 ? c.queue.size()
+                                                : std::min<std::size_t>(std::size_t(*position - 1), c.queue.size());
+                c.queue.insert(c.queue.begin() + std::ptrdiff_t(at), QueueItem{*uri, *meta});
+                append_out_arg(o.out_args, "FirstTrackNumberEnqueued", std::to_string(at + 1));
+                append_out_arg(o.out_args, "NumTracksAdded", "1");
+                append_out_arg(o.out_args, "NewQueueLength", std::to_string(c.queue.size()));
+            } else if (action == "RemoveAllTracksFromQueue") {
+                c.queue.clear();
+            } else {
+                return fault(kInvalidAction);
+            }
+            return o;
+        }
+
+        const std::string* channel = find_argument(call, "Channel");
+        if (call.service == kRenderingControl) {
+            if (!channel || *channel != "Master") return fault(kInvalidArgs);
+            Outcome o;
+            if (action == "GetVolume") {
+                append_out_arg(o.out_args, "CurrentVolume", std::to_string(p.spec.volume));
+            } else if (action == "SetVolume") {
+                const auto* v = find_argument(call, "DesiredVolume");
+                auto volume = v ? to_integer(*v) : std::nullopt;
+                if (!volume || *volume < 0 || *volume > 100) return fault(kInvalidArgs);
+                p.spec.volume = int(*volume);
+            } else if (action == "GetMute") {
+                append_out_arg(o.out_args, "CurrentMute", p.spec.muted ? "1" : "0");
+            } else if (action == "SetMute") {
+                const auto* m = find_argument(call, "DesiredMute");
+                if (!m) return fault(kInvalidArgs);
+                if (*m == "1" || *m == "true") p.spec.muted = true;
+                else if (*m == "0" || *m == "false") p.spec.muted = false;
+                else return fault(kInvalidArgs);
+            } else {
+                return fault(kInvalidAction);
+            }
+            return o;
+        }
+        if (call.service == kGroupRenderingControl) {
+            if (action != "GetGroupVolume") return fault(kInvalidAction);
+            Outcome o;
+            append_out_arg(o.out_args, "CurrentVolume", std::to_string(group_volume(i)));
+            return o;
+        }
+        return fault(kInvalidAction);
+    }
+
+    // The rounded mean of the audible members' volumes (hidden halves of
+    // stereo pairs and zone bridges do not count).
+    int group_volume(std::size_t i) const {
+        const GroupSpec* g = group_of(i);
+        long sum = 0, n = 0;
+        if (g)
+            for (const auto& uuid : g->members) {
+                const auto& m = players[index_of_uuid(uuid)].spec;
+                if (m.invisible || m.zone_bridge) continue;
+                sum += m.volume;
+                ++n;
+            }
+        if (n == 0) return players[coordinator_index(i)].spec.volume;
+        return int((sum + n / 2) / n);
+    }
+
+    Outcome browse(const SoapCall& call) {
+        const auto* object = find_argument(call, "ObjectID");
+        const auto* flag = find_argument(call, "BrowseFlag");
+        const auto* start_text = find_argument(call, "StartingIndex");
+        const auto* count_text = find_argument(call, "RequestedCount");
+        if (!object || !flag || !start_text || !count_text || !find_argument(call, "Filter") ||
+            !find_argument(call, "SortCriteria"))
+            return fault(kInvalidArgs);
+        auto start = to_integer(*start_text);
+        auto count = to_integer(*count_text);
+        if (!start || !count || *start < 0 || *count < 0) return fault(kInvalidArgs);
+        if (*object != "FV:2" || *flag != "BrowseDirectChildren") return fault(kTransitionNotAvailable);
+        std::size_t first = std::min<std::size_t>(std::size_t(*start), favorites.size());
+        std::size_t n = *count == 0 ? favorites.size() : std::size_t(*count);
+        n = std::min(n, favorites.size() - first);
+        Outcome o;
+        o.payload_name = "Result";
+        if (first == 0 && n == favorites.size()) {
+            if (!browse_cache_valid) {
+                browse_all_escaped = xml_escape(favorites_didl(favorites, 0, n));
+                browse_cache_valid = true;
+            }
+            o.payload_escaped = &browse_all_escaped;
+        } else {
+            o.payload = favorites_didl(favorites, first, n);
+        }
+        append_out_arg(o.out_args, "NumberReturned", std::to_string(n));
+        append_out_arg(o.out_args, "TotalMatches", std::to_string(favorites.size()));
+        append_out_arg(o.out_args, "UpdateID", std::to_string(favorites_update_id));
+        return o;
+    }
+
+    // --- replies --------------------------------------------------------------
+    HttpReply base_reply(const Player& p, unsigned status) const {
+        HttpReply r;
+        r.status = status;
+        r.keep_alive = p.spec.keep_alive;
+        r.delay = p.delay;
+        r.headers = {{"CONTENT-TYPE", "text/xml; charset=\"utf-8\""}, {"EXT", ""}, {"Server", p.server_header}};
+        return r;
+    }
+
+    HttpReply soap_reply(Player& p, const SoapCall& call, Outcome&& o) {
+        if (o.fault) {
+            HttpReply r = base_reply(p, 500);
+            r.body = soap_fault(o.fault);
+            return r;
+        }
+        HttpReply r = base_reply(p, 200);
+        std::string payload_escaped;
+        const std::string* escaped = o.payload_escaped;
+        auto escaped_payload = [&]() -> const std::string& {
+            if (!escaped) {
+                payload_escaped = xml_escape(o.payload);
+                escaped = &payload_escaped;
+            }
+            return *escaped;
+        };
+        if (auto m = p.malform_next.find(call.action); m != p.malform_next.end()) {
+            p.malform_next.erase(m);
+            r.body = malformed(call, o, escaped_payload());
+            return r;
+        }
+        if (auto big = p.oversize_next.find(call.action); big != p.oversize_next.end()) {
+            const std::size_t bytes = big->second;
+            p.oversize_next.erase(big);
+            std::string first = o.payload_name;
+            if (first.empty() && o.out_args.size() > 1) first = o.out_args.substr(1, o.out_args.find('>') - 1);
+            std::string open = first.empty() ? "" : "<" + first + ">";
+            std::string close = first.empty() ? "" : "</" + first + ">";
+            std::string whole = soap_response(call.service, call.action, open + close);
+            const std::size_t at = whole.find(open + close) + open.size();
+            r.body = std::move(whole);
+            r.filler_at = first.empty() ? r.body.find("</u:") : at;
+            r.filler = bytes > r.body.size() ? bytes - r.body.size() : 0;
+            return r;
+        }
+        std::string args;
+        if (!o.payload_name.empty()) {
+            const std::string& e = escaped_payload();
+            args.reserve(e.size() + o.out_args.size() + 2 * o.payload_name.size() + 5);
+            args += '<';
+            args += o.payload_name;
+            args += '>';
+            args += e;
+            args += "</";
+            args += o.payload_name;
+            args += '>';
+        }
+        args += o.out_args;
+        r.body = soap_response(call.service, call.action, args);
+        return r;
+    }
+
+    // A reply cut short. A document payload is itself broken (half of it and
+    // a stray end tag) so that reading it fails; otherwise the envelope stops
+    // inside the first out-argument's name, or inside the closing tag.
+    static std::string malformed(const SoapCall& call, const Outcome& o, const std::string& escaped_payload) {
+        if (!o.payload_name.empty()) {
+            std::string broken = escaped_payload.substr(0, escaped_payload.size() / 2) + "&lt;/Broken&gt;";
+            std::string body = soap_response(call.service, call.action,
+                                             "<" + o.payload_name + ">" + broken + "</" + o.payload_name + ">");
+            return body.substr(0, body.find("</u:") + 6);
+        }
+        std::string body = soap_response(call.service, call.action, o.out_args);
+        const std::size_t args_at = body.find('>', body.find("Response xmlns:u=")) + 1;
+        if (!o.out_args.empty()) return body.substr(0, args_at + 1 + (o.out_args.find('>') - 1) / 2);
+        return body.substr(0, body.find("</u:") + 6);
+    }
+
+    HttpReply handle(std::size_t i, HttpRequest&& req) {
+        RecordedRequest rec;
+        rec.player_ip = players[i].spec.ip;  // fixed at construction: safe to read unlocked
+        rec.method = req.method;
+        rec.target = req.target;
+        rec.connection = req.connection;
+        std::string soap_action;
+        for (const auto& [name, value] : req.headers)
+            if (iequals(name, "SOAPAction")) soap_action = value;
+        std::string parse_error;
+        std::optional<SoapCall> call;
+        if (req.method == "POST") {
+            auto hash = soap_action.rfind('#');
+            if (hash != std::string::npos) {
+                rec.action = soap_action.substr(hash + 1);
+                if (!rec.action.empty() && rec.action.back() == '"') rec.action.pop_back();
+            }
+            call = parse_soap_call(req.body, parse_error);
+            if (call) rec.arguments = call->arguments;
+        }
+        rec.headers = std::move(req.headers);
+        rec.body = std::move(req.body);
+        record(std::move(rec));
+
+        std::lock_guard lock(mutex);
+        Player& p = players[i];
+        if (!p.spec.upnp_enabled) {
+            HttpReply r;
+            r.status = 403;
+            r.keep_alive = p.spec.keep_alive;
+            r.headers = {{"Server", p.server_header}};
+            return r;
+        }
+        if (p.silent) {
+            HttpReply r;
+            r.silent = true;
+            return r;
+        }
+        const std::string_view path = std::string_view(req.target).substr(0, req.target.find('?'));
+        if (req.method == "GET" && path == kDescriptionPath) {
+            HttpReply r = base_reply(p, p.description_status);
+            r.headers[0].second = "text/xml";
+            if (p.description_delay.count() > 0) r.delay = p.description_delay;
+            if (p.description_status == 200) r.body = p.description;
+            return r;
+        }
+        const Route* route = nullptr;
+        for (const auto& candidate : kRoutes)
+            if (candidate.path == path && !(candidate.needs_renderer && p.spec.zone_bridge)) route = &candidate;
+        if (!route) {
+            HttpReply r = base_reply(p, 404);
+            r.headers.resize(1);
+            r.headers[0].second = "text/html";
+            return r;
+        }
+        if (req.method != "POST") return base_reply(p, 405);
+        if (!call) {
+            HttpReply r = base_reply(p, 500);
+            r.body = soap_fault(kInvalidAction);
+            return r;
+        }
+        // The SOAPAction header must name the action the envelope carries.
+        const std::string expected = "\"" + call->service + "#" + call->action + "\"";
+        if (call->service != route->service || soap_action != expected) {
+            HttpReply r = base_reply(p, 500);
+            r.body = soap_fault(kInvalidAction);
+            return r;
+        }
+        if (auto f = p.fail_next.find(call->action); f != p.fail_next.end()) {
+            const int code = f->second.second;
+            if (--f->second.first <= 0) p.fail_next.erase(f);
+            return soap_reply(p, *call, fault(code));
+        }
+        Outcome o = perform(i, *call);
+        return soap_reply(p, *call, std::move(o));
+    }
+
+    void record(RecordedRequest&& rec) {
+        std::lock_guard lock(log_mutex);
+        log.push_back(std::move(rec));
+        while (log.size() > spec.request_log_limit && !log.empty()) log.pop_front();
+    }
+
+    std::vector<std::pair<std::string, std::string>> ssdp_answers(std::string_view st) {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::lock_guard lock(mutex);
+        for (const auto& p : players) {
+            if (p.offline) continue;
+            std::string d = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age = 1800\r\nEXT:\r\n";
+            d += "LOCATION: http://" + p.spec.ip + ":1400/xml/device_description.xml\r\n";
+            d += "SERVER: " + p.server_header + "\r\n";
+            d += "ST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n";
+            d += "USN: uuid:" + p.spec.uuid + "::urn:schemas-upnp-org:device:ZonePlayer:1\r\n";
+            d += "X-RINCON-HOUSEHOLD: " + spec.household_id + "\r\n";
+            d += "X-RINCON-BOOTSEQ: 42\r\nX-RINCON-WIFIMODE: 0\r\nX-RINCON-VARIANT: 0\r\n";
+            d += "HOUSEHOLD.SMARTSPEAKER.AUDIO: " + spec.household_id + ".sim0000000000000000\r\n\r\n";
+            out.emplace_back(p.spec.ip, std::move(d));
+        }
+        (void)st;
+        return out;
+    }
+};
+
+Household::Household(HouseholdSpec spec) : impl_(std::make_unique<Impl>(std::move(spec))) {}
+
+Household::~Household() { stop(); }
+
+void Household::start() {
+    auto& d = *impl_;
+    if (d.started) return;
+    for (const auto& p : d.players)
+        if (!is_loopback_ipv4(p.spec.ip))
+            throw std::runtime_error("household: refusing to serve " + p.spec.ip + ", outside 127.0.0.0/8");
+    d.io.restart();
+    d.work.emplace(d.io.get_executor());
+    for (int t = 0; t < 2; ++t) {
+        ++d.threads_running;
+        d.threads.emplace_back([&d] {
+            d.io.run();
+            --d.threads_running;
+        });
+    }
+    d.started = true;
+    try {
+        d.ssdp = std::make_unique<SsdpResponder>(d.io, [&d](std::string_view st) { return d.ssdp_answers(st); });
+        d.ssdp->open();
+        for (std::size_t i = 0; i < d.players.size(); ++i) {
+            auto& p = d.players[i];
+            asio::ip::tcp::endpoint ep(asio::ip::make_address_v4(p.spec.ip), 1400);
+            p.server = HttpServer::create(d.io, ep, [&d, i](HttpRequest&& r) { return d.handle(i, std::move(r)); });
+            bool offline;
+            {
+                std::lock_guard lock(d.mutex);
+                offline = p.offline;
+            }
+            if (!offline) p.server->open();
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+void Household::stop() {
+    auto& d = *impl_;
+    if (!d.started) return;
+    d.started = false;
+    for (auto& p : d.players)
+        if (p.server) p.server->close();
+    if (d.ssdp) d.ssdp->close();
+    d.work.reset();
+    // Everything is closed, so the threads run out of work; a straggler is cut off.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (d.threads_running.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    d.io.stop();
+    for (auto& t : d.threads) t.join();
+    d.threads.clear();
+}
+
+const HouseholdSpec& Household::spec() const { return impl_->spec; }
+
+std::string Household::ip_of(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->index_of(player)].spec.ip;
+}
+
+std::string Household::uuid_of(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->index_of(player)].spec.uuid;
+}
+
+std::string Household::transport_state(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].spec.transport_state;
+}
+
+void Household::set_transport_state(std::string_view player, std::string state) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->coordinator_index(impl_->index_of(player))].spec.transport_state = std::move(state);
+}
+
+int Household::volume(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->index_of(player)].spec.volume;
+}
+
+void Household::set_volume(std::string_view player, int volume) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].spec.volume = std::clamp(volume, 0, 100);
+}
+
+bool Household::muted(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->index_of(player)].spec.muted;
+}
+
+void Household::set_muted(std::string_view player, bool muted) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].spec.muted = muted;
+}
+
+void Household::regroup(std::vector<std::vector<std::string>> groups) {
+    std::vector<GroupSpec> specs;
+    for (auto& g : groups) {
+        if (g.empty()) throw std::invalid_argument("regroup: a group has no members");
+        specs.push_back(GroupSpec{g.front(), std::move(g)});
+    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->set_groups_locked(std::move(specs));
+}
+
+void Household::set_favorites(std::vector<FavoriteSpec> favorites) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->favorites = std::move(favorites);
+    ++impl_->favorites_update_id;
+    impl_->browse_cache_valid = false;
+}
+
+std::string Household::transport_uri(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].transport_uri;
+}
+
+std::string Household::transport_metadata(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].transport_metadata;
+}
+
+std::vector<std::string> Household::queue(std::string_view player) const {
+    std::vector<std::string> out;
+    for (auto& item : queue_items(player)) out.push_back(std::move(item.uri));
+    return out;
+}
+
+std::vector<QueueItem> Household::queue_items(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].queue;
+}
+
+std::vector<std::vector<std::string>> Household::groups() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::vector<std::string>> out;
+    for (const auto& g : impl_->groups) {
+        std::vector<std::string> members{g.coordinator};
+        for (const auto& m : g.members)
+            if (m != g.coordinator) members.push_back(m);
+        out.push_back(std::move(members));
+    }
+    return out;
+}
+
+std::string Household::coordinator_of(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].spec.uuid;
+}
+
+std::vector<FavoriteSpec> Household::favorites() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->favorites;
+}
+
+void Household::set_offline(std::string_view player, bool offline) {
+    std::shared_ptr<HttpServer> server;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto& p = impl_->players[impl_->index_of(player)];
+        p.offline = offline;
+        server = p.server;
+    }
+    if (!server) return;  // not started: applied at start()
+    if (offline) server->close();
+    else server->open();
+}
+
+void Household::set_delay(std::string_view player, std::chrono::milliseconds delay) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].delay = delay;
+}
+
+void Household::set_silent(std::string_view player, bool silent) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].silent = silent;
+}
+
+void Household::set_upnp_enabled(std::string_view player, bool enabled) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].spec.upnp_enabled = enabled;
+}
+
+void Household::set_keep_alive(std::string_view player, bool keep_alive) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].spec.keep_alive = keep_alive;
+}
+
+void Household::fail_next(std::string_view player, std::string action, int count, int code) {
+    std::lock_guard lock(impl_->mutex);
+    auto& p = impl_->players[impl_->index_of(player)];
+    if (count <= 0) p.fail_next.erase(action);
+    else p.fail_next[std::move(action)] = {count, code};
+}
+
+void Household::malform_next(std::string_view player, std::string action) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].malform_next.insert(std::move(action));
+}
+
+void Household::oversize_next(std::string_view player, std::string action, std::size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].oversize_next[std::move(action)] = bytes;
+}
+
+void Household::set_description_status(std::string_view player, unsigned status) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].description_status = status;
+}
+
+void Household::set_description_delay(std::string_view player, std::chrono::milliseconds delay) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].description_delay = delay;
+}
+
+std::vector<RecordedRequest> Household::requests() const {
+    std::lock_guard lock(impl_->log_mutex);
+    return {impl_->log.begin(), impl_->log.end()};
+}
+
+std::vector<RecordedRequest> Household::requests_to(std::string_view player) const {
+    const std::string ip = ip_of(player);
+    std::lock_guard lock(impl_->log_mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : impl_->log)
+        if (r.player_ip == ip) out.push_back(r);
+    return out;
+}
+
+std::size_t Household::count(std::string_view player, std::string_view action) const {
+    const std::string ip = ip_of(player);
+    std::lock_guard lock(impl_->log_mutex);
+    return std::size_t(std::ranges::count_if(
+        impl_->log, [&](const RecordedRequest& r) { return r.player_ip == ip && r.action == action; }));
+}
+
+void Household::clear_requests() {
+    std::lock_guard lock(impl_->log_mutex);
+    impl_->log.clear();
+}
+
+std::uint64_t Household::connections_accepted(std::string_view player) const {
+    std::shared_ptr<HttpServer> server;
+    {
+        std::lock_guard lock(impl_->mutex);
+        server = impl_->players[impl_->index_of(player)].server;
+    }
+    return server ? server->connections_accepted() : 0;
+}
+
+std::uint64_t Household::ssdp_searches() const { return impl_->ssdp ? impl_->ssdp->searches() : 0; }
+
+}  // namespace trellin::sim

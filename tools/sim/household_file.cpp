@@ -1,0 +1,245 @@
+// The household file: JSON, described in tools/sim/README.md.
+#include "sim/documents.h"
+#include "sim/household.h"
+#include "sim/household_check.h"
+#include "sim/xml_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace trellin::sim {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void bad(const std::string& where, const std::string& what) {
+    throw std::invalid_argument("household file: " + where + ": " + what);
+}
+
+// Strict reading: a misspelt key is an error, not a silent default.
+void only_keys(const json& object, const std::string& where, std::initializer_list<std::string_view> keys) {
+    if (!object.is_object()) bad(where, "must be an object");
+    for (const auto& [key, value] : object.items()) {
+        bool known = false;
+        for (auto k : keys) known = known || key == k;
+        if (!known) bad(where, "unknown key \"" + key + "\"");
+    }
+}
+
+template <class T>
+void read(const json& object, const char* key, T& out, const std::string& where) {
+    auto it = object.find(key);
+    if (it == object.end()) return;
+    try {
+        out = it->get<T>();
+    } catch (const json::exception&) {
+        bad(where + "." + key, "has the wrong type");
+    }
+}
+
+PlayerSpec read_player(const json& j, const std::string& where) {
+    only_keys(j, where,
+              {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
+               "upnp_enabled", "satellites", "transport_state", "transport_uri", "volume", "muted"});
+    PlayerSpec p;
+    read(j, "uuid", p.uuid, where);
+    read(j, "room", p.room, where);
+    read(j, "ip", p.ip, where);
+    read(j, "model", p.model, where);
+    read(j, "model_number", p.model_number, where);
+    read(j, "invisible", p.invisible, where);
+    read(j, "zone_bridge", p.zone_bridge, where);
+    read(j, "keep_alive", p.keep_alive, where);
+    read(j, "upnp_enabled", p.upnp_enabled, where);
+    read(j, "satellites", p.satellites, where);
+    read(j, "transport_state", p.transport_state, where);
+    if (j.contains("transport_uri")) {
+        std::string uri;
+        read(j, "transport_uri", uri, where);
+        p.transport_uri = uri;
+    }
+    read(j, "volume", p.volume, where);
+    read(j, "muted", p.muted, where);
+    if (p.room.empty()) bad(where, "needs a \"room\"");
+    return p;
+}
+
+GroupSpec read_group(const json& j, const std::string& where) {
+    GroupSpec g;
+    if (j.is_array()) {
+        read(json{{"m", j}}, "m", g.members, where);
+    } else {
+        only_keys(j, where, {"coordinator", "members"});
+        read(j, "members", g.members, where);
+        read(j, "coordinator", g.coordinator, where);
+    }
+    if (g.members.empty()) bad(where, "has no members");
+    if (g.coordinator.empty()) g.coordinator = g.members.front();
+    return g;
+}
+
+}  // namespace
+
+FavoriteSpec read_favorite(const json& j, const std::string& where) {
+    only_keys(j, where, {"id", "title", "uri", "metadata", "type", "description"});
+    FavoriteSpec f;
+    read(j, "id", f.id, where);
+    read(j, "title", f.title, where);
+    read(j, "uri", f.uri, where);
+    read(j, "type", f.type, where);
+    read(j, "description", f.description, where);
+    if (j.contains("metadata")) read(j, "metadata", f.metadata, where);
+    else f.metadata = default_favorite_metadata(f);
+    return f;
+}
+
+std::vector<FavoriteSpec> read_favorites(const json& list) {
+    if (!list.is_array()) bad("favorites", "must be a list");
+    std::vector<FavoriteSpec> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out.push_back(read_favorite(list[i], "favorites[" + std::to_string(i) + "]"));
+        if (out.back().id.empty()) out.back().id = "FV:2/" + std::to_string(i + 1);
+    }
+    return out;
+}
+
+HouseholdSpec parse_household(std::string_view text) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw std::invalid_argument(std::string("household file: not valid JSON: ") + e.what());
+    }
+    only_keys(j, "top level", {"players", "groups", "favorites", "old_zgs_form", "household_id"});
+    HouseholdSpec spec;
+    if (!j.contains("players") || !j["players"].is_array()) bad("top level", "needs a \"players\" list");
+    for (std::size_t i = 0; i < j["players"].size(); ++i)
+        spec.players.push_back(read_player(j["players"][i], "players[" + std::to_string(i) + "]"));
+    if (j.contains("groups")) {
+        if (!j["groups"].is_array()) bad("groups", "must be a list");
+        for (std::size_t i = 0; i < j["groups"].size(); ++i)
+            spec.groups.push_back(read_group(j["groups"][i], "groups[" + std::to_string(i) + "]"));
+    }
+    if (j.contains("favorites")) spec.favorites = read_favorites(j["favorites"]);
+    read(j, "old_zgs_form", spec.old_zgs_form, "top level");
+    read(j, "household_id", spec.household_id, "top level");
+    complete_household(spec);
+    return spec;
+}
+
+HouseholdSpec load_household(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::invalid_argument("household file: cannot open " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_household(text.str());
+}
+
+std::string generated_uuid(int index) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "RINCON_000E58%06X01400", unsigned(index + 1) & 0xFFFFFFu);
+    return buf;
+}
+
+HouseholdSpec make_household(int players) {
+    HouseholdSpec spec;
+    for (int i = 0; i < players; ++i) {
+        PlayerSpec p;
+        char room[32];
+        std::snprintf(room, sizeof room, "Room %02d", i + 1);
+        p.room = room;
+        p.uuid = generated_uuid(i);
+        spec.players.push_back(std::move(p));
+    }
+    auto fav = [&](std::string id, std::string title, std::string uri, std::string type = "instantPlay") {
+        FavoriteSpec f{std::move(id), std::move(title), std::move(uri), "", std::move(type)};
+        f.metadata = default_favorite_metadata(f);
+        spec.favorites.push_back(std::move(f));
+    };
+    fav("FV:2/1", "Rock & Roll", "x-rincon-cpcontainer:1006206cplaylist%3a37i9dQZF1DWXRqgorJj26U?sid=9&flags=8300&sn=1");
+    fav("FV:2/2", "Radio Paradise", "x-sonosapi-stream:s13606?sid=254&flags=8224&sn=0");
+    fav("FV:2/3", "Kids' Songs", "x-rincon-cpcontainer:1004206calbum%3a5GRnydamKvIeG46dycID6v?sid=9&flags=8300&sn=1");
+    fav("FV:2/4", "<3 Love Songs", "x-sonosapi-radio:ST%3a1001?sid=9&flags=8296&sn=1");
+    fav("FV:2/5", "Morning News", "", "shortcut");
+    complete_household(spec);
+    return spec;
+}
+
+namespace {
+
+std::string next_free_ip(std::uint32_t& counter, const std::set<std::string>& used) {
+    for (;;) {
+        std::uint32_t k = counter++;
+        if ((k & 0xFF) == 0 || (k & 0xFF) == 0xFF || k >= 0xFFFFFF) {
+            if (k >= 0xFFFFFF) throw std::invalid_argument("household: out of loopback addresses");
+            continue;
+        }
+        std::string ip = "127." + std::to_string((k >> 16) & 0xFF) + "." + std::to_string((k >> 8) & 0xFF) +
+                         "." + std::to_string(k & 0xFF);
+        if (!used.contains(ip)) return ip;
+    }
+}
+
+}  // namespace
+
+void complete_household(HouseholdSpec& spec) {
+    std::set<std::string> uuids, ips;
+    for (std::size_t i = 0; i < spec.players.size(); ++i) {
+        auto& p = spec.players[i];
+        if (p.uuid.empty()) p.uuid = generated_uuid(int(i));
+        if (!uuids.insert(p.uuid).second) throw std::invalid_argument("household: duplicate uuid " + p.uuid);
+        if (!p.ip.empty()) {
+            if (!is_loopback_ipv4(p.ip))
+                throw std::invalid_argument("household: " + p.ip + " is not an address in 127.0.0.0/8");
+            if (!ips.insert(p.ip).second) throw std::invalid_argument("household: duplicate address " + p.ip);
+        }
+        if (p.volume < 0 || p.volume > 100)
+            throw std::invalid_argument("household: volume of " + p.room + " is outside 0 to 100");
+    }
+    std::uint32_t counter = 2;
+    for (auto& p : spec.players) {
+        if (p.ip.empty()) {
+            p.ip = next_free_ip(counter, ips);
+            ips.insert(p.ip);
+        }
+    }
+    auto resolve = [&](const std::string& name) -> std::string {
+        for (const auto& p : spec.players)
+            if (p.uuid == name || p.ip == name) return p.uuid;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& p : spec.players)
+                if (p.room == name && (pass == 1 || !p.invisible)) return p.uuid;
+        throw std::invalid_argument("household: no player \"" + name + "\"");
+    };
+    std::set<std::string> placed;
+    for (auto& p : spec.players)
+        for (auto& s : p.satellites) {
+            s = resolve(s);
+            if (s == p.uuid) throw std::invalid_argument("household: " + p.room + " is its own satellite");
+            if (!placed.insert(s).second) throw std::invalid_argument("household: satellite " + s + " used twice");
+        }
+    for (auto& g : spec.groups) {
+        if (g.members.empty()) throw std::invalid_argument("household: a group has no members");
+        for (auto& m : g.members) {
+            m = resolve(m);
+            if (!placed.insert(m).second)
+                throw std::invalid_argument("household: " + m + " is in two groups or is a satellite");
+        }
+        g.coordinator = g.coordinator.empty() ? g.members.front() : resolve(g.coordinator);
+        bool found = false;
+        for (auto& m : g.members) found = found || m == g.coordinator;
+        if (!found) throw std::invalid_argument("household: coordinator " + g.coordinator + " is not a member");
+    }
+    std::set<std::string> fav_ids;
+    for (auto& f : spec.favorites) {
+        if (f.id.empty()) throw std::invalid_argument("household: a favorite has no id");
+        if (!fav_ids.insert(f.id).second) throw std::invalid_argument("household: duplicate favorite " + f.id);
+    }
+}
+
+}  // namespace trellin::sim

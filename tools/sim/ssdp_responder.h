@@ -1,0 +1,50 @@
+#pragma once
+// Answers SSDP searches for the household's players, as real players do: by
+// unicast to the searcher, one answer per player, each from the player's own
+// address.
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trellin::sim {
+
+struct SsdpSearch {
+    std::string st;  // search target
+    std::string man;
+};
+
+// Reads an M-SEARCH datagram (CR LF or bare LF lines); nothing for anything else.
+std::optional<SsdpSearch> parse_msearch(std::string_view datagram);
+
+class SsdpResponder {
+public:
+    // (player address, answer datagram) for every player that answers `st`.
+    using Answers = std::function<std::vector<std::pair<std::string, std::string>>(std::string_view st)>;
+
+    SsdpResponder(boost::asio::io_context& io, Answers answers);
+    ~SsdpResponder();
+
+    // Binds 0.0.0.0:1900 and joins 239.255.255.250 on 127.0.0.1; throws
+    // std::runtime_error when that is not possible (outside a network namespace
+    // with multicast on loopback). Must not be called on the io threads.
+    void open();
+    void close();
+
+    std::uint64_t searches() const { return searches_.load(); }
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+    std::atomic<std::uint64_t> searches_{0};
+};
+
+}  // namespace trellin::sim
