@@ -1,0 +1,44 @@
+#pragma once
+// The About window "main", shown by the trellin-about companion (GTK and WebKit
+// live only there). Showing starts the companion, or asks the running one to
+// present its window; hiding asks it to quit. Main thread only.
+#include "common/result.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gio/gio.h>
+
+namespace trellin::platform::linux_shell {
+
+inline constexpr const char* about_app_id = "com.vexlo.trellin.About";
+
+// The companion beside the running executable, else in the install folder.
+std::filesystem::path find_about_program();
+
+class AboutWindow {
+public:
+    AboutWindow(GDBusConnection* bus, std::filesystem::path program);
+    ~AboutWindow();
+    AboutWindow(const AboutWindow&) = delete;
+    AboutWindow& operator=(const AboutWindow&) = delete;
+
+    // Shows and raises the window.
+    Result<> show();
+    void hide();
+
+private:
+    static void on_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void on_vanished(GDBusConnection*, const gchar*, gpointer self);
+    static void on_exited(GObject* source, GAsyncResult* result, gpointer self);
+    void call_application(const char* method, GVariant* params);
+
+    GDBusConnection* bus_;
+    std::filesystem::path program_;
+    GSubprocess* child_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
+    guint watch_id_ = 0;
+    bool running_ = false;  // the companion owns its application id on the bus
+};
+
+}  // namespace trellin::platform::linux_shell

@@ -1,0 +1,272 @@
+#include "platform/linux/glib_shell.h"
+
+#include "log/log.h"
+#include "platform/linux/autostart.h"
+#include "platform/linux/icon_pixmap.h"
+#include "platform/linux/scroll_notches.h"
+#include "platform/linux/url_policy.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace trellin::platform {
+namespace linux_shell {
+namespace {
+
+constexpr const char* menu_path = "/MenuBar";
+constexpr const char* about_label = "main";
+
+std::shared_ptr<spdlog::logger> logger() { return log::get("trellin.platform.linux.glib_shell"); }
+
+using Task = std::function<void()>;
+
+gboolean run_task(gpointer data) {
+    (*static_cast<Task*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<Task*>(data); }
+
+}  // namespace
+
+GlibShell::GlibShell(GDBusConnection* bus)
+    : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), loop_(g_main_loop_new(nullptr, FALSE)) {
+    // The constructing thread owns the default context from now on, so that
+    // is_main_thread() holds there before the loop runs too.
+    g_main_context_acquire(g_main_context_default());
+    about_ = std::make_unique<AboutWindow>(bus_, find_about_program());
+}
+
+GlibShell::~GlibShell() {
+    ended_ = true;
+    mpris_.reset();
+    item_.reset();
+    menu_.reset();
+    about_.reset();
+    g_main_loop_unref(loop_);
+    g_object_unref(bus_);
+    g_main_context_release(g_main_context_default());
+}
+
+Result<> GlibShell::run(std::function<Result<>()> startup, std::function<void()> before_quit) {
+    before_quit_ = std::move(before_quit);
+    // The About window greets the user at every launch.
+    if (auto shown = about_->show(); !shown) logger()->warn("{}", shown.error().message);
+    if (startup) {
+        if (auto started = startup(); !started) {
+            about_->hide();
+            ended_ = true;
+            g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+            return started;
+        }
+    }
+    auto on_signal = [](gpointer self) -> gboolean {
+        static_cast<GlibShell*>(self)->quit_now();
+        return G_SOURCE_CONTINUE;
+    };
+    guint sigterm = g_unix_signal_add(SIGTERM, on_signal, this);
+    guint sigint = g_unix_signal_add(SIGINT, on_signal, this);
+    g_main_loop_run(loop_);
+    ended_ = true;
+    g_source_remove(sigterm);
+    g_source_remove(sigint);
+    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    return {};
+}
+
+void GlibShell::quit() {
+    if (ended_) return;
+    // Always through the loop, so that the D-Bus reply to the click that asked
+    // for it leaves first.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_task, new Task([this] { quit_now(); }), delete_task);
+}
+
+void GlibShell::quit_now() {
+    if (quitting_) return;
+    quitting_ = true;
+    // The core stops its run time and joins its workers here, before the loop
+    // that they post to goes away.
+    if (before_quit_) before_quit_();
+    about_->hide();
+    g_main_loop_quit(loop_);
+}
+
+bool GlibShell::is_main_thread() const { return g_main_context_is_owner(g_main_context_default()); }
+
+bool GlibShell::post_to_main(std::function<void()> task) {
+    if (ended_) return false;
+    if (is_main_thread()) {
+        task();
+        return true;
+    }
+    // Never g_main_context_invoke from a worker: before the loop runs or after
+    // it ends, that would run the task on the calling thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_task, new Task(std::move(task)), delete_task);
+    return true;
+}
+
+// --- status item ---------------------------------------------------------------
+
+Result<> GlibShell::create_status_item(const std::string& id, const Image& image, bool template_image) {
+    if (!is_main_thread()) return fail("create_status_item must run on the main thread");
+    if (item_) return fail("a status item exists already (" + item_id_ + ")");
+    auto pixmap = to_icon_pixmap(image, template_image);
+    if (!pixmap) return std::unexpected(pixmap.error());
+
+    menu_ = std::make_unique<DbusMenu>(menu_path);
+    StatusNotifierItem::Handlers handlers;
+    handlers.activate = [this] {
+        if (handlers_.left_click) handlers_.left_click();
+    };
+    handlers.context_menu = [this] { menu_->rebuild(); };
+    handlers.scroll = [this](int delta, const std::string& orientation) {
+        if (!scrolled_) return;
+        for (double d : scroll_to_core_deltas(delta, orientation)) scrolled_(d);
+    };
+    item_ = std::make_unique<StatusNotifierItem>(bus_, std::move(*pixmap), menu_path, std::move(handlers));
+    item_id_ = id;
+    template_image_ = template_image;
+    return {};
+}
+
+bool GlibShell::has_status_item(const std::string& id) const { return item_ && id == item_id_; }
+
+Result<> GlibShell::set_status_image(const std::string& id, const Image& image) {
+    if (!is_main_thread()) {
+        if (!post_to_main([this, id, image] { (void)set_status_image(id, image); })) return fail("the main loop has ended");
+        return {};
+    }
+    if (!has_status_item(id)) return fail("no status item " + id);
+    auto pixmap = to_icon_pixmap(image, template_image_);
+    if (!pixmap) return std::unexpected(pixmap.error());
+    item_->set_icon(std::move(*pixmap));
+    return {};
+}
+
+Result<> GlibShell::set_status_title(const std::string& id, const std::string& title) {
+    if (!is_main_thread()) {
+        if (!post_to_main([this, id, title] { (void)set_status_title(id, title); })) return fail("the main loop has ended");
+        return {};
+    }
+    if (!has_status_item(id)) return fail("no status item " + id);
+    item_->set_label(title);
+    return {};
+}
+
+bool GlibShell::set_status_handlers(const std::string& id, StatusItemHandlers handlers) {
+    if (!has_status_item(id)) return false;
+    handlers_ = std::move(handlers);
+    MenuActions actions;
+    actions.chosen = [this](const std::string& item) {
+        if (handlers_.menu_event) handlers_.menu_event(item);
+    };
+    actions.quit = [this] { quit(); };
+    menu_->set_source(handlers_.build_menu, std::move(actions));
+    return true;
+}
+
+bool GlibShell::set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) {
+    if (!has_status_item(id)) return false;
+    scrolled_ = std::move(scrolled);
+    return true;
+}
+
+// --- About window --------------------------------------------------------------
+
+bool GlibShell::has_window(const std::string& label) const { return label == about_label; }
+
+Result<> GlibShell::show_window(const std::string& label) {
+    if (!has_window(label)) return fail("no window " + label);
+    if (!is_main_thread()) {
+        if (!post_to_main([this] { (void)about_->show(); })) return fail("the main loop has ended");
+        return {};
+    }
+    return about_->show();
+}
+
+Result<> GlibShell::focus_window(const std::string& label) {
+    // Presenting the window raises and focuses it.
+    return show_window(label);
+}
+
+Result<> GlibShell::hide_window(const std::string& label) {
+    if (!has_window(label)) return fail("no window " + label);
+    if (!post_to_main([this] { about_->hide(); })) return fail("the main loop has ended");
+    return {};
+}
+
+void GlibShell::set_page_command_handler(std::function<bool(std::string_view, std::string_view)> handler) {
+    page_command_handler_ = std::move(handler);
+}
+
+void GlibShell::set_window_close_handler(std::function<bool(std::string_view)> handler) {
+    close_handler_ = std::move(handler);
+}
+
+// --- facilities ----------------------------------------------------------------
+
+Result<> GlibShell::enable_launch_at_login() {
+    auto file = autostart_file();
+    if (!file) return std::unexpected(file.error());
+    auto exe = running_executable();
+    if (!exe) return std::unexpected(exe.error());
+    return enable_autostart(*file, exe->string());
+}
+
+Result<> GlibShell::disable_launch_at_login() {
+    auto file = autostart_file();
+    if (!file) return std::unexpected(file.error());
+    return disable_autostart(*file);
+}
+
+Result<> GlibShell::open_url(const std::string& url) {
+    if (!is_openable_url(url)) return fail("refusing to open '" + url + "': only http and https addresses are opened");
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        return fail("cannot open " + url + ": " + message);
+    }
+    return {};
+}
+
+// --- media keys and Now Playing ---------------------------------------------------
+
+Mpris& GlibShell::mpris() {
+    if (!mpris_) mpris_ = std::make_unique<Mpris>(bus_);
+    return *mpris_;
+}
+
+void GlibShell::register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) {
+    post_to_main([this, command, handler = std::move(handler)]() mutable { mpris().set_command(command, std::move(handler)); });
+}
+
+void GlibShell::publish_now_playing(const NowPlaying& info) {
+    post_to_main([this, info] { mpris().publish(info); });
+}
+
+}  // namespace linux_shell
+
+Result<std::unique_ptr<Shell>> make_native_shell() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        return fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        std::string reason = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        return fail("no session bus: " + reason);
+    }
+    // A closed bus raises SIGTERM (GDBus's default), which the loop turns
+    // into an orderly Quit.
+    auto shell = std::make_unique<linux_shell::GlibShell>(bus);
+    g_object_unref(bus);
+    return shell;
+}
+
+}  // namespace trellin::platform

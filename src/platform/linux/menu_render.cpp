@@ -1,0 +1,117 @@
+#include "platform/linux/menu_render.h"
+
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/client.h>
+
+#include <array>
+
+namespace trellin::platform::linux_shell {
+namespace {
+
+// Carried by each rendered entry's "item-activated" handler.
+struct ItemClick {
+    std::shared_ptr<const MenuActions> actions;
+    MenuEntry::Kind kind;
+    std::string id;
+    bool enabled;
+};
+
+void on_item_activated(DbusmenuMenuitem*, guint /*timestamp*/, gpointer data) {
+    const auto* click = static_cast<const ItemClick*>(data);
+    // dbusmenu delivers clicks on disabled entries too.
+    if (!click->enabled) return;
+    if (click->kind == MenuEntry::Kind::quit) {
+        if (click->actions->quit) click->actions->quit();
+    } else if (click->kind == MenuEntry::Kind::action) {
+        if (click->actions->chosen) click->actions->chosen(click->id);
+    }
+}
+
+void free_item_click(gpointer data, GClosure*) { delete static_cast<ItemClick*>(data); }
+
+void connect_click(DbusmenuMenuitem* item, const MenuEntry& entry, bool enabled,
+                   const std::shared_ptr<const MenuActions>& actions) {
+    auto* click = new ItemClick{actions, entry.kind, entry.id, enabled};
+    g_signal_connect_data(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                          G_CALLBACK(on_item_activated), click, free_item_click, GConnectFlags{});
+}
+
+DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<const MenuActions>& actions) {
+    DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+    switch (entry.kind) {
+    case MenuEntry::Kind::separator:
+        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+        break;
+    case MenuEntry::Kind::disabled:
+        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(entry.title).c_str());
+        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, FALSE);
+        break;
+    case MenuEntry::Kind::action:
+        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(entry.title).c_str());
+        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
+        if (is_checkable(entry)) {
+            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE, DBUSMENU_MENUITEM_TOGGLE_CHECK);
+            dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                               entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                                             : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+        }
+        connect_click(item, entry, entry.enabled, actions);
+        break;
+    case MenuEntry::Kind::submenu:
+        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(entry.title).c_str());
+        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
+                                       DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
+        for (const auto& child : entry.children) {
+            DbusmenuMenuitem* rendered = render_entry(child, actions);
+            dbusmenu_menuitem_child_append(item, rendered);
+            g_object_unref(rendered);
+        }
+        break;
+    case MenuEntry::Kind::quit:
+        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(entry.title).c_str());
+        connect_click(item, entry, true, actions);
+        break;
+    }
+    return item;
+}
+
+}  // namespace
+
+std::string escape_label(std::string_view title) {
+    std::string out;
+    out.reserve(title.size());
+    for (char c : title) {
+        if (c == '_') out += '_';
+        out += c;
+    }
+    return out;
+}
+
+bool is_checkable(const MenuEntry& entry) {
+    if (entry.kind != MenuEntry::Kind::action) return false;
+    if (entry.checked) return true;
+    static constexpr std::array<std::string_view, 6> toggles = {
+        "mute", "show_speaker_name", "show_volume", "invert_scroll", "media_keys", "launch_at_login"};
+    for (auto toggle : toggles) {
+        if (entry.id == toggle) return true;
+    }
+    if (entry.id.starts_with("target:")) return true;
+    // Presets are "vol:<number>"; the steps "vol:up" and "vol:down" are not.
+    if (entry.id.starts_with("vol:")) {
+        std::string_view value = std::string_view(entry.id).substr(4);
+        return !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    return false;
+}
+
+void render_menu(DbusmenuMenuitem* root, const Menu& menu, std::shared_ptr<const MenuActions> actions) {
+    GList* old = dbusmenu_menuitem_take_children(root);
+    g_list_free_full(old, g_object_unref);
+    for (const auto& entry : menu) {
+        DbusmenuMenuitem* item = render_entry(entry, actions);
+        dbusmenu_menuitem_child_append(root, item);
+        g_object_unref(item);
+    }
+}
+
+}  // namespace trellin::platform::linux_shell

@@ -1,0 +1,35 @@
+#pragma once
+// Renders the platform-neutral menu model onto libdbusmenu items. Pure apart
+// from libdbusmenu's in-memory objects: needs no bus, so tests inspect the
+// result directly.
+#include "platform/menu_model.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
+
+namespace trellin::platform::linux_shell {
+
+// What a click on a rendered entry does.
+struct MenuActions {
+    std::function<void(const std::string& id)> chosen;  // an enabled action entry
+    std::function<void()> quit;                         // the quit entry
+};
+
+// dbusmenu reads "_" as the access-key marker; doubling it shows the
+// underscore itself, so a room called "Kid_Room" reads as written.
+std::string escape_label(std::string_view title);
+
+// Whether an action entry is drawn with a check box: every checked entry, and
+// every entry of a kind that can be checked (targets, Mute, presets, the
+// settings toggles), so that a whole group of them lines up.
+bool is_checkable(const MenuEntry& entry);
+
+// Replaces every child of `root` with the rendering of `menu`.
+void render_menu(DbusmenuMenuitem* root, const Menu& menu,
+                 std::shared_ptr<const MenuActions> actions);
+
+}  // namespace trellin::platform::linux_shell

@@ -1,0 +1,74 @@
+#pragma once
+// The tray icon as a StatusNotifierItem on the session bus: bus name
+// org.kde.StatusNotifierItem-<pid>-1, object /StatusNotifierItem, registered
+// with org.kde.StatusNotifierWatcher whenever a watcher (a panel) is present.
+// Main thread only.
+#include "platform/linux/icon_pixmap.h"
+
+#include <functional>
+#include <string>
+
+#include <gio/gio.h>
+
+namespace trellin::platform::linux_shell {
+
+class StatusNotifierItem {
+public:
+    struct Handlers {
+        std::function<void()> activate;                 // primary click
+        std::function<void()> context_menu;             // the host asks for the menu
+        std::function<void(int delta, const std::string& orientation)> scroll;
+    };
+
+    // Exports the item and starts looking for a watcher. `menu_path` is the
+    // dbusmenu object the host should show.
+    StatusNotifierItem(GDBusConnection* bus, IconPixmap icon, std::string menu_path, Handlers handlers);
+    ~StatusNotifierItem();
+    StatusNotifierItem(const StatusNotifierItem&) = delete;
+    StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+    void set_icon(IconPixmap icon);
+    // Empty text: no label, and the tooltip names the program.
+    void set_label(const std::string& text);
+
+    const std::string& bus_name() const { return bus_name_; }
+    bool registered() const { return registered_; }
+
+private:
+    static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                               GVariant* params, GDBusMethodInvocation* invocation, gpointer self);
+    static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                     const gchar* property, GError** error, gpointer self);
+    static void on_name_acquired(GDBusConnection*, const gchar*, gpointer self);
+    static void on_name_lost(GDBusConnection*, const gchar*, gpointer self);
+    static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self);
+    static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
+    static void on_register_done(GObject* source, GAsyncResult* result, gpointer self);
+    static gboolean on_retry(gpointer self);
+    static gboolean on_no_watcher_check(gpointer self);
+
+    GVariant* pixmap_variant() const;
+    GVariant* tooltip_variant() const;
+    void emit(const char* signal, GVariant* params);
+    void try_register();
+
+    GDBusConnection* bus_;
+    IconPixmap icon_;
+    std::string menu_path_;
+    Handlers handlers_;
+    std::string label_;
+    std::string bus_name_;
+    guint object_id_ = 0;
+    guint own_id_ = 0;
+    guint watch_id_ = 0;
+    guint retry_source_ = 0;
+    guint warn_source_ = 0;
+    GCancellable* cancellable_ = nullptr;
+    bool name_owned_ = false;
+    bool watcher_present_ = false;
+    bool registered_ = false;
+    bool warned_no_watcher_ = false;
+    int attempts_ = 0;
+};
+
+}  // namespace trellin::platform::linux_shell

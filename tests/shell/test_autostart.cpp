@@ -1,0 +1,147 @@
+#include "platform/linux/autostart.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace trellin::platform::linux_shell {
+namespace {
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "trellin-autostart-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = v;
+    }
+    ~EnvGuard() {
+        if (saved_) ::setenv(name_, saved_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(Autostart, FileFollowsXdgConfigHome) {
+    EnvGuard config("XDG_CONFIG_HOME"), home("HOME");
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(autostart_file().value(), fs::path("/tmp/cfg/autostart/trellin.desktop"));
+    ::setenv("HOME", "/home/u", 1);
+    ::setenv("XDG_CONFIG_HOME", "", 1);
+    EXPECT_EQ(autostart_file().value(), fs::path("/home/u/.config/autostart/trellin.desktop"));
+    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);  // not absolute: ignored
+    EXPECT_EQ(autostart_file().value(), fs::path("/home/u/.config/autostart/trellin.desktop"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    EXPECT_FALSE(autostart_file());
+}
+
+TEST(Autostart, ExecValueIsQuotedWhenNeeded) {
+    struct Case {
+        const char* program;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/trellin", "/usr/bin/trellin"},
+        {"/opt/My Apps/trellin", "\"/opt/My Apps/trellin\""},
+        {"/opt/a\"b/trellin", "\"/opt/a\\\\\"b/trellin\""},
+        {"/opt/$HOME/trellin", "\"/opt/\\\\$HOME/trellin\""},
+        {"/opt/back\\slash/trellin", "\"/opt/back\\\\\\\\slash/trellin\""},
+        {"/opt/100%/trellin", "/opt/100%%/trellin"},
+        {"/opt/ünï/trellin", "/opt/ünï/trellin"},
+    };
+    for (const auto& c : cases) {
+        auto exec = desktop_exec_value(c.program);
+        ASSERT_TRUE(exec) << c.program;
+        EXPECT_EQ(*exec, c.exec) << c.program;
+    }
+    EXPECT_FALSE(desktop_exec_value("trellin"));
+    EXPECT_FALSE(desktop_exec_value(""));
+    EXPECT_FALSE(desktop_exec_value("/opt/new\nline/trellin"));
+}
+
+TEST(Autostart, EntryIsAStandardDesktopEntry) {
+    auto entry = autostart_entry("/usr/local/bin/trellin");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->starts_with("[Desktop Entry]\n"));
+    for (const char* line : {"\nType=Application\n", "\nName=Trellin\n", "\nExec=/usr/local/bin/trellin\n",
+                             "\nIcon=trellin\n", "\nX-GNOME-Autostart-enabled=true\n"}) {
+        EXPECT_NE(entry->find(line), std::string::npos) << line;
+    }
+}
+
+TEST(Autostart, EnableWritesAtomicallyAndDisableRemoves) {
+    TempDir dir;
+    const fs::path file = dir.path() / "autostart" / "trellin.desktop";
+    ASSERT_TRUE(enable_autostart(file, "/usr/bin/trellin"));
+    EXPECT_EQ(read(file), autostart_entry("/usr/bin/trellin").value());
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+
+    // Enabling again replaces the entry whole.
+    ASSERT_TRUE(enable_autostart(file, "/opt/trellin/trellin"));
+    EXPECT_EQ(read(file), autostart_entry("/opt/trellin/trellin").value());
+
+    ASSERT_TRUE(disable_autostart(file));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(disable_autostart(file)) << "an absent file is success";
+}
+
+TEST(Autostart, FailedWriteLeavesTheOldEntry) {
+    TempDir dir;
+    const fs::path file = dir.path() / "autostart" / "trellin.desktop";
+    ASSERT_TRUE(enable_autostart(file, "/usr/bin/trellin"));
+    // The temporary file cannot be created (a folder is in its place), even as root.
+    fs::create_directory(file.string() + ".tmp");
+    auto written = enable_autostart(file, "/opt/other");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("trellin.desktop.tmp"), std::string::npos) << written.error().message;
+    EXPECT_EQ(read(file), autostart_entry("/usr/bin/trellin").value());
+}
+
+TEST(Autostart, UnwritableFolderIsAnError) {
+    TempDir dir;
+    // A file where the folder should be: the folder cannot be created.
+    std::ofstream(dir.path() / "autostart") << "not a folder";
+    auto written = enable_autostart(dir.path() / "autostart" / "trellin.desktop", "/usr/bin/trellin");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("autostart"), std::string::npos);
+}
+
+TEST(Autostart, RunningExecutableIsThisTest) {
+    auto exe = running_executable();
+    ASSERT_TRUE(exe);
+    EXPECT_TRUE(exe->is_absolute());
+    EXPECT_EQ(exe->filename(), "test_shell");
+}
+
+}  // namespace
+}  // namespace trellin::platform::linux_shell

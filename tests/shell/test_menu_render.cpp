@@ -1,0 +1,152 @@
+#include "platform/linux/menu_render.h"
+
+#include <gtest/gtest.h>
+#include <libdbusmenu-glib/client.h>
+#include <libdbusmenu-glib/menuitem.h>
+
+#include <vector>
+
+namespace trellin::platform::linux_shell {
+namespace {
+
+class MenuRender : public ::testing::Test {
+protected:
+    MenuRender() : root_(dbusmenu_menuitem_new()) {
+        actions_->chosen = [this](const std::string& id) { chosen_.push_back(id); };
+        actions_->quit = [this] { ++quits_; };
+    }
+    ~MenuRender() override { g_object_unref(root_); }
+
+    DbusmenuMenuitem* child(DbusmenuMenuitem* parent, guint index) {
+        GList* children = dbusmenu_menuitem_get_children(parent);
+        return DBUSMENU_MENUITEM(g_list_nth_data(children, index));
+    }
+    static std::string prop(DbusmenuMenuitem* item, const char* name) {
+        const gchar* value = dbusmenu_menuitem_property_get(item, name);
+        return value ? value : "";
+    }
+    static void click(DbusmenuMenuitem* item) {
+        GVariant* data = g_variant_ref_sink(g_variant_new_int32(0));
+        dbusmenu_menuitem_handle_event(item, DBUSMENU_MENUITEM_EVENT_ACTIVATED, data, 0);
+        g_variant_unref(data);
+    }
+    void render(const Menu& menu) { render_menu(root_, menu, actions_); }
+
+    DbusmenuMenuitem* root_;
+    std::shared_ptr<MenuActions> actions_ = std::make_shared<MenuActions>();
+    std::vector<std::string> chosen_;
+    int quits_ = 0;
+};
+
+TEST(MenuLabel, UnderscoresAreDoubledSoTheyShow) {
+    EXPECT_EQ(escape_label("Kid_Room"), "Kid__Room");
+    EXPECT_EQ(escape_label("__init__"), "____init____");
+    EXPECT_EQ(escape_label("Play"), "Play");
+    EXPECT_EQ(escape_label(""), "");
+    EXPECT_EQ(escape_label("Rock & Roll 100%"), "Rock & Roll 100%");
+}
+
+TEST(MenuCheckable, RuleTable) {
+    struct Case {
+        MenuEntry entry;
+        bool checkable;
+    } cases[] = {
+        {MenuEntry::action("Kitchen", "target:speaker:RINCON_1"), true},
+        {MenuEntry::action("Mute", "mute"), true},
+        {MenuEntry::action("25%", "vol:25"), true},
+        {MenuEntry::action("+ 5%", "vol:up"), false},
+        {MenuEntry::action("- 5%", "vol:down"), false},
+        {MenuEntry::action("Show Volume", "show_volume"), true},
+        {MenuEntry::action("Launch at Login", "launch_at_login"), true},
+        {MenuEntry::action("Refresh", "refresh"), false},
+        {MenuEntry::action("Play", "toggle_play_pause"), false},
+        {MenuEntry::action("Radio", "favorite:FV:2/3"), false},
+        {MenuEntry::action("Anything", "other", true, true), true},
+        {MenuEntry::disabled("No favorites"), false},
+        {MenuEntry::quit(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_checkable(c.entry), c.checkable) << c.entry.title;
+}
+
+TEST_F(MenuRender, RendersEveryKind) {
+    render({
+        MenuEntry::action("Pause", "toggle_play_pause", false),
+        MenuEntry::separator(),
+        MenuEntry::submenu("Speakers", {MenuEntry::action("Kid_Room", "target:speaker:A", true, true),
+                                        MenuEntry::action("Office", "target:speaker:B")}),
+        MenuEntry::disabled("No favorites"),
+        MenuEntry::quit(),
+    });
+    ASSERT_EQ(g_list_length(dbusmenu_menuitem_get_children(root_)), 5u);
+
+    DbusmenuMenuitem* play = child(root_, 0);
+    EXPECT_EQ(prop(play, DBUSMENU_MENUITEM_PROP_LABEL), "Pause");
+    EXPECT_FALSE(dbusmenu_menuitem_property_get_bool(play, DBUSMENU_MENUITEM_PROP_ENABLED));
+    EXPECT_FALSE(dbusmenu_menuitem_property_exist(play, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE));
+
+    EXPECT_EQ(prop(child(root_, 1), DBUSMENU_MENUITEM_PROP_TYPE), DBUSMENU_CLIENT_TYPES_SEPARATOR);
+
+    DbusmenuMenuitem* speakers = child(root_, 2);
+    EXPECT_EQ(prop(speakers, DBUSMENU_MENUITEM_PROP_LABEL), "Speakers");
+    EXPECT_EQ(prop(speakers, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY), DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
+    ASSERT_EQ(g_list_length(dbusmenu_menuitem_get_children(speakers)), 2u);
+    DbusmenuMenuitem* kid = child(speakers, 0);
+    EXPECT_EQ(prop(kid, DBUSMENU_MENUITEM_PROP_LABEL), "Kid__Room");
+    EXPECT_EQ(prop(kid, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), DBUSMENU_MENUITEM_TOGGLE_CHECK);
+    EXPECT_EQ(dbusmenu_menuitem_property_get_int(kid, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
+              DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED);
+    DbusmenuMenuitem* office = child(speakers, 1);
+    EXPECT_EQ(prop(office, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), DBUSMENU_MENUITEM_TOGGLE_CHECK);
+    EXPECT_EQ(dbusmenu_menuitem_property_get_int(office, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
+              DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+
+    DbusmenuMenuitem* none = child(root_, 3);
+    EXPECT_EQ(prop(none, DBUSMENU_MENUITEM_PROP_LABEL), "No favorites");
+    EXPECT_FALSE(dbusmenu_menuitem_property_get_bool(none, DBUSMENU_MENUITEM_PROP_ENABLED));
+
+    EXPECT_EQ(prop(child(root_, 4), DBUSMENU_MENUITEM_PROP_LABEL), "Quit");
+}
+
+TEST_F(MenuRender, ClicksCarryTheIdAndDisabledEntriesDoNothing) {
+    render({
+        MenuEntry::action("Play", "toggle_play_pause", false),
+        MenuEntry::action("Refresh", "refresh"),
+        MenuEntry::disabled("No speakers found"),
+        MenuEntry::separator(),
+        MenuEntry::submenu("Settings", {MenuEntry::action("Show Volume", "show_volume")}),
+        MenuEntry::quit(),
+    });
+    click(child(root_, 0));  // disabled action
+    click(child(root_, 2));  // disabled entry
+    click(child(root_, 3));  // separator
+    click(child(root_, 4));  // the submenu's own item
+    EXPECT_TRUE(chosen_.empty());
+    EXPECT_EQ(quits_, 0);
+
+    click(child(root_, 1));
+    click(child(child(root_, 4), 0));
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"refresh", "show_volume"}));
+
+    click(child(root_, 5));
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(chosen_.size(), 2u) << "Quit carries no id";
+}
+
+TEST_F(MenuRender, RenderingAgainReplacesTheWholeLayout) {
+    render({MenuEntry::action("Play", "toggle_play_pause"), MenuEntry::separator(), MenuEntry::quit()});
+    DbusmenuMenuitem* first = child(root_, 0);
+    const gint first_id = dbusmenu_menuitem_get_id(first);
+    render({MenuEntry::disabled("No speakers found"), MenuEntry::separator(),
+            MenuEntry::action("Refresh", "refresh"), MenuEntry::quit()});
+    ASSERT_EQ(g_list_length(dbusmenu_menuitem_get_children(root_)), 4u);
+    EXPECT_EQ(prop(child(root_, 0), DBUSMENU_MENUITEM_PROP_LABEL), "No speakers found");
+    EXPECT_NE(dbusmenu_menuitem_get_id(child(root_, 0)), first_id) << "ids of the old layout are not reused";
+    click(child(root_, 2));
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"refresh"}));
+
+    render({});
+    EXPECT_EQ(g_list_length(dbusmenu_menuitem_get_children(root_)), 0u);
+}
+
+}  // namespace
+}  // namespace trellin::platform::linux_shell
