@@ -3,6 +3,8 @@
 #include "sonos/http_client.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -147,6 +149,14 @@ HttpClient::~HttpClient() = default;
 void HttpClient::close_idle() { pool_->close_all(); }
 
 net::awaitable<Result<HttpResponse>> HttpClient::send(HttpRequest request) {
+    // A Beast stream's timer and socket handlers must not run at the same time
+    // (the timeout would read as a plain cancellation): the exchange runs on a
+    // strand of the caller's executor.
+    auto ex = co_await net::this_coro::executor;
+    co_return co_await net::co_spawn(net::make_strand(ex), exchange(std::move(request)), net::use_awaitable);
+}
+
+net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
     auto ex = co_await net::this_coro::executor;
 
     auto target = parse_target(request.url);
@@ -229,10 +239,17 @@ net::awaitable<Result<HttpResponse>> HttpClient::send(HttpRequest request) {
     parser.header_limit(kHeaderLimit);
 
     if (options_.skip_body_on_error_status) {
+        // The parser checks Content-Length against the limit with the header;
+        // a refusal's body is never read, so its length does not matter.
+        parser.body_limit(boost::none);
         auto [hec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
         if (hec) co_return describe("read reply from", hec);
         const unsigned status = parser.get().result_int();
         if (status < 200 || status > 299) co_return HttpResponse{status, {}};
+        if (parser.content_length().value_or(0) > options_.max_body_bytes) {
+            co_return describe("read reply from", http::error::body_limit);
+        }
+        parser.body_limit(options_.max_body_bytes);
     }
 
     auto [rec, n] = co_await http::async_read(stream, buffer, parser, use_tuple);

@@ -59,6 +59,8 @@ public:
     struct Pool;
 
 private:
+    boost::asio::awaitable<Result<HttpResponse>> exchange(HttpRequest request);
+
     Options options_;
     std::unique_ptr<Pool> pool_;
     std::atomic<std::uint64_t> connections_opened_{0};

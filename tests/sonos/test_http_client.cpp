@@ -1,0 +1,418 @@
+// The HTTP client against a tiny scripted server on 127.0.0.1 (plain Asio, so
+// that the test stays quick to compile).
+#include "sonos/http_client.h"
+#include "sonos/soap.h"
+#include "support/eventually.h"
+#include "support/run_async.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace trellin::sonos {
+namespace {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr auto use_tuple = net::as_tuple(net::use_awaitable);
+
+// What the server does with one request.
+struct Reply {
+    std::string bytes;                 // written as is
+    bool close_after = false;          // close the connection once written
+    bool silent = false;               // never answer, keep the connection open
+    std::vector<std::string> trickle;  // written after `bytes`, one piece per 50 ms
+    std::string stray_later;           // written 20 ms after the reply (a stale extra reply)
+};
+
+std::string ok(std::string_view body = "ok", std::string_view extra_headers = "") {
+    return "HTTP/1.1 200 OK\r\n" + std::string(extra_headers) + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + std::string(body);
+}
+
+class ScriptedServer {
+public:
+    // The script gets the request's number (0, 1, ...) across all connections.
+    explicit ScriptedServer(std::function<Reply(std::size_t)> script)
+        : script_(std::move(script)), acceptor_(io_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)) {
+        net::co_spawn(io_, accept_loop(), net::detached);
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~ScriptedServer() {
+        io_.stop();
+        thread_.join();
+    }
+
+    std::string url(std::string_view path = "/ctl") const {
+        return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + std::string(path);
+    }
+    std::size_t connections() const { return connections_.load(); }
+    std::size_t closed() const { return closed_.load(); }
+    std::vector<std::string> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    net::awaitable<void> accept_loop() {
+        for (;;) {
+            auto [ec, socket] = co_await acceptor_.async_accept(use_tuple);
+            if (ec) co_return;
+            ++connections_;
+            net::co_spawn(io_, serve(std::move(socket)), net::detached);
+        }
+    }
+
+    static std::size_t content_length(std::string_view head) {
+        std::string lower(head);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        auto at = lower.find("\r\ncontent-length:");
+        if (at == std::string::npos) return 0;
+        return std::stoul(lower.substr(at + 17));
+    }
+
+    net::awaitable<void> pause_for(std::chrono::milliseconds d) {
+        net::steady_timer timer(io_, d);
+        co_await timer.async_wait(use_tuple);
+    }
+
+    net::awaitable<void> serve(tcp::socket socket) {
+        std::string buffer;
+        for (;;) {
+            auto [ec, head_end] = co_await net::async_read_until(socket, net::dynamic_buffer(buffer), "\r\n\r\n", use_tuple);
+            if (ec) break;
+            const std::size_t total = head_end + content_length(std::string_view(buffer).substr(0, head_end));
+            if (buffer.size() < total) {
+                auto [rec, n] = co_await net::async_read(socket, net::dynamic_buffer(buffer),
+                                                         net::transfer_exactly(total - buffer.size()), use_tuple);
+                if (rec) break;
+            }
+            std::size_t index;
+            {
+                std::lock_guard lock(mutex_);
+                index = requests_.size();
+                requests_.push_back(buffer.substr(0, total));
+            }
+            buffer.erase(0, total);
+
+            Reply reply = script_(index);
+            if (reply.silent) {
+                co_await pause_for(1h);
+                co_return;
+            }
+            co_await net::async_write(socket, net::buffer(reply.bytes), use_tuple);
+            for (const auto& piece : reply.trickle) {
+                co_await pause_for(50ms);
+                co_await net::async_write(socket, net::buffer(piece), use_tuple);
+            }
+            if (!reply.stray_later.empty()) {
+                co_await pause_for(20ms);
+                co_await net::async_write(socket, net::buffer(reply.stray_later), use_tuple);
+            }
+            if (reply.close_after) break;
+        }
+        boost::system::error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
+        ++closed_;
+    }
+
+    std::function<Reply(std::size_t)> script_;
+    net::io_context io_;
+    tcp::acceptor acceptor_;
+    std::thread thread_;
+    std::atomic<std::size_t> connections_{0};
+    std::atomic<std::size_t> closed_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+};
+
+HttpClient::Options options(bool keep_alive = true) {
+    return {.total_timeout = 200ms, .keep_alive = keep_alive, .max_body_bytes = 1000};
+}
+
+HttpRequest post(std::string url, std::string body = "<x/>") {
+    return {.method = "POST", .url = std::move(url), .headers = {{"Content-Type", "text/xml"}}, .body = std::move(body)};
+}
+
+// Each call runs on an io_context of its own: parked connections must outlive it.
+Result<HttpResponse> send(HttpClient& client, HttpRequest request) {
+    return test::run_async(client.send(std::move(request)));
+}
+
+std::string error_of(const Result<HttpResponse>& result) { return result ? "(no error)" : result.error().message; }
+
+TEST(HttpClient, KeepAliveReusesOneConnectionAcrossIoContexts) {
+    ScriptedServer server([](std::size_t i) { return Reply{ok("reply " + std::to_string(i))}; });
+    HttpClient client(options());
+    for (int i = 0; i < 5; ++i) {
+        auto reply = send(client, post(server.url()));
+        ASSERT_TRUE(reply) << reply.error().message;
+        EXPECT_EQ(reply->status, 200u);
+        EXPECT_EQ(reply->body, "reply " + std::to_string(i));
+    }
+    EXPECT_EQ(client.connections_opened(), 1u);
+    EXPECT_EQ(server.connections(), 1u);
+    EXPECT_EQ(server.requests().size(), 5u);
+}
+
+TEST(HttpClient, ConnectionCloseOpensAFreshConnectionEachTime) {
+    ScriptedServer server([](std::size_t) { return Reply{ok("ok", "Connection: close\r\n"), true}; });
+    HttpClient client(options());
+    for (int i = 0; i < 5; ++i) {
+        auto reply = send(client, post(server.url()));
+        ASSERT_TRUE(reply) << reply.error().message;
+        EXPECT_EQ(reply->body, "ok");
+    }
+    EXPECT_EQ(client.connections_opened(), 5u);
+    EXPECT_EQ(server.requests().size(), 5u);
+}
+
+TEST(HttpClient, WithoutKeepAliveEveryRequestHasItsOwnConnection) {
+    ScriptedServer server([](std::size_t) { return Reply{ok()}; });
+    HttpClient client(options(false));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(send(client, post(server.url())));
+    EXPECT_EQ(client.connections_opened(), 3u);
+    EXPECT_TRUE(test::eventually([&] { return server.closed() == 3; }));
+}
+
+TEST(HttpClient, ParkedConnectionClosedByTheServerIsNotReused) {
+    // Allows keep-alive in its reply, then drops the connection as if idle.
+    ScriptedServer server([](std::size_t) { return Reply{ok(), true}; });
+    HttpClient client(options());
+    ASSERT_TRUE(send(client, post(server.url())));
+    ASSERT_TRUE(test::eventually([&] { return server.closed() == 1; }));
+
+    auto second = send(client, post(server.url()));
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(client.connections_opened(), 2u);
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(HttpClient, ParkedConnectionWithStrayDataIsNotReused) {
+    ScriptedServer server([](std::size_t i) {
+        if (i == 0) return Reply{.bytes = ok("first"), .stray_later = ok("stale")};
+        return Reply{ok("second")};
+    });
+    HttpClient client(options());
+    ASSERT_TRUE(send(client, post(server.url())));
+    std::this_thread::sleep_for(100ms);  // let the stray reply arrive
+
+    auto second = send(client, post(server.url()));
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(second->body, "second");
+    EXPECT_EQ(client.connections_opened(), 2u);
+}
+
+TEST(HttpClient, RequestOnAReusedConnectionIsNeverSentTwice) {
+    // The second request arrives on the kept connection, which then drops
+    // without a reply: that is reported, not retried.
+    ScriptedServer server([](std::size_t i) {
+        if (i == 0) return Reply{ok()};
+        return Reply{.bytes = "", .close_after = true};
+    });
+    HttpClient client(options());
+    ASSERT_TRUE(send(client, post(server.url())));
+    auto second = send(client, post(server.url()));
+    ASSERT_FALSE(second);
+    EXPECT_NE(error_of(second).find("connection closed before a reply"), std::string::npos) << error_of(second);
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(client.connections_opened(), 1u);
+}
+
+TEST(HttpClient, SilentServerHitsTheTotalLimit) {
+    ScriptedServer server([](std::size_t) { return Reply{.silent = true}; });
+    HttpClient client(options());
+    auto reply = send(client, post(server.url()));
+    ASSERT_FALSE(reply);
+    EXPECT_NE(error_of(reply).find("timed out after 200 ms"), std::string::npos) << error_of(reply);
+}
+
+TEST(HttpClient, TheLimitCoversTheWholeReplyAndIsNotRenewedByProgress) {
+    // The body trickles in one byte per 50 ms: every single read is quick, the
+    // whole reply is not.
+    ScriptedServer server([](std::size_t) {
+        return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n",
+                     .trickle = std::vector<std::string>(20, "x")};
+    });
+    HttpClient client(options());
+    auto reply = send(client, post(server.url()));
+    ASSERT_FALSE(reply);
+    EXPECT_NE(error_of(reply).find("timed out after 200 ms"), std::string::npos) << error_of(reply);
+}
+
+TEST(HttpClient, RefusedConnectionIsAnError) {
+    unsigned short port;
+    {
+        net::io_context io;
+        tcp::acceptor probe(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+        port = probe.local_endpoint().port();
+    }
+    HttpClient client(options());
+    auto reply = send(client, post("http://127.0.0.1:" + std::to_string(port) + "/ctl"));
+    ASSERT_FALSE(reply);
+    EXPECT_NE(error_of(reply).find("Connection refused"), std::string::npos) << error_of(reply);
+    EXPECT_EQ(client.connections_opened(), 0u);
+}
+
+struct BadReplyCase {
+    std::string name;
+    std::string bytes;
+    std::string error;
+};
+
+class BadReply : public ::testing::TestWithParam<BadReplyCase> {};
+
+TEST_P(BadReply, EndsWithAClearError) {
+    ScriptedServer server([bytes = GetParam().bytes](std::size_t) { return Reply{bytes, true}; });
+    HttpClient client(options());
+    auto reply = send(client, post(server.url()));
+    ASSERT_FALSE(reply);
+    EXPECT_NE(error_of(reply).find(GetParam().error), std::string::npos) << error_of(reply);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadReply,
+    ::testing::Values(
+        BadReplyCase{"OversizedByLength", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'a'),
+                     "reply body exceeds 1000 bytes"},
+        BadReplyCase{"OversizedUntilClose", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(5000, 'a'),
+                     "reply body exceeds 1000 bytes"},
+        BadReplyCase{"OversizedChunked",
+                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(2048, 'a') +
+                         "\r\n0\r\n\r\n",
+                     "reply body exceeds 1000 bytes"},
+        BadReplyCase{"NotHttp", "garbage\r\n\r\n", "malformed HTTP reply"},
+        BadReplyCase{"BadStatusLine", "HTTP/1.1 abc OK\r\n\r\n", "malformed HTTP reply"},
+        BadReplyCase{"BadContentLength", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", "malformed HTTP reply"},
+        BadReplyCase{"NoReply", "", "connection closed before a reply"},
+        BadReplyCase{"CutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
+                     "connection closed in the middle of the reply"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HttpClient, InvalidUrlsAreErrorsWithoutAConnection) {
+    HttpClient client(options());
+    for (std::string url : {"", "not a url", "http://:1400/x", "http:///x", "ftp://127.0.0.1/x", "http://127.0.0.1:0/x"}) {
+        auto reply = send(client, post(url));
+        ASSERT_FALSE(reply) << url;
+        EXPECT_NE(error_of(reply).find("invalid URL"), std::string::npos) << error_of(reply);
+    }
+    EXPECT_EQ(client.connections_opened(), 0u);
+}
+
+TEST(HttpClient, ErrorStatusWithEmptyBodyReadsAsTheSoapError) {
+    ScriptedServer server([](std::size_t) {
+        return Reply{"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"};
+    });
+    HttpClient client(options());
+    auto reply = send(client, post(server.url()));
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(reply->status, 500u);
+    EXPECT_EQ(reply->body, "");
+    auto soap = soap_reply_to_result("Play", *reply);
+    ASSERT_FALSE(soap);
+    EXPECT_TRUE(soap.error().message.ends_with("Internal Server Error): ")) << soap.error().message;
+}
+
+TEST(HttpClient, NoContentIsASuccessWithAnEmptyBody) {
+    ScriptedServer server([](std::size_t) { return Reply{"HTTP/1.1 204 No Content\r\n\r\n"}; });
+    HttpClient client(options());
+    auto reply = send(client, post(server.url()));
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(reply->status, 204u);
+    EXPECT_EQ(soap_reply_to_result("Play", *reply), std::string());
+}
+
+TEST(HttpClient, SkipBodyOnErrorStatusReadsOnlyTheHeader) {
+    ScriptedServer server([](std::size_t i) {
+        if (i == 0) return Reply{"HTTP/1.1 403 Forbidden\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'a')};
+        return Reply{ok("description")};
+    });
+    auto opts = options(false);
+    opts.skip_body_on_error_status = true;
+    HttpClient client(opts);
+    auto refused = send(client, {.method = "GET", .url = server.url()});
+    ASSERT_TRUE(refused) << refused.error().message;
+    EXPECT_EQ(refused->status, 403u);
+    EXPECT_EQ(refused->body, "");
+    auto fine = send(client, {.method = "GET", .url = server.url()});
+    ASSERT_TRUE(fine) << fine.error().message;
+    EXPECT_EQ(fine->body, "description");
+}
+
+TEST(HttpClient, SendsOnlyTheGivenHeadersPlusHostAndLength) {
+    ScriptedServer server([](std::size_t) { return Reply{ok()}; });
+    HttpClient client(options());
+    HttpRequest request{.method = "POST",
+                        .url = server.url("/MediaRenderer/AVTransport/Control"),
+                        .headers = {{"Content-Type", "text/xml; charset=\"utf-8\""},
+                                    {"SOAPAction", "\"urn:schemas-upnp-org:service:AVTransport:1#Play\""}},
+                        .body = "<envelope/>"};
+    ASSERT_TRUE(send(client, request));
+    ASSERT_TRUE(send(client, {.method = "GET", .url = server.url("/xml/device_description.xml")}));
+
+    const auto host = server.url("").substr(7);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0],
+              "POST /MediaRenderer/AVTransport/Control HTTP/1.1\r\n"
+              "Host: " + host + "\r\n"
+              "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+              "SOAPAction: \"urn:schemas-upnp-org:service:AVTransport:1#Play\"\r\n"
+              "Content-Length: 11\r\n"
+              "\r\n"
+              "<envelope/>");
+    EXPECT_EQ(seen[1], "GET /xml/device_description.xml HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+}
+
+TEST(HttpClient, SharedByManyCoroutinesOnSeveralThreads) {
+    ScriptedServer server([](std::size_t i) { return Reply{ok(std::to_string(i))}; });
+    HttpClient client(options());
+    client.close_idle();
+    constexpr int kTasks = 16, kEach = 5;
+    std::atomic<int> succeeded{0};
+    net::io_context io;
+    for (int t = 0; t < kTasks; ++t) {
+        net::co_spawn(io, [&]() -> net::awaitable<void> {
+            for (int i = 0; i < kEach; ++i) {
+                auto reply = co_await client.send(post(server.url()));
+                if (reply && reply->status == 200) ++succeeded;
+            }
+        }, net::detached);
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&] { io.run(); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(succeeded.load(), kTasks * kEach);
+    EXPECT_LE(client.connections_opened(), static_cast<std::uint64_t>(kTasks));
+    EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kTasks * kEach));
+}
+
+TEST(HttpClient, CloseIdleDropsParkedConnections) {
+    ScriptedServer server([](std::size_t) { return Reply{ok()}; });
+    HttpClient client(options());
+    ASSERT_TRUE(send(client, post(server.url())));
+    client.close_idle();
+    EXPECT_TRUE(test::eventually([&] { return server.closed() == 1; }));
+    ASSERT_TRUE(send(client, post(server.url())));
+    EXPECT_EQ(client.connections_opened(), 2u);
+}
+
+}  // namespace
+}  // namespace trellin::sonos
