@@ -1,0 +1,70 @@
+#pragma once
+// The running application: shared state, the shell, the clock and the async
+// run time. Code reaches it through an AppHandle, a cheap copyable reference;
+// every task holds its own copy.
+#include "app/app_state.h"
+#include "app/guarded.h"
+#include "app/lock_checks.h"
+#include "common/clock.h"
+#include "common/runtime.h"
+#include "config/settings.h"
+#include "platform/shell.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace trellin::app {
+
+inline constexpr std::string_view kLogTarget = "trellin";
+inline constexpr const char* kStatusItem = "main";
+inline constexpr const char* kMainWindow = "main";
+
+class App {
+public:
+    App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::SettingsFile settings,
+        const config::AppConfig& loaded);
+
+    AppState& state() { return state_; }
+    platform::Shell& shell() { return shell_; }
+    Clock& clock() { return clock_; }
+    Runtime& runtime() { return runtime_; }
+
+    // Starts a task on the run time; nobody waits for it.
+    void spawn(boost::asio::awaitable<void> task) { runtime_.spawn(std::move(task)); }
+
+    // The program's own waits; never with a lock held.
+    boost::asio::awaitable<void> sleep(Clock::duration d);
+
+    // One settings update: copy `config`, change the copy, save it, store it
+    // back, with no other update in between. A failed save is logged; the
+    // change takes effect in memory all the same.
+    void update_settings(const std::function<void(config::AppConfig&)>& change);
+
+private:
+    platform::Shell& shell_;
+    Clock& clock_;
+    Runtime& runtime_;
+    AppState state_;
+    // Holding the file serialises settings updates (all saves share one
+    // temporary file name).
+    Guarded<config::SettingsFile> settings_;
+};
+
+using AppHandle = std::shared_ptr<App>;
+
+// Awaits a request to the speakers; never with a lock held.
+template <class T>
+boost::asio::awaitable<T> request(boost::asio::awaitable<T> operation) {
+    locks::expect_none_held("request");
+    co_return co_await std::move(operation);
+}
+
+// An internal error the program cannot go on from: one line on standard
+// error, then abort.
+[[noreturn]] void fatal(std::string_view message);
+
+}  // namespace trellin::app

@@ -1,0 +1,38 @@
+#pragma once
+// The one shared state record: every field behind its own mutex.
+#include "app/guarded.h"
+#include "app/target.h"
+#include "common/clock.h"
+#include "config/settings.h"
+#include "sonos/favorites.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trellin::app {
+
+inline constexpr const char* kUnknownState = "UNKNOWN";
+
+struct AppState {
+    explicit AppState(const config::AppConfig& loaded)
+        : config(LockRank::config, loaded),
+          active_target_id(LockRank::active_target_id, loaded.default_target_id) {}
+
+    Guarded<config::AppConfig> config;
+    Guarded<std::optional<std::string>> active_target_id;
+    Guarded<std::vector<Target>> targets{LockRank::targets};  // sorted by name
+    Guarded<std::vector<sonos::Favorite>> favorites{LockRank::favorites};
+    Guarded<std::string> transport_state{LockRank::transport_state, kUnknownState};
+    Guarded<std::int32_t> volume{LockRank::volume, -1};  // negative: unknown
+    Guarded<std::optional<Clock::time_point>> burst_until{LockRank::burst_until};
+    Guarded<std::optional<Clock::time_point>> volume_display_until{LockRank::volume_display_until};
+    Guarded<std::uint64_t> scroll_generation{LockRank::scroll_generation, 0};
+    Guarded<bool> muted{LockRank::muted, false};
+    // Players that answered discovery but refuse control (UPnP turned off),
+    // as the last discovery counted them.
+    Guarded<unsigned> refusing_players{LockRank::refusing_players, 0};
+};
+
+}  // namespace trellin::app

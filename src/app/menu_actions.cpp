@@ -1,0 +1,151 @@
+#include "app/menu_actions.h"
+
+#include "app/about.h"
+#include "app/play_favorite.h"
+#include "app/playback_commands.h"
+#include "app/settings_toggles.h"
+#include "app/startup_discovery.h"
+#include "app/targets.h"
+#include "app/tray.h"
+#include "app/volume.h"
+#include "log/log.h"
+#include "sonos/favorites.h"
+#include "sonos/playback.h"
+
+#include <limits>
+#include <random>
+
+namespace trellin::app {
+namespace {
+
+boost::asio::awaitable<void> menu_event_task(AppHandle app, std::string id) {
+    auto done = co_await handle_menu_event_async(app, std::move(id));
+    if (!done) log::get(kLogTarget)->error("Menu event error: {}", done.error().message);
+}
+
+std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
+    std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+// Each failed read is logged and keeps the old value.
+boost::asio::awaitable<void> refresh_target_state(AppHandle app, const Target& target) {
+    AppState& state = app->state();
+    auto log = log::get(kLogTarget);
+    if (auto favorites = co_await request(sonos::browse_favorites(target.ip))) {
+        state.favorites.set(std::move(*favorites));
+    } else {
+        log->warn("Failed to fetch favorites: {}", favorites.error().message);
+    }
+    if (auto info = co_await request(sonos::get_transport_info(target.coordinator_ip))) {
+        state.transport_state.set(std::move(info->current_transport_state));
+    } else {
+        log->warn("Failed to get transport info: {}", info.error().message);
+    }
+    Result<std::int32_t> volume;
+    if (target.is_speaker) {
+        volume = co_await request(sonos::get_speaker_volume(target.ip));
+    } else {
+        volume = co_await request(sonos::get_volume(target.coordinator_ip));
+    }
+    if (volume) {
+        state.volume.set(*volume);
+    } else {
+        log->warn("Failed to get volume: {}", volume.error().message);
+    }
+    if (auto muted = co_await request(sonos::get_mute(target.ip))) {
+        state.muted.set(*muted);
+    } else {
+        log->warn("Failed to get mute state: {}", muted.error().message);
+    }
+}
+
+std::uint64_t random_index(std::size_t size) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return std::uniform_int_distribution<std::size_t>(0, size - 1)(generator);
+}
+
+}  // namespace
+
+void handle_menu_event(AppHandle app, std::string id) {
+    app->spawn(menu_event_task(app, std::move(id)));
+}
+
+std::int32_t requested_volume(std::string_view rest, std::int32_t current) {
+    if (rest == "up") return saturating_add(current, kVolumeStep);
+    if (rest == "down") return saturating_add(current, -kVolumeStep);
+    return sonos::parse_i32(rest).value_or(current);
+}
+
+boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::string id) {
+    log::get(kLogTarget)->info("[menu] event id={}", id);
+    std::string_view view = id;
+    auto rest_after = [&](std::string_view prefix) -> std::optional<std::string> {
+        if (!view.starts_with(prefix)) return std::nullopt;
+        return std::string(view.substr(prefix.size()));
+    };
+
+    if (auto rest = rest_after("target:")) co_return co_await handle_select_target(app, std::move(*rest));
+    if (auto rest = rest_after("favorite:")) co_return co_await handle_play_favorite(app, std::move(*rest));
+    if (auto rest = rest_after("vol:")) {
+        const std::int32_t current = app->state().volume.copy();
+        co_return co_await handle_volume_change(app, requested_volume(*rest, current));
+    }
+    if (id == "about") co_return handle_show_about(*app);
+    if (id == "mute") co_return co_await handle_toggle_mute(app);
+    if (id == "refresh") co_return co_await async_init(app);
+    if (id == "media_keys") {
+        handle_toggle_media_keys(*app);
+    } else if (id == "show_volume") {
+        handle_toggle_show_volume(*app);
+    } else if (id == "invert_scroll") {
+        handle_toggle_invert_scroll(*app);
+    } else if (id == "launch_at_login") {
+        handle_toggle_autostart(*app);
+    } else if (id == "shuffle_favorite") {
+        co_return co_await handle_shuffle_favorite(app);
+    } else if (id == "toggle_play_pause") {
+        co_return co_await toggle_play_pause(app);
+    } else if (id == "show_speaker_name") {
+        handle_toggle_speaker_name(*app);
+    }
+    co_return Result<>{};
+}
+
+boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string target_id) {
+    AppState& state = app->state();
+    auto target = state.targets.with([&](const auto& targets) -> std::optional<Target> {
+        if (const Target* found = find_target(targets, target_id)) return *found;
+        return std::nullopt;
+    });
+    if (!target) co_return Result<>{};
+
+    state.active_target_id.set(target_id);
+    app->update_settings([&](config::AppConfig& config) { config.default_target_id = target_id; });
+    co_await refresh_target_state(app, *target);
+    update_tray_icon(*app);
+    co_return Result<>{};
+}
+
+boost::asio::awaitable<Result<>> handle_toggle_mute(AppHandle app) {
+    auto target = get_active_target(*app);
+    if (!target) co_return Result<>{};
+    const bool mute = !app->state().muted.copy();
+    if (auto sent = co_await request(sonos::set_mute_uniform(member_ips(*target), mute)); !sent) {
+        co_return sent;
+    }
+    app->state().muted.set(mute);
+    co_return Result<>{};
+}
+
+boost::asio::awaitable<Result<>> handle_shuffle_favorite(AppHandle app) {
+    auto chosen = app->state().favorites.with([](const auto& favorites) -> std::optional<std::string> {
+        if (favorites.empty()) return std::nullopt;
+        return favorites[random_index(favorites.size())].id;
+    });
+    if (!chosen) co_return Result<>{};
+    co_return co_await handle_play_favorite(app, std::move(*chosen));
+}
+
+}  // namespace trellin::app

@@ -1,0 +1,130 @@
+#include "app/menu_builder.h"
+
+#include "app/volume.h"
+
+#include <fmt/format.h>
+
+namespace trellin::app {
+
+using platform::Menu;
+using platform::MenuEntry;
+
+MenuSnapshot take_menu_snapshot(AppState& state) {
+    MenuSnapshot snap;
+    state.targets.with([&](const std::vector<Target>& targets) {
+        snap.targets.reserve(targets.size());
+        for (const auto& t : targets) snap.targets.push_back({t.name, t.id, t.is_speaker});
+    });
+    snap.active_target_id = state.active_target_id.copy();
+    state.favorites.with([&](const std::vector<sonos::Favorite>& favorites) {
+        snap.favorites.reserve(favorites.size());
+        for (const auto& f : favorites) snap.favorites.push_back({f.id, f.title});
+    });
+    snap.config = state.config.copy();
+    snap.volume = state.volume.copy();
+    snap.transport_state = state.transport_state.copy();
+    snap.refusing_players = state.refusing_players.copy();
+    snap.muted = state.muted.copy();
+    return snap;
+}
+
+namespace {
+
+// "No speakers found", unless players answered but refuse control.
+MenuEntry nothing_found(const MenuSnapshot& snap) {
+    if (snap.targets.empty() && snap.refusing_players > 0) return MenuEntry::disabled(kUpnpOffAdvice);
+    return MenuEntry::disabled("No speakers found");
+}
+
+Menu target_entries(const MenuSnapshot& snap, bool speakers) {
+    Menu entries;
+    for (const auto& target : snap.targets) {
+        if (target.is_speaker != speakers) continue;
+        bool checked = snap.active_target_id && *snap.active_target_id == target.id;
+        entries.push_back(MenuEntry::action(target.name, "target:" + target.id, true, checked));
+    }
+    return entries;
+}
+
+MenuEntry favorites_submenu(const MenuSnapshot& snap) {
+    Menu entries;
+    if (snap.favorites.empty()) {
+        entries.push_back(MenuEntry::disabled("No favorites"));
+    } else {
+        entries.reserve(snap.favorites.size() + 2);
+        entries.push_back(MenuEntry::action("Shuffle Favorite", "shuffle_favorite"));
+        entries.push_back(MenuEntry::separator());
+        for (const auto& favorite : snap.favorites) {
+            entries.push_back(MenuEntry::action(favorite.title, "favorite:" + favorite.id));
+        }
+    }
+    return MenuEntry::submenu("Favorites", std::move(entries));
+}
+
+MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
+    std::string title = snap.volume < 0 ? std::string("Volume") : fmt::format("Volume ({}%)", snap.volume);
+    Menu entries;
+    entries.push_back(MenuEntry::action("Mute", "mute", has_active, snap.muted));
+    entries.push_back(MenuEntry::separator());
+    entries.push_back(MenuEntry::action(fmt::format("+ {}%", kVolumeStep), "vol:up", has_active));
+    entries.push_back(MenuEntry::action(fmt::format("- {}%", kVolumeStep), "vol:down", has_active));
+    entries.push_back(MenuEntry::separator());
+    for (int preset : kVolumePresets) {
+        entries.push_back(MenuEntry::action(fmt::format("{}%", preset), fmt::format("vol:{}", preset),
+                                            has_active, snap.volume == preset));
+    }
+    return MenuEntry::submenu(std::move(title), std::move(entries));
+}
+
+MenuEntry settings_submenu(const MenuSnapshot& snap) {
+    const config::AppConfig& c = snap.config;
+    return MenuEntry::submenu(
+        "Settings", {
+                        MenuEntry::action("Refresh", "refresh"),
+                        MenuEntry::separator(),
+                        MenuEntry::action("Show Speaker Name", "show_speaker_name", true, c.show_speaker_name),
+                        MenuEntry::action("Show Volume", "show_volume", true, c.show_volume),
+                        MenuEntry::action("Invert Scroll", "invert_scroll", true, c.invert_scroll),
+                        MenuEntry::action("Media Keys", "media_keys", true, c.media_keys),
+                        MenuEntry::action("Launch at Login", "launch_at_login", true, c.launch_at_login),
+                    });
+}
+
+}  // namespace
+
+Menu build_menu(const MenuSnapshot& snap) {
+    Menu menu;
+    if (snap.transport_state == kUnknownState && snap.targets.empty()) {
+        menu.push_back(nothing_found(snap));
+        menu.push_back(MenuEntry::separator());
+        menu.push_back(MenuEntry::action("Refresh", "refresh"));
+        menu.push_back(MenuEntry::quit());
+        return menu;
+    }
+
+    const bool has_active = snap.active_target_id.has_value();
+    menu.push_back(MenuEntry::action(snap.transport_state == "PLAYING" ? "Pause" : "Play", "toggle_play_pause",
+                                     has_active));
+    menu.push_back(MenuEntry::separator());
+    if (!has_active && !snap.targets.empty()) {
+        menu.push_back(MenuEntry::disabled("Select a speaker"));
+        menu.push_back(MenuEntry::separator());
+    }
+    if (Menu groups = target_entries(snap, /*speakers=*/false); !groups.empty()) {
+        menu.push_back(MenuEntry::submenu("Groups", std::move(groups)));
+    }
+    Menu speakers = target_entries(snap, /*speakers=*/true);
+    if (speakers.empty()) speakers.push_back(nothing_found(snap));
+    menu.push_back(MenuEntry::submenu("Speakers", std::move(speakers)));
+    menu.push_back(favorites_submenu(snap));
+    menu.push_back(MenuEntry::separator());
+    menu.push_back(volume_submenu(snap, has_active));
+    menu.push_back(MenuEntry::separator());
+    menu.push_back(settings_submenu(snap));
+    menu.push_back(MenuEntry::separator());
+    menu.push_back(MenuEntry::action("About Trellin", "about"));
+    menu.push_back(MenuEntry::quit());
+    return menu;
+}
+
+}  // namespace trellin::app

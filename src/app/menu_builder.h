@@ -1,0 +1,47 @@
+#pragma once
+// The status menu: a snapshot of the shared state, and the pure layout built
+// from it. Both shells render the resulting model.
+#include "app/app_state.h"
+#include "config/settings.h"
+#include "platform/menu_model.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trellin::app {
+
+inline constexpr const char* kUpnpOffAdvice =
+    "UPnP is off: turn it on in the Sonos app (Account > Privacy & Security > UPnP)";
+inline constexpr int kVolumePresets[] = {10, 25, 50, 75, 100};
+
+struct MenuSnapshot {
+    struct TargetEntry {
+        std::string name;
+        std::string id;
+        bool is_speaker = true;
+    };
+    struct FavoriteEntry {
+        std::string id;
+        std::string title;
+    };
+
+    std::vector<TargetEntry> targets;
+    std::optional<std::string> active_target_id;
+    std::vector<FavoriteEntry> favorites;
+    config::AppConfig config;
+    std::int32_t volume = -1;
+    std::string transport_state = kUnknownState;
+    unsigned refusing_players = 0;
+    bool muted = false;
+};
+
+// One lock at a time, in this order: targets, active_target_id, favorites,
+// config, volume, transport_state, refusing_players, muted.
+MenuSnapshot take_menu_snapshot(AppState& state);
+
+// Pure.
+platform::Menu build_menu(const MenuSnapshot& snapshot);
+
+}  // namespace trellin::app

@@ -1,0 +1,129 @@
+#include "app/poll_loop.h"
+
+#include "app/now_playing.h"
+#include "app/targets.h"
+#include "app/tray.h"
+#include "log/log.h"
+#include "sonos/playback.h"
+#include "sonos/topology.h"
+
+namespace trellin::app {
+namespace {
+
+// Rebuilds the targets when the household's grouping changed.
+boost::asio::awaitable<void> check_topology(AppHandle app) {
+    AppState& state = app->state();
+    auto first_ip = state.targets.with([](const auto& targets) -> std::optional<std::string> {
+        if (targets.empty()) return std::nullopt;
+        return targets.front().ip;
+    });
+    if (!first_ip) co_return;
+
+    auto fetched = co_await request(sonos::fetch_topology_from_ip(*first_ip));
+    if (!fetched) {
+        log::get(kLogTarget)->debug("Topology refresh error: {}", fetched.error().message);
+        co_return;
+    }
+    if (!*fetched) co_return;
+
+    auto rebuilt = build_targets({}, **fetched);
+    if (state.targets.with([&](const auto& current) { return current == rebuilt; })) co_return;
+
+    log::get(kLogTarget)->info("Topology changed, updating targets");
+    state.targets.set(std::move(rebuilt));
+    if (auto active = state.active_target_id.copy()) {
+        bool still_there =
+            state.targets.with([&](const auto& targets) { return find_target(targets, *active) != nullptr; });
+        if (!still_there) state.active_target_id.set(std::nullopt);
+    }
+    update_tray_icon(*app);
+}
+
+boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target) {
+    AppState& state = app->state();
+    auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
+    if (!info) {
+        log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
+        bool changed = state.transport_state.with([](std::string& current) {
+            if (current == kUnknownState) return false;
+            current = kUnknownState;
+            return true;
+        });
+        if (changed) update_tray_icon(*app);
+        co_return;
+    }
+    bool changed = state.transport_state.with([&](std::string& current) {
+        if (current == info->current_transport_state) return false;
+        current = info->current_transport_state;
+        return true;
+    });
+    if (changed) {
+        update_tray_icon(*app);
+        update_now_playing(*app);
+    }
+}
+
+boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
+    AppState& state = app->state();
+    const auto now = app->clock().now();
+    // The user just set the volume; the speaker may still report the old one.
+    if (state.volume_display_until.with([&](const auto& until) { return until && now < *until; })) {
+        co_return;
+    }
+    Result<std::int32_t> volume;
+    if (target.is_speaker) {
+        volume = co_await request(sonos::get_speaker_volume(target.ip));
+    } else {
+        volume = co_await request(sonos::get_volume(target.coordinator_ip));
+    }
+    if (!volume) {
+        log::get(kLogTarget)->debug("Poll volume error: {}", volume.error().message);
+        bool changed = state.volume.with([](std::int32_t& current) {
+            if (current < 0) return false;
+            current = -1;
+            return true;
+        });
+        if (changed) update_tray_title(*app);
+        co_return;
+    }
+    bool changed = state.volume.with([&](std::int32_t& current) {
+        if (current == *volume) return false;
+        current = *volume;
+        return true;
+    });
+    if (changed) update_tray_title(*app);
+}
+
+boost::asio::awaitable<void> poll_loop(AppHandle app) {
+    Clock::time_point last_topology_check = app->clock().now();
+    for (;;) {
+        co_await app->sleep(poll_interval(*app));
+        co_await poll_once(app, last_topology_check);
+    }
+}
+
+}  // namespace
+
+void trigger_burst(App& app) { app.state().burst_until.set(app.clock().now() + kBurstLength); }
+
+void start_poll_loop(AppHandle app) { app->spawn(poll_loop(app)); }
+
+Clock::duration poll_interval(App& app) {
+    const auto now = app.clock().now();
+    bool burst = app.state().burst_until.with([&](const auto& until) { return until && now < *until; });
+    return burst ? Clock::duration(kBurstPollInterval) : Clock::duration(kPollInterval);
+}
+
+boost::asio::awaitable<void> poll_once(AppHandle app, Clock::time_point& last_topology_check) {
+    const auto now = app->clock().now();
+    if (std::chrono::duration_cast<std::chrono::seconds>(now - last_topology_check) >= kTopologyCheckPeriod) {
+        last_topology_check = now;
+        co_await check_topology(app);
+    }
+    auto target = get_active_target(*app);
+    if (!target) co_return;
+    co_await poll_transport(app, *target);
+    co_await poll_volume(app, *target);
+}
+
+}  // namespace trellin::app

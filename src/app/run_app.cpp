@@ -1,0 +1,75 @@
+// run_app lives apart from run(), so that tests link the core without a
+// desktop shell.
+#include "app/about.h"
+#include "app/media_keys.h"
+#include "app/poll_loop.h"
+#include "app/run.h"
+#include "app/scroll_volume.h"
+#include "app/startup_discovery.h"
+#include "app/status_menu.h"
+#include "app/tray.h"
+#include "log/log.h"
+#include "sonos/soap.h"
+
+#include <cstdio>
+
+namespace trellin::app {
+namespace {
+
+constexpr unsigned kWorkerThreads = 2;
+
+boost::asio::awaitable<void> startup_task(AppHandle app) {
+    auto done = co_await async_init(app);
+    if (!done) log::get(kLogTarget)->error("Init failed: {}", done.error().message);
+    start_poll_loop(app);
+}
+
+}  // namespace
+
+Result<> startup_hook(AppHandle app) {
+    if (!app->shell().is_main_thread()) fatal("must be on main thread");
+    // No accessory policy to set here: a tray program has no task bar entry
+    // of its own, and the shell owns anything platform-specific.
+    if (auto tray = build_tray(*app); !tray) return tray;
+    setup_scroll_volume(app);
+    setup_media_keys(app);
+    init(app);
+    app->spawn(startup_task(app));
+    return {};
+}
+
+int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesystem::path settings_dir) {
+    config::SettingsFile settings(std::move(settings_dir));
+    const config::AppConfig loaded = settings.load();
+    auto app = std::make_shared<App>(shell, clock, runtime, std::move(settings), loaded);
+
+    shell.set_page_command_handler([app](std::string_view command, std::string_view window) {
+        if (command != "hide_window") return false;
+        hide_window(*app, window);
+        return true;
+    });
+    shell.set_window_close_handler([app](std::string_view window) {
+        hide_window(*app, window);
+        return true;  // closing only hides: the window lives as long as the program
+    });
+
+    auto ran = shell.run([app] { return startup_hook(app); },
+                         [app] {
+                             // Stop every task before the loop goes, so none
+                             // posts to a loop that is gone.
+                             app->runtime().stop();
+                             sonos::soap_client().close_idle();
+                         });
+    if (!ran) {
+        std::fprintf(stderr, "Trellin could not start: %s\n", ran.error().message.c_str());
+        return 101;
+    }
+    return 0;
+}
+
+int run_app(platform::Shell& shell, Clock& clock, std::filesystem::path settings_dir) {
+    Runtime runtime(kWorkerThreads);
+    return run_app(shell, clock, runtime, std::move(settings_dir));
+}
+
+}  // namespace trellin::app

@@ -1,0 +1,108 @@
+#include "app/targets.h"
+
+#include <algorithm>
+
+namespace trellin::app {
+namespace {
+
+std::string strip_uuid_prefix(const std::string& uuid) {
+    if (uuid.size() > 4 && uuid.starts_with("uuid:")) return uuid.substr(5);
+    return uuid;
+}
+
+void append_device_targets(std::vector<Target>& out, const std::vector<sonos::SonosDevice>& devices) {
+    for (const auto& device : devices) {
+        std::string uuid = strip_uuid_prefix(device.uuid);
+        out.push_back(Target{
+            .name = device.name,
+            .id = "speaker:" + uuid,
+            .ip = device.ip,
+            .coordinator_ip = device.ip,
+            .coordinator_uuid = uuid,
+            .members = {MemberInfo{uuid, device.name, device.ip}},
+            .is_speaker = true,
+        });
+    }
+}
+
+void append_group_targets(std::vector<Target>& out, const sonos::ZoneGroup& group) {
+    std::vector<MemberInfo> members;
+    members.reserve(group.members.size());
+    for (const auto& member : group.members) {
+        members.push_back(MemberInfo{member.uuid, member.zone_name, member.ip});
+    }
+    const std::string& coordinator_ip = group.coordinator_member.ip;
+    if (members.size() > 1) {
+        std::string name;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) name += " + ";
+            name += members[i].name;
+        }
+        out.push_back(Target{
+            .name = std::move(name),
+            .id = "group:" + group.coordinator,
+            .ip = coordinator_ip,
+            .coordinator_ip = coordinator_ip,
+            .coordinator_uuid = group.coordinator,
+            .members = members,
+            .is_speaker = false,
+        });
+    }
+    for (const auto& member : members) {
+        out.push_back(Target{
+            .name = member.name,
+            .id = "speaker:" + member.uuid,
+            .ip = member.ip,
+            .coordinator_ip = coordinator_ip,
+            .coordinator_uuid = group.coordinator,
+            .members = {member},
+            .is_speaker = true,
+        });
+    }
+}
+
+}  // namespace
+
+std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices,
+                                  const std::optional<sonos::Topology>& topology) {
+    std::vector<Target> targets;
+    if (topology) {
+        for (const auto& group : *topology) append_group_targets(targets, group);
+    } else {
+        append_device_targets(targets, devices);
+    }
+    // std::string compares bytes as unsigned char, so "Zimmer" < "bath".
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const Target& a, const Target& b) { return a.name < b.name; });
+    return targets;
+}
+
+std::vector<std::string> member_ips(const Target& target) {
+    std::vector<std::string> ips;
+    ips.reserve(target.members.size());
+    for (const auto& member : target.members) ips.push_back(member.ip);
+    return ips;
+}
+
+const Target* find_target(const std::vector<Target>& targets, std::string_view id) {
+    auto it = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.id == id; });
+    return it == targets.end() ? nullptr : &*it;
+}
+
+std::optional<Target> get_active_target(App& app) {
+    auto id = app.state().active_target_id.copy();
+    if (!id) return std::nullopt;
+    auto targets = app.state().targets.lock();
+    if (const Target* found = find_target(*targets, *id)) return *found;
+    return std::nullopt;
+}
+
+ResolvedTarget resolve_active_target(const std::vector<Target>& targets, const std::string& stored) {
+    if (const Target* exact = find_target(targets, stored)) return {*exact, exact->id};
+    for (const auto& target : targets) {
+        if (target.id.ends_with(stored)) return {target, target.id};
+    }
+    return {};
+}
+
+}  // namespace trellin::app

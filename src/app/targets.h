@@ -1,0 +1,39 @@
+#pragma once
+// The target list built from discovery, and which target is active.
+#include "app/app.h"
+#include "app/target.h"
+#include "sonos/discovery.h"
+#include "sonos/topology.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trellin::app {
+
+// Pure. With a topology: for every group of two or more members a group target,
+// then one speaker target per member; without: one speaker target per device.
+// Sorted by name, bytewise and stable.
+std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices,
+                                  const std::optional<sonos::Topology>& topology);
+
+// A copy of the target whose id equals active_target_id exactly, if any.
+std::optional<Target> get_active_target(App& app);
+
+// The members' addresses, in member order.
+std::vector<std::string> member_ips(const Target& target);
+
+// The first target with exactly this id.
+const Target* find_target(const std::vector<Target>& targets, std::string_view id);
+
+// Which target a stored id names after discovery: an exact match, else the
+// first target whose id ends with it (so an id stored without its "speaker:"
+// or "group:" prefix keeps working), else none.
+struct ResolvedTarget {
+    std::optional<Target> target;
+    // The value active_target_id takes: the target's full id, or absent.
+    std::optional<std::string> active_target_id;
+};
+ResolvedTarget resolve_active_target(const std::vector<Target>& targets, const std::string& stored);
+
+}  // namespace trellin::app

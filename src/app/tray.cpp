@@ -1,0 +1,104 @@
+#include "app/tray.h"
+
+#include "app/targets.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <vector>
+
+namespace trellin::app {
+
+TrayImage choose_tray_image(std::string_view transport_state, bool has_active_target,
+                            bool has_targets) {
+    if (!has_active_target) return has_targets ? TrayImage::speaker : TrayImage::no_connection;
+    if (transport_state == "PLAYING") return TrayImage::pause;
+    if (transport_state == "PAUSED_PLAYBACK" || transport_state == "STOPPED") return TrayImage::play;
+    return TrayImage::no_connection;
+}
+
+namespace {
+
+platform::Image decode_or_die(TrayImage image) {
+    auto decoded = decode_png(tray_png(image));
+    if (!decoded) fatal("invalid icon");
+    return std::move(*decoded);
+}
+
+struct IconInputs {
+    std::string transport_state;
+    bool has_active_target = false;
+    bool has_targets = false;
+};
+
+// One lock at a time, in this order.
+IconInputs read_icon_inputs(AppState& state) {
+    IconInputs in;
+    in.transport_state = state.transport_state.copy();
+    in.has_active_target = state.active_target_id.with([](const auto& id) { return id.has_value(); });
+    in.has_targets = state.targets.with([](const auto& targets) { return !targets.empty(); });
+    return in;
+}
+
+}  // namespace
+
+platform::Image tray_icon_image(std::string_view transport_state, bool has_active_target,
+                                bool has_targets) {
+    return decode_or_die(choose_tray_image(transport_state, has_active_target, has_targets));
+}
+
+Result<> build_tray(App& app) {
+    IconInputs in = read_icon_inputs(app.state());
+    auto image = tray_icon_image(in.transport_state, in.has_active_target, in.has_targets);
+    return app.shell().create_status_item(kStatusItem, image, /*template_image=*/true);
+}
+
+void update_tray_icon(App& app) {
+    IconInputs in = read_icon_inputs(app.state());
+    TrayImage choice = choose_tray_image(in.transport_state, in.has_active_target, in.has_targets);
+    platform::Shell* shell = &app.shell();
+    // A failed post means the loop is gone; nothing to show then.
+    (void)shell->post_to_main([shell, choice] {
+        if (!shell->has_status_item(kStatusItem)) return;
+        (void)shell->set_status_image(kStatusItem, decode_or_die(choice));
+    });
+    update_tray_title(app);
+}
+
+std::string compose_title(const TitleInputs& in) {
+    if (in.transport_state == kUnknownState) return {};
+    std::vector<std::string> pieces;
+    if (in.show_speaker_name && in.target_name) pieces.push_back(*in.target_name);
+    if ((in.volume_display_active || in.show_volume) && in.volume >= 0) {
+        pieces.push_back(fmt::format("{}%", in.volume));
+    }
+    return fmt::format("{}", fmt::join(pieces, " "));
+}
+
+void update_tray_title(App& app) {
+    AppState& state = app.state();
+    TitleInputs in;
+    const auto now = app.clock().now();
+    in.volume_display_active =
+        state.volume_display_until.with([&](const auto& until) { return until && now < *until; });
+    const config::AppConfig config = state.config.copy();
+    in.show_speaker_name = config.show_speaker_name;
+    in.show_volume = config.show_volume;
+    in.volume = state.volume.copy();
+    in.transport_state = state.transport_state.copy();
+    if (in.transport_state != kUnknownState && in.show_speaker_name) {
+        if (auto id = state.active_target_id.copy()) {
+            in.target_name = state.targets.with([&](const auto& targets) -> std::optional<std::string> {
+                if (const Target* target = find_target(targets, *id)) return target->name;
+                return std::nullopt;
+            });
+        }
+    }
+    platform::Shell* shell = &app.shell();
+    (void)shell->post_to_main([shell, title = compose_title(in)] {
+        if (!shell->has_status_item(kStatusItem)) return;
+        (void)shell->set_status_title(kStatusItem, title);
+    });
+}
+
+}  // namespace trellin::app

@@ -1,0 +1,42 @@
+#pragma once
+// The status item "main": its icon and title follow the shared state.
+#include "app/app.h"
+#include "app/tray_images.h"
+#include "common/result.h"
+#include "platform/shell.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trellin::app {
+
+// Pure: which of the four images stands for this state.
+TrayImage choose_tray_image(std::string_view transport_state, bool has_active_target,
+                            bool has_targets);
+// The chosen image, decoded. The built-in images always decode; if one does
+// not, the program stops with "invalid icon".
+platform::Image tray_icon_image(std::string_view transport_state, bool has_active_target,
+                                bool has_targets);
+
+// Creates the status item (main thread, once at start-up).
+Result<> build_tray(App& app);
+
+// Any thread. The icon, then the title, are posted to the main thread.
+void update_tray_icon(App& app);
+void update_tray_title(App& app);
+
+struct TitleInputs {
+    bool volume_display_active = false;  // a volume change less than 3 s ago
+    bool show_speaker_name = false;
+    bool show_volume = false;
+    std::int32_t volume = -1;
+    std::string transport_state;
+    std::optional<std::string> target_name;  // the active target's name, if any
+};
+// Pure: "{name} {volume}%", either piece optional; empty while the state is
+// "UNKNOWN".
+std::string compose_title(const TitleInputs& in);
+
+}  // namespace trellin::app

@@ -1,0 +1,143 @@
+#pragma once
+// A window shell in memory, for tests. run() is a plain task-queue loop on the
+// calling thread; every call the core makes is recorded; a test plays the
+// user from its own thread (left click, open the menu, choose an entry,
+// scroll, press a media key, close the window) and reads what the core
+// showed (icon, title, Now Playing, window, launch at login, opened URLs).
+#include "platform/shell.h"
+
+#include <condition_variable>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace trellin::platform {
+
+class HeadlessShell final : public Shell {
+public:
+    HeadlessShell();
+    ~HeadlessShell() override;
+
+    // --- Shell ---------------------------------------------------------------
+    Result<> run(std::function<Result<>()> startup, std::function<void()> before_quit) override;
+    void quit() override;
+    bool is_main_thread() const override;
+    bool post_to_main(std::function<void()> task) override;
+
+    Result<> create_status_item(const std::string& id, const Image& image, bool template_image) override;
+    bool has_status_item(const std::string& id) const override;
+    Result<> set_status_image(const std::string& id, const Image& image) override;
+    Result<> set_status_title(const std::string& id, const std::string& title) override;
+    bool set_status_handlers(const std::string& id, StatusItemHandlers handlers) override;
+    bool set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) override;
+
+    bool has_window(const std::string& label) const override;
+    Result<> show_window(const std::string& label) override;
+    Result<> focus_window(const std::string& label) override;
+    Result<> hide_window(const std::string& label) override;
+    void set_page_command_handler(
+        std::function<bool(std::string_view command, std::string_view window)> handler) override;
+    void set_window_close_handler(std::function<bool(std::string_view window)> handler) override;
+
+    Result<> enable_launch_at_login() override;
+    Result<> disable_launch_at_login() override;
+    Result<> open_url(const std::string& url) override;
+
+    bool remote_commands_available() const override;
+    void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
+    bool now_playing_available() const override;
+    void publish_now_playing(const NowPlaying& info) override;
+
+    // --- set-up before run() --------------------------------------------------
+    void fail_status_item(bool fail);  // create_status_item fails
+    void set_remote_commands_available(bool available);
+    void set_now_playing_available(bool available);
+    void fail_launch_at_login(bool fail);  // enable and disable fail
+
+    // --- the user, from a test thread (each waits until the main thread is done)
+    // Waits until the start-up hook has run and the loop dispatches.
+    bool wait_until_running(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Runs f on the main thread and waits for it. False when the loop is gone.
+    bool run_on_main(const std::function<void()>& f);
+    void left_click();
+    // Builds the menu on the main thread, as an opening of the menu does.
+    Menu open_menu();
+    // Chooses an enabled action entry of the last opened menu; any other id
+    // does nothing and gives false.
+    bool choose(const std::string& id);
+    // Chooses the Quit entry of the last opened menu.
+    bool choose_quit();
+    // False when no scroll handler is installed.
+    bool scroll(double delta_y);
+    // command_failed when nothing is registered for the command.
+    CommandStatus press(RemoteCommand command);
+    // The close button: true when the close was vetoed.
+    bool close_window(const std::string& label);
+    // The page invokes a command: false when the core does not know it.
+    bool invoke_page_command(const std::string& name, const std::string& window = "main");
+
+    // --- what the core asked for ------------------------------------------------
+    std::optional<Image> image(const std::string& id = "main") const;
+    std::string title(const std::string& id = "main") const;
+    std::optional<NowPlaying> now_playing() const;
+    bool window_shown(const std::string& label = "main") const;
+    bool launch_at_login() const;
+    std::vector<std::string> opened_urls() const;
+    bool running() const;   // the loop dispatches
+    bool finished() const;  // the loop has ended
+    // Every call, in order, as "name" or "name argument".
+    std::vector<std::string> calls() const;
+    // Calls whose text starts with `prefix`.
+    std::size_t count(std::string_view prefix) const;
+
+private:
+    struct StatusItem {
+        Image image;
+        bool template_image = false;
+        std::string title;
+        StatusItemHandlers handlers;
+        std::function<void(double)> scrolled;
+    };
+    struct Window {
+        bool shown = true;
+        bool focused = false;
+    };
+
+    void record(std::string call);  // mutex_ held
+    static const MenuEntry* find_entry(const Menu& menu, const std::string& id);
+    static bool has_quit(const Menu& menu);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::deque<std::function<void()>> tasks_;
+    std::optional<std::thread::id> main_thread_;
+    bool running_ = false;
+    bool quit_requested_ = false;
+    bool finished_ = false;
+
+    std::map<std::string, StatusItem, std::less<>> items_;
+    std::map<std::string, Window, std::less<>> windows_;
+    std::function<bool(std::string_view, std::string_view)> page_command_handler_;
+    std::function<bool(std::string_view)> close_handler_;
+    std::map<RemoteCommand, std::function<CommandStatus()>> remote_commands_;
+    std::optional<NowPlaying> now_playing_;
+    bool launch_at_login_ = false;
+    std::vector<std::string> opened_urls_;
+    std::vector<std::string> calls_;
+    Menu last_menu_;
+
+    bool fail_status_item_ = false;
+    bool remote_commands_available_ = true;
+    bool now_playing_available_ = true;
+    bool fail_launch_at_login_ = false;
+};
+
+}  // namespace trellin::platform
