@@ -204,6 +204,22 @@ struct Household::Impl {
                 throw std::invalid_argument("coordinator " + resolved.coordinator + " is not a member");
             next.push_back(std::move(resolved));
         }
+        // The hidden half of a stereo pair goes where its visible partner goes.
+        for (const auto& p : players) {
+            if (!p.spec.invisible || p.spec.zone_bridge || satellites.contains(p.spec.uuid) ||
+                placed.contains(p.spec.uuid))
+                continue;
+            for (auto& g : next) {
+                auto partner = std::ranges::find_if(g.members, [&](const std::string& uuid) {
+                    const auto& m = players[index_of_uuid(uuid)].spec;
+                    return !m.invisible && m.room == p.spec.room;
+                });
+                if (partner == g.members.end()) continue;
+                g.members.insert(partner + 1, p.spec.uuid);
+                placed.insert(p.spec.uuid);
+                break;
+            }
+        }
         for (const auto& p : players) {
             if (satellites.contains(p.spec.uuid) || placed.contains(p.spec.uuid)) continue;
             next.push_back(GroupSpec{p.spec.uuid, {p.spec.uuid}});
@@ -678,6 +694,10 @@ void Household::regroup(std::vector<std::vector<std::string>> groups) {
 }
 
 void Household::set_favorites(std::vector<FavoriteSpec> favorites) {
+    std::set<std::string, std::less<>> ids;
+    for (const auto& f : favorites)
+        if (f.id.empty() || !ids.insert(f.id).second)
+            throw std::invalid_argument("favorites need distinct, non-empty ids (\"" + f.id + "\")");
     std::lock_guard lock(impl_->mutex);
     impl_->favorites = std::move(favorites);
     ++impl_->favorites_update_id;

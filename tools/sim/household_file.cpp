@@ -2,6 +2,7 @@
 #include "sim/documents.h"
 #include "sim/household.h"
 #include "sim/household_check.h"
+#include "sim/household_json.h"
 #include "sim/xml_text.h"
 
 #include <nlohmann/json.hpp>
@@ -83,8 +84,6 @@ GroupSpec read_group(const json& j, const std::string& where) {
     return g;
 }
 
-}  // namespace
-
 FavoriteSpec read_favorite(const json& j, const std::string& where) {
     only_keys(j, where, {"id", "title", "uri", "metadata", "type", "description"});
     FavoriteSpec f;
@@ -98,7 +97,9 @@ FavoriteSpec read_favorite(const json& j, const std::string& where) {
     return f;
 }
 
-std::vector<FavoriteSpec> read_favorites(const json& list) {
+}  // namespace
+
+std::vector<FavoriteSpec> favorites_from_json(const json& list) {
     if (!list.is_array()) bad("favorites", "must be a list");
     std::vector<FavoriteSpec> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -125,7 +126,7 @@ HouseholdSpec parse_household(std::string_view text) {
         for (std::size_t i = 0; i < j["groups"].size(); ++i)
             spec.groups.push_back(read_group(j["groups"][i], "groups[" + std::to_string(i) + "]"));
     }
-    if (j.contains("favorites")) spec.favorites = read_favorites(j["favorites"]);
+    if (j.contains("favorites")) spec.favorites = favorites_from_json(j["favorites"]);
     read(j, "old_zgs_form", spec.old_zgs_form, "top level");
     read(j, "household_id", spec.household_id, "top level");
     complete_household(spec);
