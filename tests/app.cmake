@@ -1,0 +1,6 @@
+# The application core: pure logic, then the whole core on the headless shell
+# against the simulated household (private network namespace).
+trellin_test(test_app
+  SOURCES app/test_targets.cpp app/test_tray.cpp app/test_now_playing.cpp app/test_scroll_volume.cpp
+          app/test_menu_actions.cpp app/test_menu_builder.cpp app/test_guarded.cpp
+  LIBS trellin_core)

@@ -1,0 +1,203 @@
+#include "app/menu_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace trellin::app {
+namespace {
+
+using platform::Menu;
+using platform::MenuEntry;
+
+// One line per entry, submenus indented: "Title [id] (off) (x)" for actions,
+// "- Title" for disabled entries, "---" for separators.
+void render(const Menu& menu, std::string& out, int depth) {
+    for (const MenuEntry& e : menu) {
+        out += std::string(depth * 2, ' ');
+        switch (e.kind) {
+            case MenuEntry::Kind::action:
+                out += e.title + " [" + e.id + "]";
+                if (!e.enabled) out += " (off)";
+                if (e.checked) out += " (x)";
+                break;
+            case MenuEntry::Kind::disabled: out += "- " + e.title; break;
+            case MenuEntry::Kind::separator: out += "---"; break;
+            case MenuEntry::Kind::submenu: out += e.title + " >"; break;
+            case MenuEntry::Kind::quit: out += "Quit"; break;
+        }
+        out += '\n';
+        if (e.kind == MenuEntry::Kind::submenu) render(e.children, out, depth + 1);
+    }
+}
+
+std::string render(const Menu& menu) {
+    std::string out;
+    render(menu, out, 0);
+    return out;
+}
+
+MenuSnapshot household() {
+    MenuSnapshot snap;
+    snap.targets = {{"Bath", "speaker:B", true},
+                    {"Den", "speaker:D", true},
+                    {"Kitchen", "speaker:K", true},
+                    {"Kitchen + Den", "group:K", false}};
+    snap.active_target_id = "group:K";
+    snap.favorites = {{"FV:2/1", "Radio One"}, {"FV:2/2", "Rock & Roll"}};
+    snap.config.show_volume = true;
+    snap.config.launch_at_login = true;
+    snap.volume = 25;
+    snap.transport_state = "PLAYING";
+    snap.muted = true;
+    return snap;
+}
+
+TEST(BuildMenu, CaseBFull) {
+    EXPECT_EQ(render(build_menu(household())),
+              "Pause [toggle_play_pause]\n"
+              "---\n"
+              "Groups >\n"
+              "  Kitchen + Den [target:group:K] (x)\n"
+              "Speakers >\n"
+              "  Bath [target:speaker:B]\n"
+              "  Den [target:speaker:D]\n"
+              "  Kitchen [target:speaker:K]\n"
+              "Favorites >\n"
+              "  Shuffle Favorite [shuffle_favorite]\n"
+              "  ---\n"
+              "  Radio One [favorite:FV:2/1]\n"
+              "  Rock & Roll [favorite:FV:2/2]\n"
+              "---\n"
+              "Volume (25%) >\n"
+              "  Mute [mute] (x)\n"
+              "  ---\n"
+              "  + 5% [vol:up]\n"
+              "  - 5% [vol:down]\n"
+              "  ---\n"
+              "  10% [vol:10]\n"
+              "  25% [vol:25] (x)\n"
+              "  50% [vol:50]\n"
+              "  75% [vol:75]\n"
+              "  100% [vol:100]\n"
+              "---\n"
+              "Settings >\n"
+              "  Refresh [refresh]\n"
+              "  ---\n"
+              "  Show Speaker Name [show_speaker_name]\n"
+              "  Show Volume [show_volume] (x)\n"
+              "  Invert Scroll [invert_scroll]\n"
+              "  Media Keys [media_keys] (x)\n"
+              "  Launch at Login [launch_at_login] (x)\n"
+              "---\n"
+              "About Trellin [about]\n"
+              "Quit\n");
+}
+
+TEST(BuildMenu, NoActiveTargetDisablesCommandsAndAsksForASpeaker) {
+    MenuSnapshot snap = household();
+    snap.active_target_id.reset();
+    snap.transport_state = "UNKNOWN";
+    snap.volume = -1;
+    snap.muted = false;
+    snap.favorites.clear();
+    Menu menu = build_menu(snap);
+    std::string text = render(menu);
+    EXPECT_EQ(text.substr(0, text.find("Favorites >")),
+              "Play [toggle_play_pause] (off)\n"
+              "---\n"
+              "- Select a speaker\n"
+              "---\n"
+              "Groups >\n"
+              "  Kitchen + Den [target:group:K]\n"
+              "Speakers >\n"
+              "  Bath [target:speaker:B]\n"
+              "  Den [target:speaker:D]\n"
+              "  Kitchen [target:speaker:K]\n");
+    EXPECT_NE(text.find("Favorites >\n  - No favorites\n---\nVolume >\n"
+                        "  Mute [mute] (off)\n  ---\n  + 5% [vol:up] (off)\n  - 5% [vol:down] (off)\n"
+                        "  ---\n  10% [vol:10] (off)\n  25% [vol:25] (off)\n  50% [vol:50] (off)\n"
+                        "  75% [vol:75] (off)\n  100% [vol:100] (off)\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(BuildMenu, PlayTitleFollowsTheStateExactly) {
+    for (const char* state : {"PAUSED_PLAYBACK", "STOPPED", "TRANSITIONING", "PLAYING ", "playing", "UNKNOWN"}) {
+        MenuSnapshot snap = household();
+        snap.transport_state = state;
+        EXPECT_EQ(build_menu(snap).front().title, "Play") << state;
+    }
+}
+
+void collect_actions(const Menu& menu, std::vector<MenuEntry>& out) {
+    for (const MenuEntry& e : menu) {
+        if (e.kind == MenuEntry::Kind::action) out.push_back(e);
+        if (e.kind == MenuEntry::Kind::submenu) collect_actions(e.children, out);
+    }
+}
+
+TEST(BuildMenu, UnmatchedActiveIdEnablesCommandsButChecksNoTarget) {
+    MenuSnapshot snap = household();
+    snap.active_target_id = "speaker:GONE";
+    snap.volume = 30;  // no preset
+    Menu menu = build_menu(snap);
+    std::vector<MenuEntry> actions;
+    collect_actions(menu, actions);
+    for (const MenuEntry& e : actions) {
+        SCOPED_TRACE(e.id);
+        EXPECT_TRUE(e.enabled);
+        if (e.id.starts_with("target:") || e.id.starts_with("vol:")) {
+            EXPECT_FALSE(e.checked);
+        }
+    }
+    EXPECT_EQ(render(menu).find("Select a speaker"), std::string::npos);
+}
+
+TEST(BuildMenu, SpeakersOnlyHasNoGroupsAndGroupsOnlyHasNoSpeakers) {
+    MenuSnapshot speakers = household();
+    speakers.targets.pop_back();
+    EXPECT_EQ(render(build_menu(speakers)).find("Groups >"), std::string::npos);
+
+    MenuSnapshot groups = household();
+    groups.targets = {{"Kitchen + Den", "group:K", false}};
+    groups.refusing_players = 2;  // targets exist: the advice is not shown
+    EXPECT_NE(render(build_menu(groups)).find("Speakers >\n  - No speakers found\nFavorites >"), std::string::npos);
+}
+
+TEST(BuildMenu, CaseANothingFound) {
+    MenuSnapshot snap;  // UNKNOWN, no targets
+    snap.active_target_id = "speaker:K";
+    EXPECT_EQ(render(build_menu(snap)), "- No speakers found\n---\nRefresh [refresh]\nQuit\n");
+}
+
+TEST(BuildMenu, RefusingPlayersGiveUpnpAdvice) {
+    MenuSnapshot snap;
+    snap.refusing_players = 3;
+    EXPECT_EQ(render(build_menu(snap)), std::string("- ") + kUpnpOffAdvice + "\n---\nRefresh [refresh]\nQuit\n");
+
+    // Case B (a state is known) with no targets: the advice is the Speakers
+    // submenu's only entry.
+    snap.transport_state = "STOPPED";
+    EXPECT_NE(render(build_menu(snap)).find(std::string("Speakers >\n  - ") + kUpnpOffAdvice + "\nFavorites >"),
+              std::string::npos);
+}
+
+TEST(BuildMenu, VolumeTitles) {
+    for (auto [volume, title] : {std::pair{-1, "Volume"}, {0, "Volume (0%)"}, {100, "Volume (100%)"}}) {
+        MenuSnapshot snap = household();
+        snap.volume = volume;
+        Menu menu = build_menu(snap);
+        auto it = std::find_if(menu.begin(), menu.end(), [](const MenuEntry& e) {
+            return e.kind == MenuEntry::Kind::submenu && e.title.starts_with("Volume");
+        });
+        ASSERT_NE(it, menu.end());
+        EXPECT_EQ(it->title, title);
+        EXPECT_EQ(it->children.back().checked, volume == 100);
+    }
+}
+
+}  // namespace
+}  // namespace trellin::app
