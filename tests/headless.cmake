@@ -1,0 +1,1 @@
+trellin_test(test_headless SOURCES headless/test_headless_shell.cpp LIBS trellin_headless)
