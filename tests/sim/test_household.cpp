@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -331,6 +332,263 @@ TEST_F(HouseholdTest, LogKeepsEveryRequestAsReceived) {
     EXPECT_TRUE(log[1].action.empty());
     EXPECT_NE(log[0].connection, log[1].connection);
     EXPECT_EQ(home.count("Office", "SetAVTransportURI"), 1u);
+}
+
+// Reads one response whose length is given by CONTENT-LENGTH, leaving the
+// connection open.
+Reply read_one(tcp::socket& socket) {
+    std::string data;
+    std::array<char, 4096> buf;
+    while (data.find("\r\n\r\n") == std::string::npos) data.append(buf.data(), socket.read_some(asio::buffer(buf)));
+    Reply r;
+    auto split = data.find("\r\n\r\n");
+    r.head = data.substr(0, split);
+    r.body = data.substr(split + 4);
+    r.status = unsigned(std::atoi(data.substr(9, 3).c_str()));
+    auto at = r.head.find("CONTENT-LENGTH: ");
+    std::size_t length = std::stoul(r.head.substr(at + 16));
+    while (r.body.size() < length) r.body.append(buf.data(), socket.read_some(asio::buffer(buf)));
+    r.complete = true;
+    return r;
+}
+
+std::string volume_request(const std::string& ip, bool close) {
+    std::string body = envelope("urn:schemas-upnp-org:service:RenderingControl:1", "GetVolume",
+                                "<InstanceID>0</InstanceID><Channel>Master</Channel>");
+    return "POST /MediaRenderer/RenderingControl/Control HTTP/1.1\r\nHost: " + ip +
+           ":1400\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n"
+           "SOAPAction: \"urn:schemas-upnp-org:service:RenderingControl:1#GetVolume\"\r\nContent-Length: " +
+           std::to_string(body.size()) + (close ? "\r\nConnection: close" : "") + "\r\n\r\n" + body;
+}
+
+TEST_F(HouseholdTest, PlayersCloseEveryConnectionUnlessTheyKeepThemAlive) {
+    const std::string ip = home.ip_of("Den");
+    asio::io_context io;
+    {
+        tcp::socket socket(io);
+        socket.connect(tcp::endpoint(asio::ip::make_address(ip), 1400));
+        asio::write(socket, asio::buffer(volume_request(ip, false)));
+        auto r = read_one(socket);
+        EXPECT_THAT(r.head, HasSubstr("\r\nConnection: close"));
+        EXPECT_EQ(r.body,
+                  "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                  "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:GetVolumeResponse "
+                  "xmlns:u=\"urn:schemas-upnp-org:service:RenderingControl:1\"><CurrentVolume>20</CurrentVolume>"
+                  "</u:GetVolumeResponse></s:Body></s:Envelope>");
+        char c;
+        boost::system::error_code ec;
+        socket.read_some(asio::buffer(&c, 1), ec);
+        EXPECT_EQ(ec, asio::error::eof);
+    }
+    home.set_keep_alive("Den", true);
+    const auto before = home.connections_accepted("Den");
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::make_address(ip), 1400));
+    for (int i = 0; i < 3; ++i) {
+        asio::write(socket, asio::buffer(volume_request(ip, false)));
+        auto r = read_one(socket);
+        EXPECT_EQ(r.status, 200u);
+        EXPECT_THAT(r.head, Not(HasSubstr("Connection: close")));
+    }
+    EXPECT_EQ(home.connections_accepted("Den"), before + 1);
+    auto log = home.requests_to("Den");
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 1].connection, log[log.size() - 3].connection);
+}
+
+TEST_F(HouseholdTest, OfflinePlayersRefuseConnectionsAndComeBack) {
+    home.set_offline("Den", true);
+    asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.connect(tcp::endpoint(asio::ip::make_address(home.ip_of("Den")), 1400), ec);
+    EXPECT_EQ(ec, asio::error::connection_refused);
+    home.set_offline("Den", false);
+    EXPECT_EQ(get(home.ip_of("Den"), "/xml/device_description.xml").status, 200u);
+}
+
+TEST_F(HouseholdTest, SilentPlayersReadButNeverAnswerAndSlowOnesAnswerLate) {
+    home.set_silent("Den", true);
+    auto silent = round_trip(home.ip_of("Den"), volume_request(home.ip_of("Den"), true), std::chrono::milliseconds(400));
+    EXPECT_FALSE(silent.complete);
+    EXPECT_TRUE(silent.head.empty());
+    EXPECT_EQ(home.count("Den", "GetVolume"), 1u);  // it did arrive
+
+    home.set_silent("Den", false);
+    home.set_delay("Den", std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    auto late = round_trip(home.ip_of("Den"), volume_request(home.ip_of("Den"), true));
+    EXPECT_EQ(late.status, 200u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+}
+
+TEST_F(HouseholdTest, MalformedRepliesBreakTheDocumentTheyCarry) {
+    const std::string ip = home.ip_of("Den");
+    home.malform_next("Den", "GetZoneGroupState");
+    auto r = soap(ip, "/ZoneGroupTopology/Control", "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
+                  "GetZoneGroupState", "");
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_THAT(r.body, Not(HasSubstr("</s:Envelope>")));
+    std::string payload = element_text(r.body, "ZoneGroupState");
+    ASSERT_FALSE(payload.empty());
+    std::string doc = unescape_once(payload);
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    EXPECT_EQ(XML_Parse(p, doc.data(), int(doc.size()), 1), XML_STATUS_ERROR);
+    XML_ParserFree(p);
+
+    home.malform_next("Den", "GetVolume");
+    auto v = round_trip(ip, volume_request(ip, true));
+    EXPECT_EQ(v.status, 200u);
+    EXPECT_THAT(v.body, Not(HasSubstr("<CurrentVolume>")));
+    // Only the next reply.
+    EXPECT_THAT(round_trip(ip, volume_request(ip, true)).body, HasSubstr("<CurrentVolume>20</CurrentVolume>"));
+}
+
+TEST_F(HouseholdTest, OversizedRepliesStreamTheWholeAnnouncedBody) {
+    const std::string ip = home.ip_of("Den");
+    home.oversize_next("Den", "GetVolume", 8 * 1024 * 1024);
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::make_address(ip), 1400));
+    asio::write(socket, asio::buffer(volume_request(ip, true)));
+    auto r = read_one(socket);
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_THAT(r.head, HasSubstr("CONTENT-LENGTH: 8388608"));
+    EXPECT_EQ(r.body.size(), 8388608u);
+    EXPECT_TRUE(r.body.starts_with("<s:Envelope"));
+    EXPECT_TRUE(r.body.ends_with("</CurrentVolume></u:GetVolumeResponse></s:Body></s:Envelope>"));
+}
+
+TEST_F(HouseholdTest, DescriptionsCanFailOrBeLate) {
+    home.set_description_status("Den", 404);
+    EXPECT_EQ(get(home.ip_of("Den"), "/xml/device_description.xml").status, 404u);
+    EXPECT_EQ(get(home.ip_of("Office"), "/xml/device_description.xml").status, 200u);
+}
+
+TEST_F(HouseholdTest, StateFollowsTheCommandsAndAnotherApp) {
+    const std::string office = home.ip_of("Office");
+    auto rc = [&](const std::string& ip, const std::string& action, const std::string& args) {
+        return soap(ip, "/MediaRenderer/RenderingControl/Control", "urn:schemas-upnp-org:service:RenderingControl:1",
+                    action, "<InstanceID>0</InstanceID><Channel>Master</Channel>" + args);
+    };
+    EXPECT_EQ(rc(office, "SetVolume", "<DesiredVolume>40</DesiredVolume>").status, 200u);
+    EXPECT_EQ(rc(office, "SetVolume", "<DesiredVolume>140</DesiredVolume>").status, 500u);
+    home.set_volume("Den", 11);
+    // Office (40) and Den (11) are audible; the hidden half of the pair is not.
+    auto group = soap(home.ip_of("Den"), "/MediaRenderer/GroupRenderingControl/Control",
+                      "urn:schemas-upnp-org:service:GroupRenderingControl:1", "GetGroupVolume", "<InstanceID>0</InstanceID>");
+    EXPECT_EQ(element_text(group.body, "CurrentVolume"), "26");
+    EXPECT_EQ(rc(office, "SetMute", "<DesiredMute>1</DesiredMute>").status, 200u);
+    EXPECT_TRUE(home.muted("Office"));
+    EXPECT_EQ(element_text(rc(office, "GetMute", "").body, "CurrentMute"), "1");
+
+    home.set_transport_state("Den", "PAUSED_PLAYBACK");  // reaches the coordinator
+    auto info = soap(office, kAVTPath, kAVT, "GetTransportInfo", "<InstanceID>0</InstanceID>");
+    EXPECT_EQ(element_text(info.body, "CurrentTransportState"), "PAUSED_PLAYBACK");
+
+    // The queue path of a favorite, one level unescaped by the player's parser.
+    EXPECT_EQ(soap(office, kAVTPath, kAVT, "RemoveAllTracksFromQueue", "<InstanceID>0</InstanceID>").status, 200u);
+    auto added = soap(office, kAVTPath, kAVT, "AddURIToQueue",
+                      "<InstanceID>0</InstanceID><EnqueuedURI>x-rincon-cpcontainer:a?b=1&amp;c=2</EnqueuedURI>"
+                      "<EnqueuedURIMetaData>&lt;DIDL-Lite&gt;&lt;/DIDL-Lite&gt;</EnqueuedURIMetaData>"
+                      "<DesiredFirstTrackNumberEnqueued>1</DesiredFirstTrackNumberEnqueued><EnqueueAsNext>1</EnqueueAsNext>");
+    EXPECT_EQ(element_text(added.body, "NewQueueLength"), "1");
+    ASSERT_EQ(home.queue_items("Den").size(), 1u);
+    EXPECT_EQ(home.queue_items("Den")[0].uri, "x-rincon-cpcontainer:a?b=1&c=2");
+    EXPECT_EQ(home.queue_items("Den")[0].metadata, "<DIDL-Lite></DIDL-Lite>");
+
+    // Nothing loaded: Play is not available.
+    EXPECT_EQ(soap(office, kAVTPath, kAVT, "SetAVTransportURI",
+                   "<InstanceID>0</InstanceID><CurrentURI></CurrentURI><CurrentURIMetaData></CurrentURIMetaData>").status,
+              200u);
+    auto play = soap(office, kAVTPath, kAVT, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>");
+    EXPECT_THAT(play.body, HasSubstr("<errorCode>701</errorCode>"));
+}
+
+TEST_F(HouseholdTest, ARequestThatDoesNotMatchItsSoapActionIsAnInvalidAction) {
+    std::string body = envelope(kAVT, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>");
+    std::string req = std::string("POST ") + kAVTPath + " HTTP/1.1\r\nHost: x\r\nSOAPAction: \"" + kAVT +
+                      "#Pause\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    auto r = round_trip(home.ip_of("Office"), req);
+    EXPECT_EQ(r.status, 500u);
+    EXPECT_THAT(r.body, HasSubstr("<errorCode>401</errorCode>"));
+    // Markup where text belongs: the sender forgot to escape a value.
+    auto raw = soap(home.ip_of("Office"), kAVTPath, kAVT, "SetAVTransportURI",
+                    "<InstanceID>0</InstanceID><CurrentURI>x</CurrentURI><CurrentURIMetaData><DIDL-Lite/></CurrentURIMetaData>");
+    EXPECT_THAT(raw.body, HasSubstr("<errorCode>402</errorCode>"));
+}
+
+TEST(HouseholdFile, DemoHouseholdHasEveryKindOfPlayerAndFavorite) {
+    const char* source = std::getenv("TRELLIN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    auto spec = load_household(std::string(source) + "/tools/sim/households/demo.json");
+    int invisible = 0, bridges = 0, satellites = 0;
+    for (const auto& p : spec.players) {
+        invisible += p.invisible;
+        bridges += p.zone_bridge;
+        satellites += int(p.satellites.size());
+        EXPECT_TRUE(p.ip.starts_with("127.0.0.")) << p.ip;
+    }
+    EXPECT_GE(invisible, 2);
+    EXPECT_EQ(bridges, 1);
+    EXPECT_GE(satellites, 2);
+    EXPECT_GE(spec.groups.size(), 2u);
+    bool container = false, stream = false, shortcut = false, amp = false, apos = false, lt = false;
+    for (const auto& f : spec.favorites) {
+        container |= f.uri.starts_with("x-rincon-cpcontainer:");
+        stream |= f.uri.starts_with("x-sonosapi-stream:");
+        shortcut |= f.uri.empty() && f.type == "shortcut";
+        amp |= f.title.find('&') != std::string::npos;
+        apos |= f.title.find('\'') != std::string::npos;
+        lt |= f.title.find('<') != std::string::npos;
+        EXPECT_TRUE(f.metadata.starts_with("<DIDL-Lite")) << f.id;
+    }
+    EXPECT_TRUE(container && stream && shortcut && amp && apos && lt);
+}
+
+TEST(HouseholdFile, MistakesAreReportedNotGuessed) {
+    const struct {
+        const char* json;
+        const char* reason;
+    } cases[] = {
+        {R"({"players":[{"room":"A","volme":3}]})", "unknown key \"volme\""},
+        {R"({"players":[{"room":"A","ip":"192.168.1.20"}]})", "not an address in 127.0.0.0/8"},
+        {R"({"players":[{"room":"A"}],"groups":[["B"]]})", "no player \"B\""},
+        {R"({"players":[{"room":"A"},{"room":"B"}],"groups":[["A","B"],["B"]]})", "two groups"},
+        {R"({"players":[{"room":"A","volume":"loud"}]})", "wrong type"},
+        {R"({"players":[)", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_household(c.json);
+            ADD_FAILURE() << c.json;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.reason)) << c.json;
+        }
+    }
+    auto spec = make_household(32);
+    std::set<std::string> ips;
+    for (const auto& p : spec.players) ips.insert(p.ip);
+    EXPECT_EQ(ips.size(), 32u);
+    EXPECT_TRUE(ips.contains("127.0.0.2") && ips.contains("127.0.0.33"));
+}
+
+TEST(HouseholdOldForm, ZoneGroupsIsTheRootAndAStereoPairMovesTogether) {
+    HouseholdSpec spec = small_household();
+    spec.old_zgs_form = true;
+    spec.groups.clear();
+    Household home(spec);
+    home.start();
+    home.regroup({{"Office", "Den"}});  // the hidden half of Office comes along
+    auto r = soap(home.ip_of("Den"), "/ZoneGroupTopology/Control", "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
+                  "GetZoneGroupState", "");
+    std::string doc = unescape_once(element_text(r.body, "ZoneGroupState"));
+    EXPECT_TRUE(doc.starts_with("<ZoneGroups><ZoneGroup ")) << doc.substr(0, 40);
+    EXPECT_TRUE(doc.ends_with("</ZoneGroups>"));
+    auto groups = home.groups();
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups[0], (std::vector<std::string>{"RINCON_B00000000001400", "RINCON_C00000000001400",
+                                                   "RINCON_D00000000001400"}));
 }
 
 }  // namespace

@@ -204,11 +204,16 @@ struct Household::Impl {
                 throw std::invalid_argument("coordinator " + resolved.coordinator + " is not a member");
             next.push_back(std::move(resolved));
         }
+        auto hidden_half = [&](const Player& p) { return p.spec.invisible && !p.spec.zone_bridge; };
+        for (const auto& p : players) {
+            if (satellites.contains(p.spec.uuid) || placed.contains(p.spec.uuid) || hidden_half(p)) continue;
+            next.push_back(GroupSpec{p.spec.uuid, {p.spec.uuid}});
+            placed.insert(p.spec.uuid);
+        }
         // The hidden half of a stereo pair goes where its visible partner goes.
         for (const auto& p : players) {
-            if (!p.spec.invisible || p.spec.zone_bridge || satellites.contains(p.spec.uuid) ||
-                placed.contains(p.spec.uuid))
-                continue;
+            if (!hidden_half(p) || satellites.contains(p.spec.uuid) || placed.contains(p.spec.uuid)) continue;
+            bool joined = false;
             for (auto& g : next) {
                 auto partner = std::ranges::find_if(g.members, [&](const std::string& uuid) {
                     const auto& m = players[index_of_uuid(uuid)].spec;
@@ -216,13 +221,11 @@ struct Household::Impl {
                 });
                 if (partner == g.members.end()) continue;
                 g.members.insert(partner + 1, p.spec.uuid);
-                placed.insert(p.spec.uuid);
+                joined = true;
                 break;
             }
-        }
-        for (const auto& p : players) {
-            if (satellites.contains(p.spec.uuid) || placed.contains(p.spec.uuid)) continue;
-            next.push_back(GroupSpec{p.spec.uuid, {p.spec.uuid}});
+            if (!joined) next.push_back(GroupSpec{p.spec.uuid, {p.spec.uuid}});
+            placed.insert(p.spec.uuid);
         }
         // A player that comes to lead a group it did not lead starts out stopped.
         std::set<std::string> old_coordinators;
@@ -490,7 +493,7 @@ struct Household::Impl {
         std::string soap_action;
         for (const auto& [name, value] : req.headers)
             if (iequals(name, "SOAPAction")) soap_action = value;
-        std::string parse_error;
+        SoapError parse_error;
         std::optional<SoapCall> call;
         if (req.method == "POST") {
             auto hash = soap_action.rfind('#');
@@ -539,7 +542,7 @@ struct Household::Impl {
         if (req.method != "POST") return base_reply(p, 405);
         if (!call) {
             HttpReply r = base_reply(p, 500);
-            r.body = soap_fault(kInvalidAction);
+            r.body = soap_fault(parse_error.code);
             return r;
         }
         // The SOAPAction header must name the action the envelope carries.

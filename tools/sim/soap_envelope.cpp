@@ -27,9 +27,13 @@ struct Reader {
     bool in_argument = false;
     SoapCall call;
     std::string error;
+    int code = 401;
 
-    void fail(std::string text) {
-        if (error.empty()) error = std::move(text);
+    void fail(std::string text, int upnp_code = 401) {
+        if (error.empty()) {
+            error = std::move(text);
+            code = upnp_code;
+        }
         XML_StopParser(parser, XML_FALSE);
     }
 
@@ -56,7 +60,7 @@ struct Reader {
                 in_argument = true;
                 break;
             default:
-                if (in_body) fail("argument " + call.arguments.back().first + " holds markup");
+                if (in_body) fail("argument " + call.arguments.back().first + " holds markup", 402);
         }
     }
 
@@ -73,12 +77,12 @@ struct Reader {
 
 }  // namespace
 
-std::optional<SoapCall> parse_soap_call(std::string_view body, std::string& error) {
+std::optional<SoapCall> parse_soap_call(std::string_view body, SoapError& error) {
     Reader r;
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
         XML_ParserCreateNS("UTF-8", kNsSeparator), &XML_ParserFree);
     if (!parser) {
-        error = "cannot create an XML parser";
+        error.text = "cannot create an XML parser";
         return std::nullopt;
     }
     r.parser = parser.get();
@@ -97,16 +101,16 @@ std::optional<SoapCall> parse_soap_call(std::string_view body, std::string& erro
         });
     auto status = XML_Parse(r.parser, body.data(), int(body.size()), XML_TRUE);
     if (!r.error.empty()) {
-        error = r.error;
+        error = SoapError{r.code, r.error};
         return std::nullopt;
     }
     if (status != XML_STATUS_OK) {
-        error = std::string("not well-formed XML: ") + XML_ErrorString(XML_GetErrorCode(r.parser)) +
+        error.text = std::string("not well-formed XML: ") + XML_ErrorString(XML_GetErrorCode(r.parser)) +
                 " at line " + std::to_string(XML_GetCurrentLineNumber(r.parser));
         return std::nullopt;
     }
     if (!r.have_action) {
-        error = "no action in the SOAP Body";
+        error.text = "no action in the SOAP Body";
         return std::nullopt;
     }
     return std::move(r.call);

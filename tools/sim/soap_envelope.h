@@ -18,10 +18,15 @@ struct SoapCall {
     std::vector<std::pair<std::string, std::string>> arguments;  // unescaped one level
 };
 
-// Reads an action request. Fails (with the reason in `error`) on anything that
-// is not a well-formed envelope with one action inside its body, and on an
-// argument holding markup instead of text (a value the sender did not escape).
-std::optional<SoapCall> parse_soap_call(std::string_view body, std::string& error);
+struct SoapError {
+    int code = 401;  // UPnP: 401 invalid action, 402 invalid arguments
+    std::string text;
+};
+
+// Reads an action request. Fails on anything that is not a well-formed
+// envelope with one action inside its body (401), and on an argument holding
+// markup instead of text, a value the sender did not escape (402).
+std::optional<SoapCall> parse_soap_call(std::string_view body, SoapError& error);
 
 // Value of the first argument named `name`, or nullptr.
 const std::string* find_argument(const SoapCall& call, std::string_view name);
