@@ -144,7 +144,7 @@ struct Household::Impl {
     std::vector<std::thread> threads;
     std::atomic<int> threads_running{0};
     std::unique_ptr<SsdpResponder> ssdp;
-    bool started = false;
+    std::atomic<bool> started{false};
 
     // --- lookups (mutex held) ----------------------------------------------
     std::size_t index_of(std::string_view name) const {
@@ -758,7 +758,7 @@ void Household::set_offline(std::string_view player, bool offline) {
         p.offline = offline;
         server = p.server;
     }
-    if (!server) return;  // not started: applied at start()
+    if (!server || !impl_->started) return;  // not serving: applied at start()
     if (offline) server->close();
     else server->open();
 }
