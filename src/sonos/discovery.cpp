@@ -235,7 +235,11 @@ asio::awaitable<Result<DescriptionOutcome>> fetch_device_description(std::string
     }
     if (!client) co_return fail("cannot create HTTP client: " + setup_error);
 
-    auto response = co_await client->send(HttpRequest{.method = "GET", .url = location});
+    // A named request: GCC 12 mishandles brace-initialised temporaries in co_await.
+    HttpRequest request;
+    request.method = "GET";
+    request.url = location;
+    auto response = co_await client->send(std::move(request));
     if (!response) co_return std::unexpected(response.error());
     DescriptionOutcome outcome;
     outcome.status = response->status;

@@ -82,9 +82,10 @@ Result<Topology> parse_topology(std::string_view document) {
 }
 
 boost::asio::awaitable<Result<std::optional<Topology>>> fetch_topology_from_ip(std::string ip) {
+    SoapArgs no_args;
     auto reply = co_await soap_request(std::move(ip), "/ZoneGroupTopology/Control",
                                        "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
-                                       "GetZoneGroupState", {});
+                                       "GetZoneGroupState", std::move(no_args));
     if (!reply) co_return std::unexpected(reply.error());
     auto state = parse_soap_value(*reply, "ZoneGroupState");
     if (!state) co_return std::optional<Topology>{};
