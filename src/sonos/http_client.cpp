@@ -187,6 +187,18 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         return fail(fmt::format("{} {}: {}", step, where, text));
     };
 
+    http::request<http::string_body> req{verb, target->path, 11};
+    try {
+        req.set(http::field::host, target->host_header);
+        for (const auto& [name, value] : request.headers) req.insert(name, value);
+    } catch (const std::exception& e) {  // a header Beast refuses (bad characters)
+        co_return fail(fmt::format("bad request header for {}: {}", where, e.what()));
+    }
+    if (!request.body.empty() || verb == http::verb::post || verb == http::verb::put) {
+        req.body() = std::move(request.body);
+        req.content_length(req.body().size());
+    }
+
     beast::tcp_stream stream(ex);
     bool adopted = false;
     if (options_.keep_alive) {
@@ -212,6 +224,8 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
             auto [rec, results] = co_await resolver.async_resolve(target->host, target->port, use_tuple);
             if (rec) co_return describe("resolve", rec);
             for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+            // A name lookup cannot be interrupted; its time still counts.
+            if (std::chrono::steady_clock::now() >= deadline) co_return describe("resolve", beast::error::timeout);
         }
         // One limit for the whole request: set once, never renewed.
         stream.expires_at(deadline);
@@ -220,14 +234,6 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         connections_opened_.fetch_add(1);
     } else {
         stream.expires_at(deadline);
-    }
-
-    http::request<http::string_body> req{verb, target->path, 11};
-    req.set(http::field::host, target->host_header);
-    for (const auto& [name, value] : request.headers) req.insert(name, value);
-    if (!request.body.empty() || verb == http::verb::post || verb == http::verb::put) {
-        req.body() = std::move(request.body);
-        req.content_length(req.body().size());
     }
 
     auto [wec, written] = co_await http::async_write(stream, req, use_tuple);

@@ -1,6 +1,11 @@
 #include "sonos/soap.h"
 
+#include "log/log.h"
+
 #include <fmt/format.h>
+
+#include <cstdlib>
+#include <exception>
 
 namespace trellin::sonos {
 
@@ -78,12 +83,20 @@ std::string build_envelope(std::string_view service_type, std::string_view actio
 }
 
 HttpClient& soap_client() {
-    // Created once, by whichever caller comes first; never closed.
-    static HttpClient client(HttpClient::Options{
-        .total_timeout = std::chrono::milliseconds(5000),
-        .keep_alive = true,
-    });
-    return client;
+    // Created once, by whichever caller comes first; never closed, and never
+    // destroyed either, so that no late task finds it gone at exit.
+    static HttpClient* const client = [] {
+        try {
+            return new HttpClient(HttpClient::Options{
+                .total_timeout = std::chrono::milliseconds(5000),
+                .keep_alive = true,
+            });
+        } catch (const std::exception& e) {
+            log::get("trellin.sonos.soap")->critical("failed to build HTTP client: {}", e.what());
+            std::abort();
+        }
+    }();
+    return *client;
 }
 
 std::string replace_invalid_utf8(std::string_view text) {
