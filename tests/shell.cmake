@@ -8,3 +8,19 @@ trellin_test(test_shell
   SOURCES shell/test_icon_pixmap.cpp shell/test_scroll_notches.cpp shell/test_autostart.cpp
           shell/test_menu_render.cpp shell/test_about_page.cpp
   LIBS trellin_linux trellin_about_page)
+
+# The About companion with a web site set, for the test of its link.
+set(_about ${PROJECT_SOURCE_DIR}/src/platform/linux/about)
+add_executable(trellin-about-linktest ${_about}/about_main.cpp ${_about}/about_app.cpp)
+target_link_libraries(trellin-about-linktest PRIVATE trellin_about_page PkgConfig::TRELLIN_WEBKIT)
+target_compile_definitions(trellin-about-linktest PRIVATE TRELLIN_WEBSITE_URL="https://trellin.example.org/")
+trellin_embed(trellin-about-linktest trellin_about_page_html ${PROJECT_SOURCE_DIR}/assets/about/index.html)
+trellin_embed(trellin-about-linktest trellin_about_logo_png ${PROJECT_SOURCE_DIR}/assets/logo.png)
+
+# End to end: the real program under Xvfb, a private session bus with a real
+# StatusNotifierWatcher, and trellin-sim in a private network namespace.
+foreach(_class TrayTest WatcherTest StartupTest AboutTest)
+  add_test(NAME shell_e2e_${_class} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/e2e/run.sh ${_class})
+  set_tests_properties(shell_e2e_${_class} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "TRELLIN_BUILD_DIR=${PROJECT_BINARY_DIR};TRELLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endforeach()

@@ -133,9 +133,16 @@ void on_probe_result(GObject* source, GAsyncResult* result, gpointer data) {
 gboolean on_probe_tick(gpointer data) {
     auto* c = static_cast<Companion*>(data);
     if (!c->view) return G_SOURCE_CONTINUE;
-    constexpr const char* script =
-        "JSON.stringify({version: (document.getElementById('version') || {}).textContent || '',"
-        " href: location.href, title: document.title, links: document.querySelectorAll('a[href]').length})";
+    constexpr const char* script = R"JS((function () {
+  function box(element) {
+    if (!element) return null;
+    var r = element.getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  }
+  return JSON.stringify({version: (document.getElementById("version") || {}).textContent || "",
+                         href: location.href, title: document.title,
+                         ok: box(document.getElementById("ok")), link: box(document.querySelector("a[href]"))});
+})())JS";
     webkit_web_view_evaluate_javascript(c->view, script, -1, nullptr, nullptr, nullptr, on_probe_result, c);
     return G_SOURCE_CONTINUE;
 }

@@ -1,0 +1,325 @@
+"""Drives the real tray program the way a desktop does: a StatusNotifierWatcher
+on a private session bus, an X display, the simulated household in a private
+network namespace. Run by tests/shell/e2e/run.sh, never directly on a desktop.
+"""
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import urllib.request
+import zlib
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+BUILD = os.environ["TRELLIN_BUILD_DIR"]
+SOURCE = os.environ["TRELLIN_SOURCE_DIR"]
+SIM_CONTROL = "http://127.0.0.1:14000"
+WATCHER = "org.kde.StatusNotifierWatcher"
+ABOUT_NAME = "com.vexlo.trellin.About"
+
+_bus = None
+
+
+def bus():
+    global _bus
+    if _bus is None:
+        _bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    return _bus
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+# --- D-Bus -----------------------------------------------------------------------
+
+def call(dest, path, iface, method, args=None, reply=None, timeout_ms=3000):
+    result = bus().call_sync(dest, path, iface, method, args,
+                             GLib.VariantType(reply) if reply else None,
+                             Gio.DBusCallFlags.NO_AUTO_START, timeout_ms, None)
+    return result.unpack() if result is not None else None
+
+
+def get_property(dest, path, iface, name):
+    return call(dest, path, "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", (iface, name)))[0]
+
+
+def name_has_owner(name):
+    return call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameHasOwner", GLib.Variant("(s)", (name,)))[0]
+
+
+def registered_items():
+    try:
+        return get_property(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems")
+    except GLib.Error:
+        return []
+
+
+# --- PNG (8-bit RGBA, not interlaced: the tray images) ------------------------------
+
+def png_alpha(path):
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunk)
+            assert (depth, colour, interlace) == (8, 6, 0), path
+        elif kind == b"IDAT":
+            idat += chunk
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride, bpp = width * 4, 4
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + b) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[x] = (line[x] + pred) & 0xFF
+        rows.append(bytes(line))
+        prev = line
+    pixels = b"".join(rows)
+    return width, height, pixels[3::4]
+
+
+TRAY_IMAGES = {name: png_alpha(os.path.join(SOURCE, "assets", "tray", name + ".png"))
+               for name in ("no_connection", "speaker", "pause", "play")}
+
+
+# --- the simulated household ----------------------------------------------------------
+
+class Sim:
+    def __init__(self, household="demo.json"):
+        self.log = open(os.path.join(tempfile.gettempdir(), "trellin-sim-e2e.log"), "w")
+        self.proc = subprocess.Popen(
+            [os.path.join(BUILD, "trellin-sim"), "--household",
+             os.path.join(SOURCE, "tools", "sim", "households", household)],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(self._up, what="trellin-sim's control interface")
+
+    def _up(self):
+        try:
+            self.get("/state")
+            return True
+        except OSError:
+            return False
+
+    def get(self, path):
+        with urllib.request.urlopen(SIM_CONTROL + path, timeout=5) as reply:
+            return json.loads(reply.read() or b"null")
+
+    def post(self, path, body=None):
+        request = urllib.request.Request(SIM_CONTROL + path, data=json.dumps(body or {}).encode(),
+                                         method="POST", headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=5) as reply:
+            return reply.read()
+
+    def requests(self, action=None):
+        found = self.get("/requests")
+        return [r for r in found if action is None or r.get("action") == action]
+
+    def clear_requests(self):
+        urllib.request.urlopen(urllib.request.Request(SIM_CONTROL + "/requests", method="DELETE"), timeout=5).read()
+
+    def player(self, room):
+        return next(p for p in self.get("/state")["players"] if p["room"] == room and p["ip"])
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.log.close()
+
+
+# --- processes ------------------------------------------------------------------------
+
+class Watcher:
+    def __init__(self):
+        self.proc = subprocess.Popen(["status-notifier-watcher"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        wait_for(lambda: name_has_owner(WATCHER), what="the StatusNotifierWatcher")
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        wait_for(lambda: not name_has_owner(WATCHER), what="the watcher to leave")
+
+
+class Home:
+    """Temporary XDG folders: a test never touches the real home directory."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="trellin-e2e-")
+        self.env = dict(os.environ)
+        for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
+                         ("XDG_DATA_HOME", "data"), ("HOME", "home")):
+            os.makedirs(os.path.join(self.root, sub))
+            self.env[var] = os.path.join(self.root, sub)
+        self.env["NO_AT_BRIDGE"] = "1"  # no accessibility bus for the About window
+        self.env["TRELLIN_LOG"] = "info"
+        self.env["TRELLIN_LOG_STYLE"] = "never"
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def settings(self):
+        try:
+            with open(self.path("config", "trellin", "config.json")) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Tray:
+    """The tray program, and the view a panel has of it."""
+
+    def __init__(self, home, extra_env=None):
+        self.home = home
+        env = dict(home.env)
+        env.update(extra_env or {})
+        self.stderr_path = home.path("trellin.stderr")
+        self.stderr = open(self.stderr_path, "w")
+        self.proc = subprocess.Popen([os.path.join(BUILD, "trellin")], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.name = f"org.kde.StatusNotifierItem-{self.proc.pid}-1"
+
+    def log(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def wait_registered(self, timeout=8.0):
+        return wait_for(lambda: any(self.name in item for item in registered_items()), timeout,
+                        what=f"{self.name} to be registered with the watcher")
+
+    def wait_on_bus(self):
+        wait_for(lambda: name_has_owner(self.name), what="the tray item's bus name")
+
+    # StatusNotifierItem
+    def prop(self, name):
+        return get_property(self.name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name)
+
+    def item_call(self, method, args):
+        return call(self.name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", method, args)
+
+    def activate(self):
+        self.item_call("Activate", GLib.Variant("(ii)", (0, 0)))
+
+    def context_menu(self):
+        self.item_call("ContextMenu", GLib.Variant("(ii)", (0, 0)))
+
+    def scroll(self, delta, orientation="vertical"):
+        self.item_call("Scroll", GLib.Variant("(is)", (delta, orientation)))
+
+    def icon(self):
+        """The name of the tray image whose alpha channel the item shows."""
+        pixmaps = self.prop("IconPixmap")
+        assert len(pixmaps) >= 1
+        width, height, argb = pixmaps[0]
+        alpha = bytes(argb[0::4])
+        colours = set(zip(argb[1::4], argb[2::4], argb[3::4]))
+        assert colours <= {(0xDC, 0xDC, 0xDC)}, "template images are drawn in light grey"
+        for name, (w, h, expected) in TRAY_IMAGES.items():
+            if (w, h) == (width, height) and expected == alpha:
+                return name
+        return None
+
+    # dbusmenu
+    def menu_call(self, method, args, reply=None):
+        return call(self.name, "/MenuBar", "com.canonical.dbusmenu", method, args, reply)
+
+    def about_to_show(self):
+        return self.menu_call("AboutToShow", GLib.Variant("(i)", (0,)))
+
+    def layout(self):
+        revision, root = self.menu_call("GetLayout", GLib.Variant("(iias)", (0, -1, [])))
+        return root
+
+    def entries(self, root=None):
+        """The layout as nested dicts: id, label (as the user reads it), props, children."""
+        node = root if root is not None else self.layout()
+        ident, props, children = node
+        label = props.get("label", "").replace("__", "\0").replace("_", "").replace("\0", "_")
+        return {"id": ident, "label": label, "props": props,
+                "children": [self.entries(child) for child in children]}
+
+    def find(self, *path, menu=None):
+        node = menu or self.entries()
+        for label in path:
+            node = next((c for c in node["children"] if c["label"] == label), None)
+            if node is None:
+                raise AssertionError(f"no menu entry {path}")
+        return node
+
+    def click(self, *path, menu=None):
+        entry = self.find(*path, menu=menu)
+        self.menu_call("Event", GLib.Variant("(isvu)", (entry["id"], "clicked", GLib.Variant("i", 0), 0)))
+        return entry
+
+    def open_menu(self):
+        self.about_to_show()
+        return self.entries()
+
+    def stop(self, timeout=10):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.stderr.close()
+        return self.proc.returncode
+
+
+def pids_named(name):
+    found = []
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == name:
+                        found.append(int(pid))
+            except OSError:
+                pass
+    return found
+
+
+def screenshot(x, y, width, height):
+    """Raw RGB pixels of a screen region."""
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                          "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    assert len(raw) == width * height * 3, len(raw)
+    return raw

@@ -1,0 +1,397 @@
+"""End-to-end tests of the Linux desktop shell against the simulated household.
+Each class runs as its own CTest entry (see tests/shell.cmake and run.sh)."""
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import GLib, Home, Sim, Tray, Watcher, wait_for  # noqa: E402
+
+MICHAEL = "Michael's Room"
+MICHAEL_ID = "speaker:RINCON_000E58A0D00A01400"
+
+
+class TrayTest(unittest.TestCase):
+    """The status item, its menu and its clicks, as a panel sees them."""
+
+    def setUp(self):
+        self.sim = Sim()
+        self.watcher = Watcher()
+        self.home = Home()
+        self.tray = Tray(self.home)
+        self.tray.wait_registered()
+
+    def tearDown(self):
+        self.tray.stop()
+        self.watcher.stop()
+        self.sim.stop()
+        self.home.remove()
+
+    def discovered(self):
+        wait_for(lambda: self.tray.icon() == "speaker", 15, what="the speaker image after discovery")
+
+    def choose(self, *path):
+        self.tray.open_menu()
+        self.tray.click(*path)
+
+    def wait_request(self, action, ip=None, timeout=10):
+        return wait_for(lambda: [r for r in self.sim.requests(action) if ip is None or r["player_ip"] == ip],
+                        timeout, what=f"{action} at {ip or 'any player'}")
+
+    def test_item_properties_icon_and_first_menu(self):
+        tray = self.tray
+        self.assertEqual(tray.prop("Id"), "Trellin")
+        self.assertEqual(tray.prop("Title"), "Trellin")
+        self.assertEqual(tray.prop("Category"), "Hardware")
+        self.assertEqual(tray.prop("Status"), "Active")
+        self.assertFalse(tray.prop("ItemIsMenu"))
+        self.assertEqual(tray.prop("Menu"), "/MenuBar")
+        self.assertIn(tray.icon(), ("no_connection", "speaker"))
+        self.discovered()
+        self.assertEqual(tray.prop("XAyatanaLabel"), "")
+        self.assertEqual(tray.prop("ToolTip")[2], "Trellin")
+
+        menu = tray.open_menu()
+        labels = [c["label"] for c in menu["children"]]
+        self.assertEqual(labels[0], "Play")
+        self.assertFalse(menu["children"][0]["props"]["enabled"], "no target: Play is disabled")
+        select = tray.find("Select a speaker", menu=menu)
+        self.assertFalse(select["props"]["enabled"])
+        for label in ("Groups", "Speakers", "Favorites", "Settings", "About Trellin", "Quit"):
+            self.assertIn(label, labels)
+        speakers = tray.find("Speakers", menu=menu)
+        self.assertEqual(speakers["props"]["children-display"], "submenu")
+        rooms = [c["label"] for c in speakers["children"]]
+        self.assertIn(MICHAEL, rooms)
+        self.assertIn("Kids & Guests", rooms)
+        for entry in speakers["children"]:
+            self.assertEqual(entry["props"]["toggle-type"], "checkmark")
+            self.assertEqual(entry["props"]["toggle-state"], 0)
+        separators = [c for c in menu["children"] if c["props"].get("type") == "separator"]
+        self.assertGreaterEqual(len(separators), 3)
+
+    def test_choose_speaker_play_scroll_and_favorite_label(self):
+        tray, sim = self.tray, self.sim
+        self.discovered()
+        ip = sim.player(MICHAEL)["ip"]
+        sim.post("/favorites", {"favorites": [
+            {"id": "FV:2/40", "title": "Kid_Songs", "uri": "x-sonosapi-stream:s1?sid=254", "metadata": ""}]})
+        self.choose("Speakers", MICHAEL)
+        wait_for(lambda: (self.home.settings() or {}).get("default_target_id") == MICHAEL_ID,
+                 what="the chosen speaker in the settings file")
+        wait_for(lambda: tray.icon() == "play", what="the Play image for a paused speaker")
+
+        menu = tray.open_menu()
+        self.assertEqual(tray.find("Speakers", MICHAEL, menu=menu)["props"]["toggle-state"], 1)
+        favorites = [c["label"] for c in tray.find("Favorites", menu=menu)["children"]]
+        self.assertIn("Kid_Songs", favorites, "an underscore in a title shows as written")
+        raw = tray.find("Favorites", "Kid_Songs", menu=menu)["props"]["label"]
+        self.assertEqual(raw, "Kid__Songs")
+
+        sim.clear_requests()
+        tray.activate()
+        self.wait_request("Play", ip)
+        wait_for(lambda: tray.icon() == "pause", what="the Pause image while playing")
+
+        # Qt host: +120 is one notch up; GTK host: +1 is one notch down.
+        sim.clear_requests()
+        tray.scroll(120, "vertical")
+        self.assertEqual(self.volume_sent(ip), 25)
+        sim.clear_requests()
+        tray.scroll(1, "Vertical")
+        self.assertEqual(self.volume_sent(ip), 20)
+        sim.clear_requests()
+        tray.scroll(120, "horizontal")
+        time.sleep(0.6)
+        self.assertEqual(sim.requests("SetVolume"), [])
+
+        sim.clear_requests()
+        self.choose("Favorites", "Kid_Songs")
+        self.wait_request("SetAVTransportURI", ip)
+
+    def volume_sent(self, ip):
+        sent = self.wait_request("SetVolume", ip)
+        return int(sent[-1]["arguments"]["DesiredVolume"])
+
+    def test_disabled_entries_do_nothing(self):
+        tray, sim = self.tray, self.sim
+        self.discovered()
+        tray.open_menu()
+        sim.clear_requests()
+        tray.click("Play")
+        tray.click("Select a speaker")
+        tray.click("Volume", "Mute")
+        time.sleep(1.0)
+        self.assertEqual([r["action"] for r in sim.requests() if r["action"]], [])
+        self.assertIsNone((self.home.settings() or {}).get("default_target_id"))
+
+    def test_context_menu_gives_a_fresh_menu(self):
+        tray = self.tray
+        self.discovered()
+        self.choose("Speakers", MICHAEL)
+        wait_for(lambda: (self.home.settings() or {}).get("default_target_id") == MICHAEL_ID,
+                 what="the chosen speaker")
+        # A panel that calls ContextMenu and never AboutToShow.
+        tray.context_menu()
+        menu = tray.entries()
+        self.assertEqual(tray.find("Speakers", MICHAEL, menu=menu)["props"]["toggle-state"], 1)
+        self.assertTrue(menu["children"][0]["props"].get("enabled", True), "Play is enabled with a target")
+
+    def test_settings_toggle_and_launch_at_login(self):
+        tray = self.tray
+        self.discovered()
+        self.choose("Settings", "Show Volume")
+        wait_for(lambda: (self.home.settings() or {}).get("show_volume") is True, what="show_volume saved")
+        autostart = self.home.path("config", "autostart", "trellin.desktop")
+        self.choose("Settings", "Launch at Login")
+        wait_for(lambda: os.path.exists(autostart), what="the autostart entry")
+        with open(autostart) as f:
+            entry = f.read()
+        self.assertIn("Exec=" + os.path.realpath(os.path.join(harness.BUILD, "trellin")) + "\n", entry)
+        self.assertIn("Type=Application\n", entry)
+        self.choose("Settings", "Launch at Login")
+        wait_for(lambda: not os.path.exists(autostart), what="the autostart entry removed")
+        self.assertEqual(tray.find("Settings", "Show Volume", menu=tray.open_menu())["props"]["toggle-state"], 1)
+
+    def test_media_keys_through_playerctl(self):
+        tray, sim = self.tray, self.sim
+        self.discovered()
+        ip = sim.player(MICHAEL)["ip"]
+        self.choose("Speakers", MICHAEL)
+        wait_for(lambda: tray.icon() == "play", what="the chosen speaker")
+
+        def playerctl(*args):
+            return subprocess.run(["playerctl", "-p", "trellin", *args], capture_output=True, text=True,
+                                  timeout=10).stdout.strip()
+
+        self.assertEqual(playerctl("metadata", "title"), "Sonos")
+        sim.clear_requests()
+        playerctl("play-pause")
+        self.wait_request("Play", ip)
+        wait_for(lambda: playerctl("status") == "Playing", what="MPRIS status Playing")
+        playerctl("play-pause")
+        self.wait_request("Pause", ip)
+        wait_for(lambda: playerctl("status") == "Paused", what="MPRIS status Paused")
+        playerctl("next")
+        self.wait_request("Next", ip)
+        playerctl("previous")
+        self.wait_request("Previous", ip)
+        props = harness.call("org.mpris.MediaPlayer2.trellin", "/org/mpris/MediaPlayer2",
+                             "org.freedesktop.DBus.Properties", "GetAll",
+                             GLib.Variant("(s)", ("org.mpris.MediaPlayer2.Player",)))[0]
+        self.assertEqual((props["Rate"], props["MinimumRate"], props["MaximumRate"]), (1.0, 1.0, 1.0))
+        self.assertFalse(props["CanSeek"])
+        self.assertTrue(all(props[k] for k in ("CanControl", "CanPlay", "CanPause", "CanGoNext", "CanGoPrevious")))
+
+    def test_every_method_answers_at_once_while_the_speaker_is_silent(self):
+        tray, sim = self.tray, self.sim
+        self.discovered()
+        self.choose("Speakers", MICHAEL)
+        wait_for(lambda: tray.icon() == "play", what="the chosen speaker")
+        sim.post("/silent", {"player": MICHAEL, "silent": True})
+        refresh = tray.find("Settings", "Refresh", menu=tray.open_menu())
+        calls = {
+            "Activate": tray.activate,
+            "Scroll": lambda: tray.scroll(-120),
+            "AboutToShow": tray.about_to_show,
+            "GetLayout": tray.layout,
+            "Event": lambda: tray.menu_call("Event", GLib.Variant(
+                "(isvu)", (refresh["id"], "clicked", GLib.Variant("i", 0), 0))),
+            "ContextMenu": tray.context_menu,
+            "IconPixmap": lambda: tray.prop("IconPixmap"),
+            "PlayPause": lambda: harness.call("org.mpris.MediaPlayer2.trellin", "/org/mpris/MediaPlayer2",
+                                              "org.mpris.MediaPlayer2.Player", "PlayPause", None),
+        }
+        for _ in range(2):
+            for name, method in calls.items():
+                start = time.monotonic()
+                method()
+                self.assertLess(time.monotonic() - start, 0.5, name)
+
+    def test_quit_ends_with_status_zero_while_tasks_run(self):
+        tray, sim = self.tray, self.sim
+        self.discovered()
+        self.choose("Speakers", MICHAEL)
+        wait_for(lambda: tray.icon() == "play", what="the chosen speaker")
+        sim.post("/silent", {"player": MICHAEL, "silent": True})
+        tray.activate()  # a task now waits on a speaker that never answers
+        self.wait_request("Play", sim.player(MICHAEL)["ip"])
+        tray.open_menu()
+        tray.click("Quit")
+        self.assertEqual(tray.proc.wait(5), 0)
+        wait_for(lambda: not harness.name_has_owner(tray.name), what="the item's name released")
+
+
+class WatcherTest(unittest.TestCase):
+    """Panels come and go: the item follows the watcher."""
+
+    def setUp(self):
+        self.sim = Sim()
+        self.home = Home()
+        self.watcher = None
+
+    def tearDown(self):
+        self.tray.stop()
+        if self.watcher:
+            self.watcher.stop()
+        self.sim.stop()
+        self.home.remove()
+
+    def test_watcher_after_start_up_and_after_a_restart(self):
+        self.tray = Tray(self.home)
+        self.tray.wait_on_bus()
+        wait_for(lambda: "no StatusNotifierWatcher" in self.tray.log(), 8, what="the no-watcher warning")
+        self.assertEqual(self.tray.log().count("no StatusNotifierWatcher"), 1)
+        self.assertIn("AppIndicator and KStatusNotifierItem Support", self.tray.log())
+        self.assertIsNone(self.tray.proc.poll(), "the program keeps running without a tray")
+
+        self.watcher = Watcher()
+        self.tray.wait_registered(5)
+        # A panel restart: a new watcher owner gets the item again.
+        self.watcher.stop()
+        self.watcher = Watcher()
+        self.tray.wait_registered(5)
+        self.assertEqual(self.tray.log().count("no StatusNotifierWatcher"), 1)
+
+
+class StartupTest(unittest.TestCase):
+    """A shell that cannot start: one line on standard error, status 101."""
+
+    def run_tray(self, env):
+        home = Home()
+        try:
+            full = dict(home.env)
+            full.update(env)
+            for key in [k for k, v in full.items() if v is None]:
+                del full[key]
+            done = subprocess.run([os.path.join(harness.BUILD, "trellin")], env=full, capture_output=True,
+                                  text=True, timeout=20)
+            return done.returncode, done.stderr
+        finally:
+            home.remove()
+
+    def test_no_display(self):
+        status, stderr = self.run_tray({"DISPLAY": None, "WAYLAND_DISPLAY": None})
+        self.assertEqual(status, 101)
+        self.assertEqual(stderr, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n")
+
+    def test_no_session_bus(self):
+        status, stderr = self.run_tray({"DISPLAY": os.environ.get("DISPLAY", ":99"),
+                                        "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
+        self.assertEqual(status, 101)
+        self.assertEqual(len(stderr.splitlines()), 1, stderr)
+        self.assertTrue(stderr.startswith("no session bus: "), stderr)
+
+
+class AboutTest(unittest.TestCase):
+    """The About window in the running WebKit."""
+
+    def setUp(self):
+        self.home = Home()
+        self.probe = self.home.path("about-probe.json")
+
+    def tearDown(self):
+        self.home.remove()
+
+    def page(self):
+        try:
+            with open(self.probe) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def window(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Trellin$"],
+                               capture_output=True, text=True).stdout.split()
+        return found[0] if found else None
+
+    def geometry(self, window):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
+                             text=True, check=True).stdout
+        values = dict(line.split("=") for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click_in(self, window, point):
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(int(point["x"])), str(int(point["y"])),
+                        "click", "1"], check=True)
+
+    def test_shown_at_start_ok_hides_and_about_shows_again(self):
+        sim, watcher = Sim(), Watcher()
+        tray = Tray(self.home, {"TRELLIN_ABOUT_PROBE": self.probe})
+        try:
+            tray.wait_registered()
+            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), 20, what="the About window")
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p, 20, what="the page's version line")
+            self.assertEqual(page["version"], "v1.1.3")
+            self.assertEqual(page["title"], "Trellin")
+            self.assertIsNone(page["link"], "no web site configured: no link")
+            window = wait_for(self.window, what="the window on screen")
+            x, y, width, height = self.geometry(window)
+            self.assertEqual((width, height), (340, 560))
+
+            pixels = harness.screenshot(x, y, width, height)
+            corner = pixels[(5 * width + 5) * 3:(5 * width + 5) * 3 + 3]
+            self.assertEqual(corner, bytes([0x14, 0x14, 0x14]), "the page background")
+            light = sum(1 for i in range(0, len(pixels), 3) if min(pixels[i:i + 3]) >= 0xC8)
+            self.assertGreater(light, 200, "light text on the dark page")
+
+            # About while shown: still one companion, presented again.
+            tray.open_menu()
+            tray.click("About Trellin")
+            time.sleep(1.0)
+            self.assertEqual(len(harness.pids_named("trellin-about")), 1)
+
+            self.click_in(window, page["ok"])
+            wait_for(lambda: not harness.name_has_owner(harness.ABOUT_NAME), 10, what="OK to end the companion")
+            wait_for(lambda: not harness.pids_named("trellin-about"), 10, what="the companion to exit")
+            self.assertIsNone(tray.proc.poll(), "the tray keeps running")
+
+            os.remove(self.probe)
+            tray.open_menu()
+            tray.click("About Trellin")
+            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), 20, what="About to show it again")
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p, 20, what="the version line again")
+            self.assertEqual(page["version"], "v1.1.3")
+        finally:
+            self.assertEqual(tray.stop(), 0)
+            wait_for(lambda: not harness.pids_named("trellin-about"), 10, what="Quit to end the companion")
+            watcher.stop()
+            sim.stop()
+
+    def test_a_link_opens_in_the_browser_and_not_in_the_view(self):
+        # A browser that records what it is asked to open.
+        opened = self.home.path("opened.txt")
+        applications = self.home.path("data", "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+                    f"Exec=/bin/sh -c 'echo \"$1\" >> {opened}' recorder %u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+        with open(self.home.path("config", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=recorder.desktop\n"
+                    "x-scheme-handler/http=recorder.desktop\n")
+        env = dict(self.home.env, TRELLIN_ABOUT_PROBE=self.probe)
+        about = subprocess.Popen([os.path.join(harness.BUILD, "tests", "trellin-about-linktest")], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p["link"] and p, 20,
+                            what="the page with its link")
+            window = wait_for(self.window, what="the window on screen")
+            self.click_in(window, page["link"])
+            wait_for(lambda: os.path.exists(opened), 10, what="the browser to be asked")
+            with open(opened) as f:
+                self.assertEqual(f.read().strip(), "https://trellin.example.org/")
+            time.sleep(0.5)
+            self.assertEqual(self.page()["href"], "about:blank", "the view stays on its page")
+            self.assertIsNone(about.poll())
+        finally:
+            about.terminate()
+            about.wait(10)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
