@@ -100,7 +100,7 @@ class TrayTest(unittest.TestCase):
         # Qt host: +120 is one notch up; GTK host: +1 is one notch down.
         sim.clear_requests()
         tray.scroll(120, "vertical")
-        self.assertEqual(self.volume_sent(ip), 25)
+        self.assertEqual(self.volume_sent(ip), 21, "one notch is one volume step")
         sim.clear_requests()
         tray.scroll(1, "Vertical")
         self.assertEqual(self.volume_sent(ip), 20)
@@ -115,7 +115,7 @@ class TrayTest(unittest.TestCase):
 
     def volume_sent(self, ip):
         sent = self.wait_request("SetVolume", ip)
-        return int(sent[-1]["arguments"]["DesiredVolume"])
+        return int(dict(sent[-1]["arguments"])["DesiredVolume"])
 
     def test_disabled_entries_do_nothing(self):
         tray, sim = self.tray, self.sim
@@ -193,14 +193,19 @@ class TrayTest(unittest.TestCase):
         self.choose("Speakers", MICHAEL)
         wait_for(lambda: tray.icon() == "play", what="the chosen speaker")
         sim.post("/silent", {"player": MICHAEL, "silent": True})
-        refresh = tray.find("Settings", "Refresh", menu=tray.open_menu())
+
+        def click_refresh():
+            # GetLayout does not rebuild: the id holds for the Event that follows.
+            refresh = tray.find("Settings", "Refresh")
+            start = time.monotonic()
+            tray.menu_call("Event", GLib.Variant("(isvu)", (refresh["id"], "clicked", GLib.Variant("i", 0), 0)))
+            return time.monotonic() - start
+
         calls = {
             "Activate": tray.activate,
             "Scroll": lambda: tray.scroll(-120),
             "AboutToShow": tray.about_to_show,
             "GetLayout": tray.layout,
-            "Event": lambda: tray.menu_call("Event", GLib.Variant(
-                "(isvu)", (refresh["id"], "clicked", GLib.Variant("i", 0), 0))),
             "ContextMenu": tray.context_menu,
             "IconPixmap": lambda: tray.prop("IconPixmap"),
             "PlayPause": lambda: harness.call("org.mpris.MediaPlayer2.trellin", "/org/mpris/MediaPlayer2",
@@ -211,6 +216,7 @@ class TrayTest(unittest.TestCase):
                 start = time.monotonic()
                 method()
                 self.assertLess(time.monotonic() - start, 0.5, name)
+            self.assertLess(click_refresh(), 0.5, "Event")
 
     def test_quit_ends_with_status_zero_while_tasks_run(self):
         tray, sim = self.tray, self.sim
@@ -340,6 +346,7 @@ class AboutTest(unittest.TestCase):
             self.assertGreater(light, 200, "light text on the dark page")
 
             # About while shown: still one companion, presented again.
+            wait_for(lambda: tray.icon() == "speaker", 15, what="discovery (the full menu)")
             tray.open_menu()
             tray.click("About Trellin")
             time.sleep(1.0)
