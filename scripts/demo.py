@@ -45,10 +45,10 @@ def step(sim, text, action):
 
 
 def sent(sim, *actions, timeout=10):
-    found = wait_for(lambda: [r for r in sim.requests() if r["action"] in actions], timeout,
-                     what=" or ".join(actions))
+    wait_for(lambda: [r for r in sim.requests() if r["action"] == actions[-1]], timeout, what=actions[-1])
+    found = [r for r in sim.requests() if r["action"] in actions]
     for r in found:
-        arguments = ", ".join(f"{k}={v}" for k, v in r.get("arguments", {}).items() if k != "InstanceID")
+        arguments = ", ".join(f"{k}={v}" for k, v in r.get("arguments", []) if k not in ("InstanceID", "Channel"))
         print(f"   speaker {r['player_ip']} received {r['action']}({arguments})")
 
 
@@ -83,7 +83,7 @@ def main():
 
         step(sim, "choose Favorites > Radio Paradise",
              lambda: (tray.open_menu(), tray.click("Favorites", "Radio Paradise")))
-        sent(sim, "Play", timeout=15)
+        sent(sim, "SetAVTransportURI", "Play", timeout=15)
         show_tray(tray, "playing a favorite")
         print("  menu (right click):")
         show_menu(tray.open_menu())
