@@ -10,7 +10,7 @@ PACKAGES="
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libglib2.0-dev libglib2.0-bin libdbusmenu-glib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  iproute2 util-linux dbus dbus-bin dbus-x11 xvfb xauth x11-apps imagemagick
+  iproute2 util-linux dbus dbus-bin dbus-x11 xvfb xauth x11-apps imagemagick xdotool
   playerctl haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
   python3 python3-dbus python3-gi gir1.2-glib-2.0
 "

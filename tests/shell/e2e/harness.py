@@ -304,17 +304,29 @@ class Tray:
         return self.proc.returncode
 
 
-def pids_named(name):
+def children_named(parent, name):
+    """Living children of `parent` called `name` (other tests may run their own)."""
     found = []
     for pid in os.listdir("/proc"):
         if pid.isdigit():
             try:
-                with open(f"/proc/{pid}/comm") as f:
-                    if f.read().strip() == name:
-                        found.append(int(pid))
-            except OSError:
+                with open(f"/proc/{pid}/stat") as f:
+                    stat = f.read()
+                comm = stat[stat.index("(") + 1:stat.rindex(")")]
+                state, ppid = stat[stat.rindex(")") + 2:].split()[:2]
+                if comm == name and int(ppid) == parent and state != "Z":
+                    found.append(int(pid))
+            except (OSError, ValueError):
                 pass
     return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def screenshot(x, y, width, height):

@@ -350,11 +350,12 @@ class AboutTest(unittest.TestCase):
             tray.open_menu()
             tray.click("About Trellin")
             time.sleep(1.0)
-            self.assertEqual(len(harness.pids_named("trellin-about")), 1)
+            companions = harness.children_named(tray.proc.pid, "trellin-about")
+            self.assertEqual(len(companions), 1)
 
             self.click_in(window, page["ok"])
             wait_for(lambda: not harness.name_has_owner(harness.ABOUT_NAME), 10, what="OK to end the companion")
-            wait_for(lambda: not harness.pids_named("trellin-about"), 10, what="the companion to exit")
+            wait_for(lambda: not harness.alive(companions[0]), 10, what="the companion to exit")
             self.assertIsNone(tray.proc.poll(), "the tray keeps running")
 
             os.remove(self.probe)
@@ -363,9 +364,12 @@ class AboutTest(unittest.TestCase):
             wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), 20, what="About to show it again")
             page = wait_for(lambda: (p := self.page()) and p["version"] and p, 20, what="the version line again")
             self.assertEqual(page["version"], "v1.1.3")
-        finally:
+            companions = harness.children_named(tray.proc.pid, "trellin-about")
+            self.assertEqual(len(companions), 1)
             self.assertEqual(tray.stop(), 0)
-            wait_for(lambda: not harness.pids_named("trellin-about"), 10, what="Quit to end the companion")
+            wait_for(lambda: not harness.alive(companions[0]), 10, what="Quit to end the companion")
+        finally:
+            tray.stop()
             watcher.stop()
             sim.stop()
 
