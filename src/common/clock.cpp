@@ -61,17 +61,21 @@ asio::awaitable<void> ManualClock::sleep(duration d) {
         if (d <= duration::zero()) co_return;
         waiters_.push_back(waiter);
     }
+    // The initiation captures a plain pointer (the frame keeps the waiter
+    // alive): GCC 12 destroys a lambda temporary of a co_await expression
+    // twice, which released a captured shared_ptr twice.
+    Waiter* w = waiter.get();
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-        [this, waiter](auto completion) {
+        [this, w](auto completion) {
             std::move_only_function<void()> handler =
                 [c = std::move(completion)]() mutable { std::move(c)(); };
             std::unique_lock lock(mutex_);
-            if (waiter->fired) {
+            if (w->fired) {
                 lock.unlock();
-                resume(waiter->executor, std::move(handler));
+                resume(w->executor, std::move(handler));
                 return;
             }
-            waiter->handler = std::move(handler);
+            w->handler = std::move(handler);
         },
         asio::use_awaitable);
 }
@@ -101,6 +105,9 @@ void ManualClock::drop_sleepers() {
         std::lock_guard lock(mutex_);
         dropped.swap(waiters_);
     }
+    // A pending handler owns the sleeping coroutine, whose frame owns its
+    // waiter: release the handlers so the frames go.
+    for (auto& waiter : dropped) waiter->handler = nullptr;
 }
 
 std::size_t ManualClock::sleepers() const {
