@@ -8,6 +8,7 @@
 #include "sonos/playback.h"
 
 #include <cmath>
+#include <memory>
 
 namespace trellin::app {
 namespace {
@@ -48,10 +49,11 @@ std::int32_t ScrollAccumulator::add(double delta_y, bool invert_scroll) {
 void setup_scroll_volume(AppHandle app) {
     platform::Shell& shell = app->shell();
     if (!shell.has_status_item(kStatusItem)) return;
-    bool installed = shell.set_scroll_handler(kStatusItem, [app, accumulator = ScrollAccumulator{}](
-                                                               double delta_y) mutable {
+    // Shared, so that a shell that copies the handler keeps one accumulator.
+    auto accumulator = std::make_shared<ScrollAccumulator>();
+    bool installed = shell.set_scroll_handler(kStatusItem, [app, accumulator](double delta_y) {
         bool invert = app->state().config.with([](const auto& config) { return config.invert_scroll; });
-        if (std::int32_t steps = accumulator.add(delta_y, invert); steps != 0) {
+        if (std::int32_t steps = accumulator->add(delta_y, invert); steps != 0) {
             apply_scroll_volume(app, steps);
         }
     });

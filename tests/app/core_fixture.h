@@ -1,0 +1,208 @@
+#pragma once
+// The whole core on the headless shell, against a simulated household in this
+// process: run_app on a thread of its own acting as the main thread, a
+// ManualClock for the program's own waits, settings in a temporary directory.
+#include "app/run.h"
+#include "app/tray_images.h"
+#include "common/clock.h"
+#include "common/runtime.h"
+#include "config/settings.h"
+#include "log/log.h"
+#include "platform/headless/headless_shell.h"
+#include "sim/household.h"
+#include "support/eventually.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace trellin::app::testing_core {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline constexpr const char* kKitchen = "RINCON_KITCHEN0001400";
+inline constexpr const char* kDen = "RINCON_DEN00000001400";
+inline constexpr const char* kBath = "RINCON_BATH0000001400";
+inline constexpr const char* kOffice = "RINCON_OFFICE000001400";
+inline constexpr const char* kContainerUri = "x-rincon-cpcontainer:1006206cspotify%3aplaylist%3a37i9";
+inline constexpr const char* kStreamUri = "x-sonosapi-stream:s24940?sid=254&flags=8224&sn=0";
+
+// Kitchen (.2), Den (.3) and Bath (.4) play as one group led by Kitchen;
+// Office (.5) stands alone. Sorted targets: Bath, Den, Kitchen,
+// Kitchen + Den + Bath, Office.
+inline sim::HouseholdSpec home_spec() {
+    sim::HouseholdSpec spec;
+    spec.players = {
+        {.uuid = kKitchen, .room = "Kitchen", .volume = 20},
+        {.uuid = kDen, .room = "Den", .volume = 30},
+        {.uuid = kBath, .room = "Bath", .volume = 40},
+        {.uuid = kOffice, .room = "Office", .volume = 20},
+    };
+    spec.groups = {{kKitchen, {kKitchen, kDen, kBath}}};
+    spec.favorites = {
+        {.id = "FV:2/1", .title = "Road Trip", .uri = kContainerUri},
+        {.id = "FV:2/2", .title = "Radio \"One\" & Co", .uri = kStreamUri},
+    };
+    return spec;
+}
+
+inline std::string group_id(const char* uuid) { return std::string("group:") + uuid; }
+inline std::string speaker_id(const char* uuid) { return std::string("speaker:") + uuid; }
+
+inline platform::Image image_of(TrayImage image) {
+    auto decoded = decode_png(tray_png(image));
+    EXPECT_TRUE(decoded);
+    return decoded ? *decoded : platform::Image{};
+}
+
+// The first action entry with this id, anywhere in the menu.
+inline const platform::MenuEntry* find_entry(const platform::Menu& menu, std::string_view id) {
+    for (const auto& entry : menu) {
+        if (entry.kind == platform::MenuEntry::Kind::action && entry.id == id) return &entry;
+        if (entry.kind == platform::MenuEntry::Kind::submenu) {
+            if (const auto* found = find_entry(entry.children, id)) return found;
+        }
+    }
+    return nullptr;
+}
+
+inline const platform::MenuEntry* find_submenu(const platform::Menu& menu, std::string_view title_prefix) {
+    for (const auto& entry : menu) {
+        if (entry.kind == platform::MenuEntry::Kind::submenu && entry.title.starts_with(title_prefix)) return &entry;
+    }
+    return nullptr;
+}
+
+inline std::vector<std::string> titles(const platform::Menu& menu) {
+    std::vector<std::string> out;
+    for (const auto& entry : menu) out.push_back(entry.title);
+    return out;
+}
+
+class CoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The per-request debug lines are part of what the tests check.
+        ::setenv("TRELLIN_LOG", "info,trellin=debug,trellin.sonos.favorites=debug,trellin.media_keys=debug", 1);
+        log::init_from_env();
+    }
+
+    CoreTest() {
+        char pattern[] = "/tmp/trellin-core-XXXXXX";
+        root_ = fs::path(::mkdtemp(pattern));
+        settings_dir_ = root_ / "trellin";
+    }
+
+    ~CoreTest() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void TearDown() override { stop_app(); }
+
+    void start_household(sim::HouseholdSpec spec = home_spec()) {
+        home_ = std::make_unique<sim::Household>(std::move(spec));
+        home_->start();
+    }
+
+    void write_settings(const std::string& json) {
+        fs::create_directories(settings_dir_);
+        std::ofstream(settings_dir_ / "config.json") << json;
+    }
+
+    std::optional<config::AppConfig> saved_settings() const {
+        std::ifstream in(settings_dir_ / "config.json");
+        if (!in) return std::nullopt;
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = config::parse(text.str());
+        if (!parsed) return std::nullopt;
+        return *parsed;
+    }
+
+    // Starts the core; by default waits until discovery is over and the poll
+    // loop sleeps.
+    void start_app(bool wait_for_discovery = true) {
+        main_ = std::thread([this] { exit_status_ = run_app(shell_, clock_, runtime_, settings_dir_); });
+        ASSERT_TRUE(shell_.wait_until_running());
+        if (wait_for_discovery) this->wait_for_discovery();
+    }
+
+    void wait_for_discovery() {
+        ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == 1; }, 20s));
+        flush();
+    }
+
+    // Quit, then stop the run time, then drop the sleepers, in that order.
+    void stop_app() {
+        if (!main_.joinable()) return;
+        shell_.quit();
+        main_.join();
+        runtime_.stop();
+        clock_.drop_sleepers();
+    }
+
+    // Lets every task posted to the main thread so far run.
+    void flush() { shell_.run_on_main([] {}); }
+
+    // Waits until exactly n coroutines sleep on the clock, then flushes.
+    void settle(std::size_t sleepers) {
+        ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == sleepers; }))
+            << "sleepers: " << clock_.sleepers() << ", expected " << sleepers;
+        flush();
+    }
+
+    // Moves time on and waits for the woken tasks to sleep again (or end)
+    // until n sleep.
+    void advance(Clock::duration d, std::size_t sleepers_after) {
+        clock_.advance(d);
+        settle(sleepers_after);
+    }
+
+    // One poll loop iteration, when the loop is the only sleeper.
+    void poll() { advance(*clock_.next_deadline() - clock_.now(), 1); }
+
+    // Chooses a menu entry, as the user does after opening the menu.
+    void choose(const std::string& id) {
+        shell_.open_menu();
+        ASSERT_TRUE(shell_.choose(id)) << id;
+    }
+
+    // Chooses a target and waits until its state has been read and shown.
+    void select(const std::string& target_id) {
+        std::size_t images = shell_.count("set_status_image");
+        choose("target:" + target_id);
+        ASSERT_TRUE(test::eventually([&] { return shell_.count("set_status_image") > images; }));
+        flush();
+    }
+
+    // The actions the household received, as "ip Action", in order.
+    std::vector<std::string> received() const {
+        std::vector<std::string> out;
+        for (const auto& r : home_->requests()) out.push_back(r.player_ip + " " + (r.action.empty() ? r.method : r.action));
+        return out;
+    }
+
+    std::string ip(const char* player) const { return home_->ip_of(player); }
+
+    log::Capture log_;
+    platform::HeadlessShell shell_;
+    ManualClock clock_;
+    Runtime runtime_{2};
+    std::unique_ptr<sim::Household> home_;
+    fs::path root_;
+    fs::path settings_dir_;
+    std::thread main_;
+    int exit_status_ = -1;
+};
+
+}  // namespace trellin::app::testing_core
