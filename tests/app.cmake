@@ -8,3 +8,7 @@ trellin_test(test_app_run
   SOURCES app/test_run_app.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
+trellin_test(test_app_stress
+  SOURCES app/test_core_stress.cpp
+  LIBS trellin_core trellin_headless trellin_simlib
+  NETNS)
