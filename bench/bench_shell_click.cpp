@@ -128,6 +128,10 @@ public:
                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
     }
 
+    void about_to_show() {
+        g_variant_unref(call(name_, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0)));
+    }
+
     std::size_t transport_requests() { return household_.count(room, "Play") + household_.count(room, "Pause"); }
     int play_entry() const { return *play_; }
 
@@ -159,6 +163,14 @@ void BM_ClickToSpeakerRequest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClickToSpeakerRequest)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
+
+// The shell's own share: a dbusmenu round trip (an AboutToShow, which rebuilds
+// the whole menu from a fresh model, then the reply).
+void BM_AboutToShowRoundTrip(benchmark::State& state) {
+    Session session;
+    for (auto _ : state) session.about_to_show();
+}
+BENCHMARK(BM_AboutToShowRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 
