@@ -52,8 +52,8 @@ GlibShell::~GlibShell() {
 
 Result<> GlibShell::run(std::function<Result<>()> startup, std::function<void()> before_quit) {
     before_quit_ = std::move(before_quit);
-    // The About window greets the user at every launch.
-    if (auto shown = about_->show(); !shown) logger()->warn("{}", shown.error().message);
+    // The About window greets the user at every launch (a failure is logged there).
+    (void)about_->show();
     if (startup) {
         if (auto started = startup(); !started) {
             about_->hide();
