@@ -366,6 +366,16 @@ class AboutTest(unittest.TestCase):
             self.assertEqual(page["version"], "v1.1.3")
             companions = harness.children_named(tray.proc.pid, "trellin-about")
             self.assertEqual(len(companions), 1)
+
+            # The close button hides the window too, which ends the companion.
+            harness.close_window(wait_for(self.window, what="the window again"))
+            wait_for(lambda: not harness.alive(companions[0]), 10, what="the close button to end the companion")
+            self.assertIsNone(tray.proc.poll(), "the tray keeps running")
+
+            tray.open_menu()
+            tray.click("About Trellin")
+            wait_for(lambda: harness.children_named(tray.proc.pid, "trellin-about"), 10, what="About once more")
+            companions = harness.children_named(tray.proc.pid, "trellin-about")
             self.assertEqual(tray.stop(), 0)
             wait_for(lambda: not harness.alive(companions[0]), 10, what="Quit to end the companion")
         finally:
