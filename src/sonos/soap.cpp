@@ -100,20 +100,28 @@ HttpClient& soap_client() {
 }
 
 std::string replace_invalid_utf8(std::string_view text) {
+    // Replies are almost always valid: copy runs of good bytes in one piece.
     std::string out;
     out.reserve(text.size());
+    std::size_t run_start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         std::size_t bad = 0;
         const std::size_t n = utf8_sequence(text.substr(i), bad);
         if (n > 0) {
-            out.append(text.substr(i, n));
             i += n;
-        } else {
-            out.append(kReplacement);
-            i += bad;
+            continue;
         }
+        out.append(text.substr(run_start, i - run_start));
+        out.append(kReplacement);
+        i += bad;
+        run_start = i;
     }
+    out.append(text.substr(run_start));
     return out;
 }
 
