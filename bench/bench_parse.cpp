@@ -21,30 +21,30 @@ using namespace trellin;
 // 32 players in 8 groups of 4; one member of each group carries two
 // satellites, as a home-theatre set would.
 std::string zone_group_state_32() {
-    static sim::HouseholdSpec spec = [] {
-        sim::HouseholdSpec s = sim::make_household(48);
+    static sim::HouseholdSetup setup = [] {
+        sim::HouseholdSetup s = sim::make_household(48);
         for (int i = 32; i < 48; ++i) s.players[i].invisible = true;
         return s;
     }();
     std::vector<sim::ZoneGroupView> groups;
     for (int g = 0; g < 8; ++g) {
         sim::ZoneGroupView view;
-        view.id = spec.players[g * 4].uuid + ":" + std::to_string(g + 1);
-        view.coordinator = &spec.players[g * 4];
+        view.id = setup.players[g * 4].uuid + ":" + std::to_string(g + 1);
+        view.coordinator = &setup.players[g * 4];
         for (int m = 0; m < 4; ++m) {
-            view.members.push_back(&spec.players[g * 4 + m]);
+            view.members.push_back(&setup.players[g * 4 + m]);
             view.satellites.emplace_back();
         }
-        view.satellites[0] = {&spec.players[32 + 2 * g], &spec.players[33 + 2 * g]};
+        view.satellites[0] = {&setup.players[32 + 2 * g], &setup.players[33 + 2 * g]};
         groups.push_back(std::move(view));
     }
     return sim::zone_group_state(groups, false);
 }
 
 std::string didl_100() {
-    std::vector<sim::FavoriteSpec> favorites;
+    std::vector<sim::FavoriteSetup> favorites;
     for (int i = 0; i < 100; ++i) {
-        sim::FavoriteSpec f;
+        sim::FavoriteSetup f;
         f.id = "FV:2/" + std::to_string(i + 1);
         f.title = "Favorite " + std::to_string(i + 1) + (i % 3 == 0 ? " (Rock & Roll)" : " 'Live'");
         f.uri = i % 2 ? "x-sonosapi-stream:s" + std::to_string(10000 + i) + "?sid=254&flags=8224&sn=0"

@@ -52,7 +52,7 @@ void BM_SetVolumeUniform8PlayersSlow50ms(benchmark::State& state) {
     sim::Household household(sim::make_household(8));
     household.start();
     std::vector<std::string> ips;
-    for (const auto& player : household.spec().players) {
+    for (const auto& player : household.setup().players) {
         ips.push_back(player.ip);
         household.set_delay(player.ip, 50ms);
     }

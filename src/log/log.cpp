@@ -51,8 +51,8 @@ void init_from_env() {
             err->set_color_mode(color_from_env());
         }
     }
-    const char* spec = std::getenv("TRELLIN_LOG");
-    std::string directives = (spec && *spec) ? spec : "info";
+    const char* filter = std::getenv("TRELLIN_LOG");
+    std::string directives = (filter && *filter) ? filter : "info";
     // Unknown level names are ignored by spdlog; the default stays "info".
     spdlog::set_level(spdlog::level::info);
     spdlog::cfg::helpers::load_levels(directives);

@@ -39,20 +39,20 @@ inline constexpr const char* kStreamUri = "x-sonosapi-stream:s24940?sid=254&flag
 // Kitchen (.2), Den (.3) and Bath (.4) play as one group led by Kitchen;
 // Office (.5) stands alone. Sorted targets: Bath, Den, Kitchen,
 // Kitchen + Den + Bath, Office.
-inline sim::HouseholdSpec home_spec() {
-    sim::HouseholdSpec spec;
-    spec.players = {
+inline sim::HouseholdSetup home_setup() {
+    sim::HouseholdSetup setup;
+    setup.players = {
         {.uuid = kKitchen, .room = "Kitchen", .volume = 20},
         {.uuid = kDen, .room = "Den", .volume = 30},
         {.uuid = kBath, .room = "Bath", .volume = 40},
         {.uuid = kOffice, .room = "Office", .volume = 20},
     };
-    spec.groups = {{kKitchen, {kKitchen, kDen, kBath}}};
-    spec.favorites = {
+    setup.groups = {{kKitchen, {kKitchen, kDen, kBath}}};
+    setup.favorites = {
         {.id = "FV:2/1", .title = "Road Trip", .uri = kContainerUri},
         {.id = "FV:2/2", .title = "Radio \"One\" & Co", .uri = kStreamUri},
     };
-    return spec;
+    return setup;
 }
 
 inline std::string group_id(const char* uuid) { return std::string("group:") + uuid; }
@@ -109,8 +109,8 @@ protected:
 
     void TearDown() override { stop_app(); }
 
-    void start_household(sim::HouseholdSpec spec = home_spec()) {
-        home_ = std::make_unique<sim::Household>(std::move(spec));
+    void start_household(sim::HouseholdSetup setup = home_setup()) {
+        home_ = std::make_unique<sim::Household>(std::move(setup));
         home_->start();
     }
 

@@ -65,9 +65,9 @@ TEST_F(CoreTest, StartupStopsWhenTheStatusItemCannotBeCreated) {
 }
 
 TEST_F(CoreTest, PlayersThatRefuseControlGiveAdviceUntilRefresh) {
-    auto spec = home_spec();
-    for (auto& player : spec.players) player.upnp_enabled = false;
-    start_household(spec);
+    auto setup = home_setup();
+    for (auto& player : setup.players) player.upnp_enabled = false;
+    start_household(setup);
     start_app();
 
     EXPECT_TRUE(log_.contains("4 speakers refuse control: turn on UPnP in the Sonos app "
@@ -371,9 +371,9 @@ TEST_F(CoreTest, StreamFavoriteDirectlyAndRetriesExhausted) {
 }
 
 TEST_F(CoreTest, ShuffleStartsOneOfTheFavorites) {
-    auto spec = home_spec();
-    spec.favorites.resize(1);
-    start_household(spec);
+    auto setup = home_setup();
+    setup.favorites.resize(1);
+    start_household(setup);
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
     start_app();
     choose("shuffle_favorite");

@@ -129,32 +129,32 @@ std::vector<Element> elements(const std::string& doc) {
     return ctx.out;
 }
 
-HouseholdSpec small_household() {
-    HouseholdSpec spec;
+HouseholdSetup small_household() {
+    HouseholdSetup setup;
     auto player = [&](std::string uuid, std::string room) {
-        PlayerSpec p;
+        PlayerSetup p;
         p.uuid = std::move(uuid);
         p.room = std::move(room);
-        spec.players.push_back(p);
-        return &spec.players.back();
+        setup.players.push_back(p);
+        return &setup.players.back();
     };
     player("RINCON_A00000000001400", "Kids & Guests");
     player("RINCON_B00000000001400", "Office");
     player("RINCON_C00000000001400", "Office")->invisible = true;
     player("RINCON_D00000000001400", "Den");
     player("RINCON_E00000000001400", "BRIDGE")->zone_bridge = true;
-    spec.players.back().invisible = true;
-    spec.players.back().model = "Sonos BRIDGE";
-    spec.players.back().model_number = "ZB100";
+    setup.players.back().invisible = true;
+    setup.players.back().model = "Sonos BRIDGE";
+    setup.players.back().model_number = "ZB100";
     player("RINCON_F00000000001400", "TV Room")->satellites = {"RINCON_G00000000001400"};
     player("RINCON_G00000000001400", "Sub")->model = "Sonos Sub";
-    spec.groups = {{"RINCON_B00000000001400", {"RINCON_C00000000001400", "RINCON_B00000000001400", "RINCON_D00000000001400"}}};
-    spec.favorites = {
+    setup.groups = {{"RINCON_B00000000001400", {"RINCON_C00000000001400", "RINCON_B00000000001400", "RINCON_D00000000001400"}}};
+    setup.favorites = {
         {"FV:2/1", "Rock & Roll", "x-rincon-cpcontainer:abc?sid=9&flags=8300",
          "<DIDL-Lite><item id=\"x\"><dc:title>Rock &amp; Roll</dc:title></item></DIDL-Lite>"},
         {"FV:2/2", "Morning Show", "", "<DIDL-Lite></DIDL-Lite>", "shortcut"},
     };
-    return spec;
+    return setup;
 }
 
 class HouseholdTest : public ::testing::Test {
@@ -521,9 +521,9 @@ TEST_F(HouseholdTest, ARequestThatDoesNotMatchItsSoapActionIsAnInvalidAction) {
 TEST(HouseholdFile, DemoHouseholdHasEveryKindOfPlayerAndFavorite) {
     const char* source = std::getenv("TRELLIN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    auto spec = load_household(std::string(source) + "/tools/sim/households/demo.json");
+    auto setup = load_household(std::string(source) + "/tools/sim/households/demo.json");
     int invisible = 0, bridges = 0, satellites = 0;
-    for (const auto& p : spec.players) {
+    for (const auto& p : setup.players) {
         invisible += p.invisible;
         bridges += p.zone_bridge;
         satellites += int(p.satellites.size());
@@ -532,9 +532,9 @@ TEST(HouseholdFile, DemoHouseholdHasEveryKindOfPlayerAndFavorite) {
     EXPECT_GE(invisible, 2);
     EXPECT_EQ(bridges, 1);
     EXPECT_GE(satellites, 2);
-    EXPECT_GE(spec.groups.size(), 2u);
+    EXPECT_GE(setup.groups.size(), 2u);
     bool container = false, stream = false, shortcut = false, amp = false, apos = false, lt = false;
-    for (const auto& f : spec.favorites) {
+    for (const auto& f : setup.favorites) {
         container |= f.uri.starts_with("x-rincon-cpcontainer:");
         stream |= f.uri.starts_with("x-sonosapi-stream:");
         shortcut |= f.uri.empty() && f.type == "shortcut";
@@ -566,18 +566,18 @@ TEST(HouseholdFile, MistakesAreReportedNotGuessed) {
             EXPECT_THAT(e.what(), HasSubstr(c.reason)) << c.json;
         }
     }
-    auto spec = make_household(32);
+    auto setup = make_household(32);
     std::set<std::string> ips;
-    for (const auto& p : spec.players) ips.insert(p.ip);
+    for (const auto& p : setup.players) ips.insert(p.ip);
     EXPECT_EQ(ips.size(), 32u);
     EXPECT_TRUE(ips.contains("127.0.0.2") && ips.contains("127.0.0.33"));
 }
 
 TEST(HouseholdOldForm, ZoneGroupsIsTheRootAndAStereoPairMovesTogether) {
-    HouseholdSpec spec = small_household();
-    spec.old_zgs_form = true;
-    spec.groups.clear();
-    Household home(spec);
+    HouseholdSetup setup = small_household();
+    setup.old_zgs_form = true;
+    setup.groups.clear();
+    Household home(setup);
     home.start();
     home.regroup({{"Office", "Den"}});  // the hidden half of Office comes along
     auto r = soap(home.ip_of("Den"), "/ZoneGroupTopology/Control", "urn:schemas-upnp-org:service:ZoneGroupTopology:1",

@@ -113,11 +113,11 @@ TEST(SsdpSearch, NobodyAnswering) {
 }
 
 TEST(DiscoverDevices, SlowFailingAndRefusingPlayersAreLeftOut) {
-    auto spec = sim::make_household(6);
-    spec.players[0].room = "bedroom";  // sorts after every upper-case name
-    spec.players[1].room = "Kitchen";
-    spec.players[2].room = "Bedroom";
-    sim::Household household(spec);
+    auto setup = sim::make_household(6);
+    setup.players[0].room = "bedroom";  // sorts after every upper-case name
+    setup.players[1].room = "Kitchen";
+    setup.players[2].room = "Bedroom";
+    sim::Household household(setup);
     household.start();
     household.set_description_delay("Room 04", 3500ms);  // beyond the 3 s limit
     household.set_description_status("Room 05", 404);
@@ -157,14 +157,14 @@ TEST(DiscoverDevices, NoPlayersIsAnEmptyList) {
     EXPECT_EQ(found->refusing_players, 0u);
 }
 
-sim::HouseholdSpec grouped_household() {
-    sim::HouseholdSpec spec;
+sim::HouseholdSetup grouped_household() {
+    sim::HouseholdSetup setup;
     auto player = [&](std::string uuid, std::string room) {
-        sim::PlayerSpec p;
+        sim::PlayerSetup p;
         p.uuid = std::move(uuid);
         p.room = std::move(room);
-        spec.players.push_back(std::move(p));
-        return &spec.players.back();
+        setup.players.push_back(std::move(p));
+        return &setup.players.back();
     };
     player("RINCON_A", "Den");
     player("RINCON_B", "Kids & Guests");
@@ -172,12 +172,12 @@ sim::HouseholdSpec grouped_household() {
     player("RINCON_D", "Office");
     player("RINCON_E", "Office")->invisible = true;  // the right half of a stereo pair
     player("RINCON_F", "BRIDGE")->zone_bridge = true;
-    spec.players.back().invisible = true;
-    spec.groups = {{"RINCON_A", {"RINCON_A", "RINCON_B"}},
+    setup.players.back().invisible = true;
+    setup.groups = {{"RINCON_A", {"RINCON_A", "RINCON_B"}},
                    {"RINCON_C", {"RINCON_C"}},
                    {"RINCON_D", {"RINCON_E", "RINCON_D"}},
                    {"RINCON_F", {"RINCON_F"}}};
-    return spec;
+    return setup;
 }
 
 TEST(FindTopology, FromTheFirstPlayerThatAnswers) {
@@ -246,14 +246,14 @@ TEST(FetchTopologyFromIp, OneRequestWithTheExactEnvelope) {
 }
 
 TEST(BrowseFavorites, ReadsThePlayableFavorites) {
-    auto spec = sim::make_household(1);
-    sim::Household household(spec);
+    auto setup = sim::make_household(1);
+    sim::Household household(setup);
     household.start();
     auto favorites = test::run_async(browse_favorites(household.ip_of("Room 01")));
     ASSERT_TRUE(favorites.has_value()) << favorites.error().message;
 
     std::vector<Favorite> expected;
-    for (const auto& f : spec.favorites) {
+    for (const auto& f : setup.favorites) {
         if (!f.uri.empty()) expected.push_back(Favorite{f.id, f.title, f.uri, f.metadata});
     }
     ASSERT_EQ(expected.size(), 4u);  // the shortcut is left out

@@ -52,7 +52,7 @@ json request_json(const RecordedRequest& r) {
 
 json state_json(const Household& h) {
     json players = json::array();
-    for (const auto& p : h.spec().players) {
+    for (const auto& p : h.setup().players) {
         json queue = json::array();
         for (const auto& item : h.queue_items(p.uuid)) queue.push_back({{"uri", item.uri}, {"metadata", item.metadata}});
         players.push_back({{"uuid", p.uuid},

@@ -5,12 +5,12 @@
 namespace trellin::sim {
 namespace {
 
-std::string location_of(const PlayerSpec& p) {
+std::string location_of(const PlayerSetup& p) {
     return "http://" + p.ip + ":1400/xml/device_description.xml";
 }
 
 // Serial numbers look like MAC addresses; take them from the uuid's hex part.
-std::string serial_of(const PlayerSpec& p) {
+std::string serial_of(const PlayerSetup& p) {
     std::string hex = p.uuid.size() >= 19 ? p.uuid.substr(7, 12) : std::string(12, '0');
     std::string out;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -149,12 +149,12 @@ std::string_view uri_scheme(std::string_view uri) {
 
 // Channel of each satellite in a home-theatre set: the sub takes SW, the
 // others alternate between the rear left and right.
-std::string satellite_channel(const PlayerSpec& sat, std::size_t& rears) {
+std::string satellite_channel(const PlayerSetup& sat, std::size_t& rears) {
     if (sat.model.find("Sub") != std::string::npos) return "SW";
     return (rears++ % 2 == 0) ? "LR" : "RR";
 }
 
-void member_attributes(std::string& out, const PlayerSpec& p, std::string_view zone_name) {
+void member_attributes(std::string& out, const PlayerSetup& p, std::string_view zone_name) {
     attribute(out, "UUID", p.uuid);
     attribute(out, "Location", location_of(p));
     attribute(out, "ZoneName", zone_name);
@@ -192,14 +192,14 @@ void member_tail_attributes(std::string& out, unsigned bootseq) {
 
 }  // namespace
 
-std::string server_string(const PlayerSpec& p) {
+std::string server_string(const PlayerSetup& p) {
     std::string code = p.model_number;
     if (code.starts_with("S")) code = "ZP" + code;             // S13 -> ZPS13
     else if (code.starts_with("ZB")) code = "BR" + code.substr(2);  // ZB100 -> BR100
     return "Linux UPnP/1.0 Sonos/" + std::string(kSoftwareVersion) + " (" + code + ")";
 }
 
-std::string device_description(const PlayerSpec& p) {
+std::string device_description(const PlayerSetup& p) {
     const std::string model_full = p.model;
     std::string out;
     out.reserve(9000);
@@ -287,23 +287,23 @@ std::string zone_group_state(const std::vector<ZoneGroupView>& groups, bool old_
         // A stereo pair: an invisible (non-bridge) member sharing its room with
         // a visible one; both carry the channel map.
         for (std::size_t i = 0; i < g.members.size(); ++i) {
-            const PlayerSpec& m = *g.members[i];
+            const PlayerSetup& m = *g.members[i];
             std::string channel_map;
-            for (const PlayerSpec* other : g.members) {
+            for (const PlayerSetup* other : g.members) {
                 if (other == &m || other->room != m.room || other->zone_bridge || m.zone_bridge) continue;
                 if (other->invisible == m.invisible) continue;
-                const PlayerSpec& left = m.invisible ? *other : m;
-                const PlayerSpec& right = m.invisible ? m : *other;
+                const PlayerSetup& left = m.invisible ? *other : m;
+                const PlayerSetup& right = m.invisible ? m : *other;
                 channel_map = left.uuid + ":LF,LF;" + right.uuid + ":RF,RF";
                 break;
             }
-            const auto& sats = i < g.satellites.size() ? g.satellites[i] : std::vector<const PlayerSpec*>{};
+            const auto& sats = i < g.satellites.size() ? g.satellites[i] : std::vector<const PlayerSetup*>{};
             std::string ht_map;
             std::vector<std::string> sat_channels;
             if (!sats.empty()) {
                 std::size_t rears = 0;
                 ht_map = m.uuid + ":LF,RF";
-                for (const PlayerSpec* s : sats) {
+                for (const PlayerSetup* s : sats) {
                     sat_channels.push_back(satellite_channel(*s, rears));
                     ht_map += ";" + s->uuid + ":" + sat_channels.back();
                 }
@@ -319,8 +319,8 @@ std::string zone_group_state(const std::vector<ZoneGroupView>& groups, bool old_
             }
             out += '>';
             for (std::size_t k = 0; k < sats.size(); ++k) {
-                const PlayerSpec& s = *sats[k];
-                PlayerSpec hidden = s;  // satellites are always invisible
+                const PlayerSetup& s = *sats[k];
+                PlayerSetup hidden = s;  // satellites are always invisible
                 hidden.invisible = true;
                 out += "<Satellite";
                 member_attributes(out, hidden, s.room.empty() ? m.room : s.room);
@@ -336,7 +336,7 @@ std::string zone_group_state(const std::vector<ZoneGroupView>& groups, bool old_
     return out;
 }
 
-std::string favorites_didl(const std::vector<FavoriteSpec>& favorites, std::size_t first, std::size_t count) {
+std::string favorites_didl(const std::vector<FavoriteSetup>& favorites, std::size_t first, std::size_t count) {
     std::string out;
     out.reserve(200 + std::min(count, favorites.size()) * 1500);
     out += "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
@@ -344,7 +344,7 @@ std::string favorites_didl(const std::vector<FavoriteSpec>& favorites, std::size
            "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\" "
            "xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\">";
     for (std::size_t i = first; i < favorites.size() && i - first < count; ++i) {
-        const FavoriteSpec& f = favorites[i];
+        const FavoriteSetup& f = favorites[i];
         out += "<item";
         attribute(out, "id", f.id);
         attribute(out, "parentID", "FV:2");
@@ -380,7 +380,7 @@ std::string favorites_didl(const std::vector<FavoriteSpec>& favorites, std::size
     return out;
 }
 
-std::string default_favorite_metadata(const FavoriteSpec& f) {
+std::string default_favorite_metadata(const FavoriteSetup& f) {
     std::string_view cls = "object.item.audioItem.musicTrack";
     std::string_view scheme = uri_scheme(f.uri);
     if (scheme == "x-rincon-cpcontainer" || scheme == "x-rincon-playlist" || f.type == "shortcut")

@@ -91,7 +91,7 @@ Outcome fault(int code) {
 
 struct Household::Impl {
     struct Player {
-        PlayerSpec spec;  // live: state fields change at run time
+        PlayerSetup setup;  // live: state fields change at run time
         std::string transport_uri;
         std::string transport_metadata;
         std::vector<QueueItem> queue;
@@ -111,28 +111,28 @@ struct Household::Impl {
     // First member: destroyed last, after everything that holds its sockets.
     asio::io_context io;
 
-    explicit Impl(HouseholdSpec s) : spec(std::move(s)) {
-        complete_household(spec);
-        for (const auto& p : spec.players) {
+    explicit Impl(HouseholdSetup s) : setup(std::move(s)) {
+        complete_household(setup);
+        for (const auto& p : setup.players) {
             Player player;
-            player.spec = p;
+            player.setup = p;
             player.transport_uri = p.transport_uri.value_or("x-rincon-queue:" + p.uuid + "#0");
             player.description = device_description(p);
             player.server_header = server_string(p);
             players.push_back(std::move(player));
         }
-        favorites = spec.favorites;
-        set_groups_locked(spec.groups);
+        favorites = setup.favorites;
+        set_groups_locked(setup.groups);
     }
 
-    HouseholdSpec spec;
+    HouseholdSetup setup;
 
     mutable std::mutex mutex;  // guards everything below up to the log
     std::vector<Player> players;
-    std::vector<GroupSpec> groups;  // complete: every non-satellite player is in one
+    std::vector<GroupSetup> groups;  // complete: every non-satellite player is in one
     std::uint64_t group_generation = 1;
     std::string zgs_escaped;  // cached reply payload, rebuilt on regroup
-    std::vector<FavoriteSpec> favorites;
+    std::vector<FavoriteSetup> favorites;
     unsigned favorites_update_id = 1;
     std::string browse_all_escaped;  // cached full Browse result, rebuilt lazily
     bool browse_cache_valid = false;
@@ -149,28 +149,28 @@ struct Household::Impl {
     // --- lookups (mutex held) ----------------------------------------------
     std::size_t index_of(std::string_view name) const {
         for (std::size_t i = 0; i < players.size(); ++i)
-            if (players[i].spec.uuid == name || players[i].spec.ip == name) return i;
+            if (players[i].setup.uuid == name || players[i].setup.ip == name) return i;
         for (int pass = 0; pass < 2; ++pass)
             for (std::size_t i = 0; i < players.size(); ++i)
-                if (players[i].spec.room == name && (pass == 1 || !players[i].spec.invisible)) return i;
+                if (players[i].setup.room == name && (pass == 1 || !players[i].setup.invisible)) return i;
         throw std::invalid_argument("no player \"" + std::string(name) + "\" in the household");
     }
 
     std::size_t index_of_uuid(std::string_view uuid) const {
         for (std::size_t i = 0; i < players.size(); ++i)
-            if (players[i].spec.uuid == uuid) return i;
+            if (players[i].setup.uuid == uuid) return i;
         throw std::invalid_argument("no player with uuid " + std::string(uuid));
     }
 
     // Satellites belong to the group of the player they are bonded to.
     std::string group_uuid_of(std::size_t i) const {
-        const std::string& uuid = players[i].spec.uuid;
+        const std::string& uuid = players[i].setup.uuid;
         for (const auto& p : players)
-            if (std::ranges::find(p.spec.satellites, uuid) != p.spec.satellites.end()) return p.spec.uuid;
+            if (std::ranges::find(p.setup.satellites, uuid) != p.setup.satellites.end()) return p.setup.uuid;
         return uuid;
     }
 
-    const GroupSpec* group_of(std::size_t i) const {
+    const GroupSetup* group_of(std::size_t i) const {
         const std::string uuid = group_uuid_of(i);
         for (const auto& g : groups)
             if (std::ranges::find(g.members, uuid) != g.members.end()) return &g;
@@ -178,20 +178,20 @@ struct Household::Impl {
     }
 
     std::size_t coordinator_index(std::size_t i) const {
-        const GroupSpec* g = group_of(i);
+        const GroupSetup* g = group_of(i);
         return g ? index_of_uuid(g->coordinator) : i;
     }
 
     // --- grouping (mutex held) ---------------------------------------------
-    void set_groups_locked(std::vector<GroupSpec> wanted) {
+    void set_groups_locked(std::vector<GroupSetup> wanted) {
         std::set<std::string> satellites, placed;
         for (const auto& p : players)
-            for (const auto& s : p.spec.satellites) satellites.insert(s);
-        std::vector<GroupSpec> next;
+            for (const auto& s : p.setup.satellites) satellites.insert(s);
+        std::vector<GroupSetup> next;
         for (auto& g : wanted) {
-            GroupSpec resolved;
+            GroupSetup resolved;
             for (const auto& m : g.members) {
-                const std::string uuid = players[index_of(m)].spec.uuid;
+                const std::string uuid = players[index_of(m)].setup.uuid;
                 if (satellites.contains(uuid))
                     throw std::invalid_argument(uuid + " is a satellite and cannot be grouped");
                 if (!placed.insert(uuid).second) throw std::invalid_argument(uuid + " is in two groups");
@@ -199,33 +199,33 @@ struct Household::Impl {
             }
             if (resolved.members.empty()) throw std::invalid_argument("a group has no members");
             resolved.coordinator =
-                g.coordinator.empty() ? resolved.members.front() : players[index_of(g.coordinator)].spec.uuid;
+                g.coordinator.empty() ? resolved.members.front() : players[index_of(g.coordinator)].setup.uuid;
             if (std::ranges::find(resolved.members, resolved.coordinator) == resolved.members.end())
                 throw std::invalid_argument("coordinator " + resolved.coordinator + " is not a member");
             next.push_back(std::move(resolved));
         }
-        auto hidden_half = [&](const Player& p) { return p.spec.invisible && !p.spec.zone_bridge; };
+        auto hidden_half = [&](const Player& p) { return p.setup.invisible && !p.setup.zone_bridge; };
         for (const auto& p : players) {
-            if (satellites.contains(p.spec.uuid) || placed.contains(p.spec.uuid) || hidden_half(p)) continue;
-            next.push_back(GroupSpec{p.spec.uuid, {p.spec.uuid}});
-            placed.insert(p.spec.uuid);
+            if (satellites.contains(p.setup.uuid) || placed.contains(p.setup.uuid) || hidden_half(p)) continue;
+            next.push_back(GroupSetup{p.setup.uuid, {p.setup.uuid}});
+            placed.insert(p.setup.uuid);
         }
         // The hidden half of a stereo pair goes where its visible partner goes.
         for (const auto& p : players) {
-            if (!hidden_half(p) || satellites.contains(p.spec.uuid) || placed.contains(p.spec.uuid)) continue;
+            if (!hidden_half(p) || satellites.contains(p.setup.uuid) || placed.contains(p.setup.uuid)) continue;
             bool joined = false;
             for (auto& g : next) {
                 auto partner = std::ranges::find_if(g.members, [&](const std::string& uuid) {
-                    const auto& m = players[index_of_uuid(uuid)].spec;
-                    return !m.invisible && m.room == p.spec.room;
+                    const auto& m = players[index_of_uuid(uuid)].setup;
+                    return !m.invisible && m.room == p.setup.room;
                 });
                 if (partner == g.members.end()) continue;
-                g.members.insert(partner + 1, p.spec.uuid);
+                g.members.insert(partner + 1, p.setup.uuid);
                 joined = true;
                 break;
             }
-            if (!joined) next.push_back(GroupSpec{p.spec.uuid, {p.spec.uuid}});
-            placed.insert(p.spec.uuid);
+            if (!joined) next.push_back(GroupSetup{p.setup.uuid, {p.setup.uuid}});
+            placed.insert(p.setup.uuid);
         }
         // A player that comes to lead a group it did not lead starts out stopped.
         std::set<std::string> old_coordinators;
@@ -233,7 +233,7 @@ struct Household::Impl {
         if (!groups.empty())
             for (const auto& g : next)
                 if (!old_coordinators.contains(g.coordinator))
-                    players[index_of_uuid(g.coordinator)].spec.transport_state = "STOPPED";
+                    players[index_of_uuid(g.coordinator)].setup.transport_state = "STOPPED";
         groups = std::move(next);
         ++group_generation;
         rebuild_zgs_locked();
@@ -245,17 +245,17 @@ struct Household::Impl {
             const auto& g = groups[gi];
             ZoneGroupView v;
             v.id = g.coordinator + ":" + std::to_string(group_generation * 100 + gi);
-            v.coordinator = &players[index_of_uuid(g.coordinator)].spec;
+            v.coordinator = &players[index_of_uuid(g.coordinator)].setup;
             for (const auto& m : g.members) {
-                const auto& p = players[index_of_uuid(m)].spec;
+                const auto& p = players[index_of_uuid(m)].setup;
                 v.members.push_back(&p);
-                std::vector<const PlayerSpec*> sats;
-                for (const auto& s : p.satellites) sats.push_back(&players[index_of_uuid(s)].spec);
+                std::vector<const PlayerSetup*> sats;
+                for (const auto& s : p.satellites) sats.push_back(&players[index_of_uuid(s)].setup);
                 v.satellites.push_back(std::move(sats));
             }
             views.push_back(std::move(v));
         }
-        zgs_escaped = xml_escape(zone_group_state(views, spec.old_zgs_form));
+        zgs_escaped = xml_escape(zone_group_state(views, setup.old_zgs_form));
     }
 
     // --- actions (mutex held) ------------------------------------------------
@@ -283,17 +283,17 @@ struct Household::Impl {
             Player& c = players[ci];
             Outcome o;
             if (action == "GetTransportInfo") {
-                append_out_arg(o.out_args, "CurrentTransportState", c.spec.transport_state);
+                append_out_arg(o.out_args, "CurrentTransportState", c.setup.transport_state);
                 append_out_arg(o.out_args, "CurrentTransportStatus", "OK");
                 append_out_arg(o.out_args, "CurrentSpeed", "1");
             } else if (action == "Play") {
                 if (!find_argument(call, "Speed")) return fault(kInvalidArgs);
                 if (c.transport_uri.empty()) return fault(kTransitionNotAvailable);
-                c.spec.transport_state = "PLAYING";
+                c.setup.transport_state = "PLAYING";
             } else if (action == "Pause") {
-                c.spec.transport_state = "PAUSED_PLAYBACK";
+                c.setup.transport_state = "PAUSED_PLAYBACK";
             } else if (action == "Stop") {
-                c.spec.transport_state = "STOPPED";
+                c.setup.transport_state = "STOPPED";
             } else if (action == "Next" || action == "Previous") {
                 if (c.transport_uri.empty()) return fault(kTransitionNotAvailable);
             } else if (action == "SetAVTransportURI") {
@@ -302,7 +302,7 @@ struct Household::Impl {
                 if (!uri || !meta) return fault(kInvalidArgs);
                 c.transport_uri = *uri;
                 c.transport_metadata = *meta;
-                c.spec.transport_state = "STOPPED";
+                c.setup.transport_state = "STOPPED";
             } else if (action == "AddURIToQueue") {
                 const auto* uri = find_argument(call, "EnqueuedURI");
                 const auto* meta = find_argument(call, "EnqueuedURIMetaData");
@@ -330,19 +330,19 @@ struct Household::Impl {
             if (!channel || *channel != "Master") return fault(kInvalidArgs);
             Outcome o;
             if (action == "GetVolume") {
-                append_out_arg(o.out_args, "CurrentVolume", std::to_string(p.spec.volume));
+                append_out_arg(o.out_args, "CurrentVolume", std::to_string(p.setup.volume));
             } else if (action == "SetVolume") {
                 const auto* v = find_argument(call, "DesiredVolume");
                 auto volume = v ? to_integer(*v) : std::nullopt;
                 if (!volume || *volume < 0 || *volume > 100) return fault(kInvalidArgs);
-                p.spec.volume = int(*volume);
+                p.setup.volume = int(*volume);
             } else if (action == "GetMute") {
-                append_out_arg(o.out_args, "CurrentMute", p.spec.muted ? "1" : "0");
+                append_out_arg(o.out_args, "CurrentMute", p.setup.muted ? "1" : "0");
             } else if (action == "SetMute") {
                 const auto* m = find_argument(call, "DesiredMute");
                 if (!m) return fault(kInvalidArgs);
-                if (*m == "1" || *m == "true") p.spec.muted = true;
-                else if (*m == "0" || *m == "false") p.spec.muted = false;
+                if (*m == "1" || *m == "true") p.setup.muted = true;
+                else if (*m == "0" || *m == "false") p.setup.muted = false;
                 else return fault(kInvalidArgs);
             } else {
                 return fault(kInvalidAction);
@@ -361,16 +361,16 @@ struct Household::Impl {
     // The rounded mean of the audible members' volumes (hidden halves of
     // stereo pairs and zone bridges do not count).
     int group_volume(std::size_t i) const {
-        const GroupSpec* g = group_of(i);
+        const GroupSetup* g = group_of(i);
         long sum = 0, n = 0;
         if (g)
             for (const auto& uuid : g->members) {
-                const auto& m = players[index_of_uuid(uuid)].spec;
+                const auto& m = players[index_of_uuid(uuid)].setup;
                 if (m.invisible || m.zone_bridge) continue;
                 sum += m.volume;
                 ++n;
             }
-        if (n == 0) return players[coordinator_index(i)].spec.volume;
+        if (n == 0) return players[coordinator_index(i)].setup.volume;
         return int((sum + n / 2) / n);
     }
 
@@ -410,7 +410,7 @@ struct Household::Impl {
     HttpReply base_reply(const Player& p, unsigned status) const {
         HttpReply r;
         r.status = status;
-        r.keep_alive = p.spec.keep_alive;
+        r.keep_alive = p.setup.keep_alive;
         r.delay = p.delay;
         r.headers = {{"CONTENT-TYPE", "text/xml; charset=\"utf-8\""}, {"EXT", ""}, {"Server", p.server_header}};
         return r;
@@ -486,7 +486,7 @@ struct Household::Impl {
 
     HttpReply handle(std::size_t i, HttpRequest&& req) {
         RecordedRequest rec;
-        rec.player_ip = players[i].spec.ip;  // fixed at construction: safe to read unlocked
+        rec.player_ip = players[i].setup.ip;  // fixed at construction: safe to read unlocked
         rec.method = req.method;
         rec.target = req.target;
         rec.connection = req.connection;
@@ -510,10 +510,10 @@ struct Household::Impl {
 
         std::lock_guard lock(mutex);
         Player& p = players[i];
-        if (!p.spec.upnp_enabled) {
+        if (!p.setup.upnp_enabled) {
             HttpReply r;
             r.status = 403;
-            r.keep_alive = p.spec.keep_alive;
+            r.keep_alive = p.setup.keep_alive;
             r.headers = {{"Server", p.server_header}};
             return r;
         }
@@ -532,7 +532,7 @@ struct Household::Impl {
         }
         const Route* route = nullptr;
         for (const auto& candidate : kRoutes)
-            if (candidate.path == path && !(candidate.needs_renderer && p.spec.zone_bridge)) route = &candidate;
+            if (candidate.path == path && !(candidate.needs_renderer && p.setup.zone_bridge)) route = &candidate;
         if (!route) {
             HttpReply r = base_reply(p, 404);
             r.headers.resize(1);
@@ -564,7 +564,7 @@ struct Household::Impl {
     void record(RecordedRequest&& rec) {
         std::lock_guard lock(log_mutex);
         log.push_back(std::move(rec));
-        while (log.size() > spec.request_log_limit && !log.empty()) log.pop_front();
+        while (log.size() > setup.request_log_limit && !log.empty()) log.pop_front();
     }
 
     std::vector<std::pair<std::string, std::string>> ssdp_answers(std::string_view st) {
@@ -573,21 +573,21 @@ struct Household::Impl {
         for (const auto& p : players) {
             if (p.offline) continue;
             std::string d = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age = 1800\r\nEXT:\r\n";
-            d += "LOCATION: http://" + p.spec.ip + ":1400/xml/device_description.xml\r\n";
+            d += "LOCATION: http://" + p.setup.ip + ":1400/xml/device_description.xml\r\n";
             d += "SERVER: " + p.server_header + "\r\n";
             d += "ST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n";
-            d += "USN: uuid:" + p.spec.uuid + "::urn:schemas-upnp-org:device:ZonePlayer:1\r\n";
-            d += "X-RINCON-HOUSEHOLD: " + spec.household_id + "\r\n";
+            d += "USN: uuid:" + p.setup.uuid + "::urn:schemas-upnp-org:device:ZonePlayer:1\r\n";
+            d += "X-RINCON-HOUSEHOLD: " + setup.household_id + "\r\n";
             d += "X-RINCON-BOOTSEQ: 42\r\nX-RINCON-WIFIMODE: 0\r\nX-RINCON-VARIANT: 0\r\n";
-            d += "HOUSEHOLD.SMARTSPEAKER.AUDIO: " + spec.household_id + ".sim0000000000000000\r\n\r\n";
-            out.emplace_back(p.spec.ip, std::move(d));
+            d += "HOUSEHOLD.SMARTSPEAKER.AUDIO: " + setup.household_id + ".sim0000000000000000\r\n\r\n";
+            out.emplace_back(p.setup.ip, std::move(d));
         }
         (void)st;
         return out;
     }
 };
 
-Household::Household(HouseholdSpec spec) : impl_(std::make_unique<Impl>(std::move(spec))) {}
+Household::Household(HouseholdSetup setup) : impl_(std::make_unique<Impl>(std::move(setup))) {}
 
 Household::~Household() { stop(); }
 
@@ -595,8 +595,8 @@ void Household::start() {
     auto& d = *impl_;
     if (d.started) return;
     for (const auto& p : d.players)
-        if (!is_loopback_ipv4(p.spec.ip))
-            throw std::runtime_error("household: refusing to serve " + p.spec.ip + ", outside 127.0.0.0/8");
+        if (!is_loopback_ipv4(p.setup.ip))
+            throw std::runtime_error("household: refusing to serve " + p.setup.ip + ", outside 127.0.0.0/8");
     d.io.restart();
     d.work.emplace(d.io.get_executor());
     for (int t = 0; t < 2; ++t) {
@@ -612,7 +612,7 @@ void Household::start() {
         d.ssdp->open();
         for (std::size_t i = 0; i < d.players.size(); ++i) {
             auto& p = d.players[i];
-            asio::ip::tcp::endpoint ep(asio::ip::make_address_v4(p.spec.ip), 1400);
+            asio::ip::tcp::endpoint ep(asio::ip::make_address_v4(p.setup.ip), 1400);
             p.server = HttpServer::create(d.io, ep, [&d, i](HttpRequest&& r) { return d.handle(i, std::move(r)); });
             bool offline;
             {
@@ -644,59 +644,59 @@ void Household::stop() {
     d.threads.clear();
 }
 
-const HouseholdSpec& Household::spec() const { return impl_->spec; }
+const HouseholdSetup& Household::setup() const { return impl_->setup; }
 
 std::string Household::ip_of(std::string_view player) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->players[impl_->index_of(player)].spec.ip;
+    return impl_->players[impl_->index_of(player)].setup.ip;
 }
 
 std::string Household::uuid_of(std::string_view player) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->players[impl_->index_of(player)].spec.uuid;
+    return impl_->players[impl_->index_of(player)].setup.uuid;
 }
 
 std::string Household::transport_state(std::string_view player) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].spec.transport_state;
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].setup.transport_state;
 }
 
 void Household::set_transport_state(std::string_view player, std::string state) {
     std::lock_guard lock(impl_->mutex);
-    impl_->players[impl_->coordinator_index(impl_->index_of(player))].spec.transport_state = std::move(state);
+    impl_->players[impl_->coordinator_index(impl_->index_of(player))].setup.transport_state = std::move(state);
 }
 
 int Household::volume(std::string_view player) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->players[impl_->index_of(player)].spec.volume;
+    return impl_->players[impl_->index_of(player)].setup.volume;
 }
 
 void Household::set_volume(std::string_view player, int volume) {
     std::lock_guard lock(impl_->mutex);
-    impl_->players[impl_->index_of(player)].spec.volume = std::clamp(volume, 0, 100);
+    impl_->players[impl_->index_of(player)].setup.volume = std::clamp(volume, 0, 100);
 }
 
 bool Household::muted(std::string_view player) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->players[impl_->index_of(player)].spec.muted;
+    return impl_->players[impl_->index_of(player)].setup.muted;
 }
 
 void Household::set_muted(std::string_view player, bool muted) {
     std::lock_guard lock(impl_->mutex);
-    impl_->players[impl_->index_of(player)].spec.muted = muted;
+    impl_->players[impl_->index_of(player)].setup.muted = muted;
 }
 
 void Household::regroup(std::vector<std::vector<std::string>> groups) {
-    std::vector<GroupSpec> specs;
+    std::vector<GroupSetup> groups_setup;
     for (auto& g : groups) {
         if (g.empty()) throw std::invalid_argument("regroup: a group has no members");
-        specs.push_back(GroupSpec{g.front(), std::move(g)});
+        groups_setup.push_back(GroupSetup{g.front(), std::move(g)});
     }
     std::lock_guard lock(impl_->mutex);
-    impl_->set_groups_locked(std::move(specs));
+    impl_->set_groups_locked(std::move(groups_setup));
 }
 
-void Household::set_favorites(std::vector<FavoriteSpec> favorites) {
+void Household::set_favorites(std::vector<FavoriteSetup> favorites) {
     std::set<std::string, std::less<>> ids;
     for (const auto& f : favorites)
         if (f.id.empty() || !ids.insert(f.id).second)
@@ -742,10 +742,10 @@ std::vector<std::vector<std::string>> Household::groups() const {
 
 std::string Household::coordinator_of(std::string_view player) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].spec.uuid;
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].setup.uuid;
 }
 
-std::vector<FavoriteSpec> Household::favorites() const {
+std::vector<FavoriteSetup> Household::favorites() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->favorites;
 }
@@ -775,12 +775,12 @@ void Household::set_silent(std::string_view player, bool silent) {
 
 void Household::set_upnp_enabled(std::string_view player, bool enabled) {
     std::lock_guard lock(impl_->mutex);
-    impl_->players[impl_->index_of(player)].spec.upnp_enabled = enabled;
+    impl_->players[impl_->index_of(player)].setup.upnp_enabled = enabled;
 }
 
 void Household::set_keep_alive(std::string_view player, bool keep_alive) {
     std::lock_guard lock(impl_->mutex);
-    impl_->players[impl_->index_of(player)].spec.keep_alive = keep_alive;
+    impl_->players[impl_->index_of(player)].setup.keep_alive = keep_alive;
 }
 
 void Household::fail_next(std::string_view player, std::string action, int count, int code) {

@@ -15,7 +15,7 @@
 
 namespace trellin::sim {
 
-struct FavoriteSpec {
+struct FavoriteSetup {
     std::string id;        // "FV:2/12"
     std::string title;     // plain text ("Rock & Roll", "Kids' <Songs>")
     std::string uri;       // may be empty (a "shortcut" favorite)
@@ -24,7 +24,7 @@ struct FavoriteSpec {
     std::string description;           // r:description, left out when empty
 };
 
-struct PlayerSpec {
+struct PlayerSetup {
     std::string uuid;       // "RINCON_000E58A0000101400" (no "uuid:" prefix)
     std::string room;       // room name, plain text ("Kids & Guests")
     std::string ip;         // "127.0.0.2"; assigned in order when empty
@@ -43,25 +43,25 @@ struct PlayerSpec {
     bool muted = false;
 };
 
-struct GroupSpec {
+struct GroupSetup {
     std::string coordinator;           // uuid
     std::vector<std::string> members;  // uuids, in document order (coordinator included)
 };
 
-struct HouseholdSpec {
-    std::vector<PlayerSpec> players;
-    std::vector<GroupSpec> groups;  // empty: every visible player alone
-    std::vector<FavoriteSpec> favorites;
+struct HouseholdSetup {
+    std::vector<PlayerSetup> players;
+    std::vector<GroupSetup> groups;  // empty: every visible player alone
+    std::vector<FavoriteSetup> favorites;
     bool old_zgs_form = false;  // <ZoneGroups> root instead of <ZoneGroupState>
     std::string household_id = "Sonos_tRe11inSimHouseho1d0000001";  // X-RINCON-HOUSEHOLD
     std::size_t request_log_limit = 100000;  // oldest requests are dropped beyond this
 };
 
 // Reads the JSON household file (format in tools/sim/README.md).
-HouseholdSpec load_household(const std::filesystem::path& file);
-HouseholdSpec parse_household(std::string_view json);
+HouseholdSetup load_household(const std::filesystem::path& file);
+HouseholdSetup parse_household(std::string_view json);
 // A ready-made household of n players (rooms "Room 01".., no groups, a few favorites).
-HouseholdSpec make_household(int players);
+HouseholdSetup make_household(int players);
 
 struct RecordedRequest {
     std::string player_ip;  // the address it arrived on
@@ -83,7 +83,7 @@ struct QueueItem {
 
 class Household {
 public:
-    explicit Household(HouseholdSpec spec);
+    explicit Household(HouseholdSetup setup);
     ~Household();  // stop()
     Household(const Household&) = delete;
     Household& operator=(const Household&) = delete;
@@ -93,7 +93,7 @@ public:
     void start();
     void stop();
 
-    const HouseholdSpec& spec() const;
+    const HouseholdSetup& setup() const;
     // Lookup by uuid, room name or address.
     std::string ip_of(std::string_view player) const;
     std::string uuid_of(std::string_view player) const;
@@ -107,7 +107,7 @@ public:
     void set_muted(std::string_view player, bool muted);
     // Each inner list is one group, coordinator first.
     void regroup(std::vector<std::vector<std::string>> groups);
-    void set_favorites(std::vector<FavoriteSpec> favorites);
+    void set_favorites(std::vector<FavoriteSetup> favorites);
     std::string transport_uri(std::string_view player) const;  // last SetAVTransportURI
     std::vector<std::string> queue(std::string_view player) const;
     std::string transport_metadata(std::string_view player) const;  // last CurrentURIMetaData
@@ -115,7 +115,7 @@ public:
     // The current grouping: one list of uuids per group, coordinator first.
     std::vector<std::vector<std::string>> groups() const;
     std::string coordinator_of(std::string_view player) const;  // uuid
-    std::vector<FavoriteSpec> favorites() const;
+    std::vector<FavoriteSetup> favorites() const;
 
     // --- faults -------------------------------------------------------------
     void set_offline(std::string_view player, bool offline);  // connections refused

@@ -43,11 +43,11 @@ void read(const json& object, const char* key, T& out, const std::string& where)
     }
 }
 
-PlayerSpec read_player(const json& j, const std::string& where) {
+PlayerSetup read_player(const json& j, const std::string& where) {
     only_keys(j, where,
               {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
                "upnp_enabled", "satellites", "transport_state", "transport_uri", "volume", "muted"});
-    PlayerSpec p;
+    PlayerSetup p;
     read(j, "uuid", p.uuid, where);
     read(j, "room", p.room, where);
     read(j, "ip", p.ip, where);
@@ -70,8 +70,8 @@ PlayerSpec read_player(const json& j, const std::string& where) {
     return p;
 }
 
-GroupSpec read_group(const json& j, const std::string& where) {
-    GroupSpec g;
+GroupSetup read_group(const json& j, const std::string& where) {
+    GroupSetup g;
     if (j.is_array()) {
         read(json{{"m", j}}, "m", g.members, where);
     } else {
@@ -84,9 +84,9 @@ GroupSpec read_group(const json& j, const std::string& where) {
     return g;
 }
 
-FavoriteSpec read_favorite(const json& j, const std::string& where) {
+FavoriteSetup read_favorite(const json& j, const std::string& where) {
     only_keys(j, where, {"id", "title", "uri", "metadata", "type", "description"});
-    FavoriteSpec f;
+    FavoriteSetup f;
     read(j, "id", f.id, where);
     read(j, "title", f.title, where);
     read(j, "uri", f.uri, where);
@@ -99,9 +99,9 @@ FavoriteSpec read_favorite(const json& j, const std::string& where) {
 
 }  // namespace
 
-std::vector<FavoriteSpec> favorites_from_json(const json& list) {
+std::vector<FavoriteSetup> favorites_from_json(const json& list) {
     if (!list.is_array()) bad("favorites", "must be a list");
-    std::vector<FavoriteSpec> out;
+    std::vector<FavoriteSetup> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
         out.push_back(read_favorite(list[i], "favorites[" + std::to_string(i) + "]"));
         if (out.back().id.empty()) out.back().id = "FV:2/" + std::to_string(i + 1);
@@ -109,7 +109,7 @@ std::vector<FavoriteSpec> favorites_from_json(const json& list) {
     return out;
 }
 
-HouseholdSpec parse_household(std::string_view text) {
+HouseholdSetup parse_household(std::string_view text) {
     json j;
     try {
         j = json::parse(text);
@@ -117,23 +117,23 @@ HouseholdSpec parse_household(std::string_view text) {
         throw std::invalid_argument(std::string("household file: not valid JSON: ") + e.what());
     }
     only_keys(j, "top level", {"players", "groups", "favorites", "old_zgs_form", "household_id"});
-    HouseholdSpec spec;
+    HouseholdSetup setup;
     if (!j.contains("players") || !j["players"].is_array()) bad("top level", "needs a \"players\" list");
     for (std::size_t i = 0; i < j["players"].size(); ++i)
-        spec.players.push_back(read_player(j["players"][i], "players[" + std::to_string(i) + "]"));
+        setup.players.push_back(read_player(j["players"][i], "players[" + std::to_string(i) + "]"));
     if (j.contains("groups")) {
         if (!j["groups"].is_array()) bad("groups", "must be a list");
         for (std::size_t i = 0; i < j["groups"].size(); ++i)
-            spec.groups.push_back(read_group(j["groups"][i], "groups[" + std::to_string(i) + "]"));
+            setup.groups.push_back(read_group(j["groups"][i], "groups[" + std::to_string(i) + "]"));
     }
-    if (j.contains("favorites")) spec.favorites = favorites_from_json(j["favorites"]);
-    read(j, "old_zgs_form", spec.old_zgs_form, "top level");
-    read(j, "household_id", spec.household_id, "top level");
-    complete_household(spec);
-    return spec;
+    if (j.contains("favorites")) setup.favorites = favorites_from_json(j["favorites"]);
+    read(j, "old_zgs_form", setup.old_zgs_form, "top level");
+    read(j, "household_id", setup.household_id, "top level");
+    complete_household(setup);
+    return setup;
 }
 
-HouseholdSpec load_household(const std::filesystem::path& file) {
+HouseholdSetup load_household(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::invalid_argument("household file: cannot open " + file.string());
     std::ostringstream text;
@@ -147,28 +147,28 @@ std::string generated_uuid(int index) {
     return buf;
 }
 
-HouseholdSpec make_household(int players) {
-    HouseholdSpec spec;
+HouseholdSetup make_household(int players) {
+    HouseholdSetup setup;
     for (int i = 0; i < players; ++i) {
-        PlayerSpec p;
+        PlayerSetup p;
         char room[32];
         std::snprintf(room, sizeof room, "Room %02d", i + 1);
         p.room = room;
         p.uuid = generated_uuid(i);
-        spec.players.push_back(std::move(p));
+        setup.players.push_back(std::move(p));
     }
     auto fav = [&](std::string id, std::string title, std::string uri, std::string type = "instantPlay") {
-        FavoriteSpec f{std::move(id), std::move(title), std::move(uri), "", std::move(type)};
+        FavoriteSetup f{std::move(id), std::move(title), std::move(uri), "", std::move(type)};
         f.metadata = default_favorite_metadata(f);
-        spec.favorites.push_back(std::move(f));
+        setup.favorites.push_back(std::move(f));
     };
     fav("FV:2/1", "Rock & Roll", "x-rincon-cpcontainer:1006206cplaylist%3a37i9dQZF1DWXRqgorJj26U?sid=9&flags=8300&sn=1");
     fav("FV:2/2", "Radio Paradise", "x-sonosapi-stream:s13606?sid=254&flags=8224&sn=0");
     fav("FV:2/3", "Kids' Songs", "x-rincon-cpcontainer:1004206calbum%3a5GRnydamKvIeG46dycID6v?sid=9&flags=8300&sn=1");
     fav("FV:2/4", "<3 Love Songs", "x-sonosapi-radio:ST%3a1001?sid=9&flags=8296&sn=1");
     fav("FV:2/5", "Morning News", "", "shortcut");
-    complete_household(spec);
-    return spec;
+    complete_household(setup);
+    return setup;
 }
 
 namespace {
@@ -188,10 +188,10 @@ std::string next_free_ip(std::uint32_t& counter, const std::set<std::string>& us
 
 }  // namespace
 
-void complete_household(HouseholdSpec& spec) {
+void complete_household(HouseholdSetup& setup) {
     std::set<std::string> uuids, ips;
-    for (std::size_t i = 0; i < spec.players.size(); ++i) {
-        auto& p = spec.players[i];
+    for (std::size_t i = 0; i < setup.players.size(); ++i) {
+        auto& p = setup.players[i];
         if (p.uuid.empty()) p.uuid = generated_uuid(int(i));
         if (!uuids.insert(p.uuid).second) throw std::invalid_argument("household: duplicate uuid " + p.uuid);
         if (!p.ip.empty()) {
@@ -203,28 +203,28 @@ void complete_household(HouseholdSpec& spec) {
             throw std::invalid_argument("household: volume of " + p.room + " is outside 0 to 100");
     }
     std::uint32_t counter = 2;
-    for (auto& p : spec.players) {
+    for (auto& p : setup.players) {
         if (p.ip.empty()) {
             p.ip = next_free_ip(counter, ips);
             ips.insert(p.ip);
         }
     }
     auto resolve = [&](const std::string& name) -> std::string {
-        for (const auto& p : spec.players)
+        for (const auto& p : setup.players)
             if (p.uuid == name || p.ip == name) return p.uuid;
         for (int pass = 0; pass < 2; ++pass)
-            for (const auto& p : spec.players)
+            for (const auto& p : setup.players)
                 if (p.room == name && (pass == 1 || !p.invisible)) return p.uuid;
         throw std::invalid_argument("household: no player \"" + name + "\"");
     };
     std::set<std::string> placed;
-    for (auto& p : spec.players)
+    for (auto& p : setup.players)
         for (auto& s : p.satellites) {
             s = resolve(s);
             if (s == p.uuid) throw std::invalid_argument("household: " + p.room + " is its own satellite");
             if (!placed.insert(s).second) throw std::invalid_argument("household: satellite " + s + " used twice");
         }
-    for (auto& g : spec.groups) {
+    for (auto& g : setup.groups) {
         if (g.members.empty()) throw std::invalid_argument("household: a group has no members");
         for (auto& m : g.members) {
             m = resolve(m);
@@ -237,7 +237,7 @@ void complete_household(HouseholdSpec& spec) {
         if (!found) throw std::invalid_argument("household: coordinator " + g.coordinator + " is not a member");
     }
     std::set<std::string> fav_ids;
-    for (auto& f : spec.favorites) {
+    for (auto& f : setup.favorites) {
         if (f.id.empty()) throw std::invalid_argument("household: a favorite has no id");
         if (!fav_ids.insert(f.id).second) throw std::invalid_argument("household: duplicate favorite " + f.id);
     }

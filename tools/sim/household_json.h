@@ -10,6 +10,6 @@ namespace trellin::sim {
 
 // A "favorites" list as the household file writes it; throws
 // std::invalid_argument naming the faulty entry.
-std::vector<FavoriteSpec> favorites_from_json(const nlohmann::json& list);
+std::vector<FavoriteSetup> favorites_from_json(const nlohmann::json& list);
 
 }  // namespace trellin::sim

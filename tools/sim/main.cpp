@@ -65,24 +65,24 @@ Options parse_options(int argc, char** argv) {
     return o;
 }
 
-trellin::sim::HouseholdSpec build_household(const Options& o) {
+trellin::sim::HouseholdSetup build_household(const Options& o) {
     using namespace trellin::sim;
-    HouseholdSpec spec = o.household ? load_household(*o.household) : make_household(o.players.value_or(1));
+    HouseholdSetup setup = o.household ? load_household(*o.household) : make_household(o.players.value_or(1));
     if (o.household && o.players) {
         std::set<std::string> uuids;
-        for (const auto& p : spec.players) uuids.insert(p.uuid);
-        for (int index = 0; int(spec.players.size()) < *o.players; ++index) {
-            PlayerSpec p;
+        for (const auto& p : setup.players) uuids.insert(p.uuid);
+        for (int index = 0; int(setup.players.size()) < *o.players; ++index) {
+            PlayerSetup p;
             p.uuid = generated_uuid(index);
             if (uuids.contains(p.uuid)) continue;
             char room[32];
             std::snprintf(room, sizeof room, "Room %02d", index + 1);
             p.room = room;
-            spec.players.push_back(std::move(p));
+            setup.players.push_back(std::move(p));
         }
-        complete_household(spec);
+        complete_household(setup);
     }
-    return spec;
+    return setup;
 }
 
 boost::asio::ip::tcp::endpoint control_endpoint(const std::string& text) {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         if (!std::getenv("TRELLIN_IN_NETNS"))
             std::cerr << "trellin-sim: warning: not started through scripts/in-netns.sh\n";
         household.start();
-        for (const auto& p : household.spec().players)
+        for (const auto& p : household.setup().players)
             std::cout << "trellin-sim: " << p.ip << " " << p.uuid << " \"" << p.room << "\" (" << p.model
                       << (p.invisible ? ", invisible" : "") << (p.zone_bridge ? ", zone bridge" : "") << ")\n";
 
