@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include "common/atomic_file.h"
+#include "common/xdg_dirs.h"
 #include "log/log.h"
 
 #include <nlohmann/json.hpp>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -22,20 +23,6 @@ constexpr std::string_view kLogTarget = "trellin.config";
 
 std::string os_error(int err) { return std::system_category().message(err); }
 
-
-// The home directory from the password database, when $HOME is not set.
-std::optional<fs::path> passwd_home() {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-        if (buffer.size() > (1u << 20)) return std::nullopt;
-        buffer.resize(buffer.size() * 2);
-    }
-    if (!found || !found->pw_dir || !*found->pw_dir) return std::nullopt;
-    return fs::path(found->pw_dir);
-}
 
 // Builds the record straight from parser events, so a repeated key can be
 // refused (a DOM parse silently keeps the last one) and unknown members are
@@ -175,48 +162,10 @@ Result<std::string> read_file(const fs::path& path, int& open_errno) {
     return text;
 }
 
-Result<> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(os_error(errno));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-// Writes, flushes to disk and closes; the file is created or truncated.
-Result<> write_synced(const fs::path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(os_error(errno));
-    auto written = write_all(fd, bytes);
-    if (written && ::fsync(fd) != 0) written = fail(os_error(errno));
-    if (::close(fd) != 0 && written && errno != EINTR) written = fail(os_error(errno));
-    return written;
-}
-
-// Makes a rename inside `dir` durable.
-Result<> sync_directory(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error(errno));
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    // Some file systems cannot sync a directory; the rename itself succeeded.
-    if (rc != 0 && err != EINVAL) return fail(os_error(err));
-    return {};
-}
-
 }  // namespace
 
 fs::path config_path() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && fs::path(xdg).is_absolute()) {
-        return fs::path(xdg) / "trellin";
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return fs::path(home) / ".config" / "trellin";
-    }
-    if (auto home = passwd_home()) return *home / ".config" / "trellin";
+    if (auto base = xdg::config_home()) return *base / "trellin";
     return fs::path(".") / "trellin";
 }
 
@@ -276,20 +225,7 @@ Result<> SettingsFile::save(const AppConfig& config) {
         keep_broken_file_ = false;
     }
 
-    fs::path tmp = path;
-    tmp += ".tmp";
-    if (auto written = write_synced(tmp, serialize(config)); !written) {
-        ::unlink(tmp.c_str());
-        return fail("cannot write " + tmp.string() + ": " + written.error().message);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        return fail("cannot rename " + tmp.string() + " to " + path.string() + ": " + os_error(err));
-    }
-    if (auto synced = sync_directory(dir_); !synced) {
-        return fail("cannot sync " + dir_.string() + ": " + synced.error().message);
-    }
-    return {};
+    return write_file_atomically(path, serialize(config), {.mode = 0644, .create_directories = false});
 }
 
 }  // namespace trellin::config

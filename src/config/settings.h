@@ -43,8 +43,8 @@ public:
     std::filesystem::path file() const { return dir_ / "config.json"; }
 
     AppConfig load();
-    // Creates the directory, writes config.json.tmp, fsyncs it and renames it
-    // over config.json. Callers serialise their saves.
+    // Creates the directory and replaces config.json atomically (a uniquely
+    // named temporary file, so even two writers never leave a broken file).
     Result<> save(const AppConfig& config);
 
 private:

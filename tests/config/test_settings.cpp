@@ -243,7 +243,6 @@ TEST_F(SettingsFileTest, SaveCreatesMissingDirectoriesAndLoadReadsItBack) {
     AppConfig c{"speaker:RINCON_000E58", false, true, true, false, false};
     ASSERT_TRUE(file.save(c));
     EXPECT_EQ(read(file.file()), serialize(c));
-    EXPECT_FALSE(fs::exists(file.dir() / "config.json.tmp"));
     EXPECT_EQ(SettingsFile(file.dir()).load(), c);
 }
 
@@ -256,7 +255,6 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileAndDropsUnknownKeys) {
     ASSERT_TRUE(file.save(c));
     EXPECT_EQ(read(file.file()), serialize(c));
     EXPECT_FALSE(fs::exists(dir() / "config.json.bad"));  // a good file is not kept aside
-    EXPECT_FALSE(fs::exists(dir() / "config.json.tmp"));
 }
 
 TEST_F(SettingsFileTest, BrokenFileIsWarnedAboutOnceAndKeptOnFirstSave) {
@@ -336,23 +334,19 @@ TEST_F(SettingsFileTest, UnwritableDirectoryIsAnError) {
     SettingsFile file;
     auto saved = file.save(AppConfig{});
     ASSERT_FALSE(saved);
-    EXPECT_THAT(saved.error().message, HasSubstr((dir() / "config.json.tmp").string()));
+    EXPECT_THAT(saved.error().message, HasSubstr(dir().string()));
     EXPECT_THAT(saved.error().message, HasSubstr("Permission denied"));
     fs::permissions(dir(), fs::perms::owner_all);
 }
 
-TEST_F(SettingsFileTest, TemporaryFileThatCannotBeWrittenIsAnError) {
-    write(dir() / "config.json", serialize(AppConfig{"speaker:old", false, false, false, false, true}));
+TEST_F(SettingsFileTest, OldFixedTemporaryNameInTheWayDoesNotBlockSaving) {
     fs::create_directories(dir() / "config.json.tmp");
     SettingsFile file;
-    auto saved = file.save(AppConfig{});
-    ASSERT_FALSE(saved);
-    EXPECT_THAT(saved.error().message, HasSubstr((dir() / "config.json.tmp").string()));
-    EXPECT_THAT(saved.error().message, HasSubstr("Is a directory"));
-    EXPECT_EQ(file.load().default_target_id, "speaker:old");  // old file untouched
+    ASSERT_TRUE(file.save(AppConfig{"speaker:new", false, false, false, false, true}));
+    EXPECT_EQ(file.load().default_target_id, "speaker:new");
 }
 
-TEST_F(SettingsFileTest, FailedRenameLeavesTheTemporaryFile) {
+TEST_F(SettingsFileTest, FailedRenameLeavesNoTemporaryFile) {
     // A non-empty directory named config.json cannot be replaced by a rename.
     write(dir() / "config.json" / "inside", "x");
     SettingsFile file(dir());  // never loaded: nothing is moved aside
@@ -360,7 +354,9 @@ TEST_F(SettingsFileTest, FailedRenameLeavesTheTemporaryFile) {
     ASSERT_FALSE(saved);
     EXPECT_THAT(saved.error().message, HasSubstr("cannot rename"));
     EXPECT_THAT(saved.error().message, HasSubstr((dir() / "config.json").string()));
-    EXPECT_EQ(read(dir() / "config.json.tmp"), serialize(AppConfig{}));
+    for (const auto& entry : fs::directory_iterator(dir())) {
+        EXPECT_EQ(entry.path().filename(), "config.json") << "left behind: " << entry.path();
+    }
 }
 
 }  // namespace

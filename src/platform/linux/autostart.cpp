@@ -1,5 +1,8 @@
 #include "platform/linux/autostart.h"
 
+#include "common/atomic_file.h"
+#include "common/xdg_dirs.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -13,16 +16,9 @@ namespace trellin::platform::linux_shell {
 namespace fs = std::filesystem;
 
 Result<fs::path> autostart_file() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (config && *config && fs::path(config).is_absolute()) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return fail("cannot find the autostart folder: neither XDG_CONFIG_HOME nor HOME is set");
-        base = fs::path(home) / ".config";
-    }
-    return base / "autostart" / "trellin.desktop";
+    auto base = xdg::config_home();
+    if (!base) return fail("cannot find the autostart folder: " + base.error().message);
+    return *base / "autostart" / "trellin.desktop";
 }
 
 Result<std::string> desktop_exec_value(std::string_view program) {
@@ -72,49 +68,10 @@ Result<std::string> autostart_entry(std::string_view program) {
         *exec);
 }
 
-namespace {
-
-Result<> write_all(int fd, std::string_view data, const fs::path& path) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-}  // namespace
-
 Result<> enable_autostart(const fs::path& file, std::string_view program) {
     auto entry = autostart_entry(program);
     if (!entry) return std::unexpected(entry.error());
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return fail(fmt::format("cannot create {}: {}", file.parent_path().string(), ec.message()));
-
-    fs::path tmp = file;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(fmt::format("cannot create {}: {}", tmp.string(), std::strerror(errno)));
-    auto written = write_all(fd, *entry, tmp);
-    if (written && ::fsync(fd) != 0) {
-        written = fail(fmt::format("cannot sync {}: {}", tmp.string(), std::strerror(errno)));
-    }
-    ::close(fd);
-    if (!written) {
-        fs::remove(tmp, ec);
-        return written;
-    }
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return fail(fmt::format("cannot rename {} to {}: {}", tmp.string(), file.string(), ec.message()));
-    }
-    return {};
+    return write_file_atomically(file, *entry);
 }
 
 Result<> disable_autostart(const fs::path& file) {

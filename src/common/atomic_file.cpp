@@ -1,0 +1,94 @@
+#include "common/atomic_file.h"
+
+#include "log/log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace trellin {
+namespace fs = std::filesystem;
+namespace {
+
+std::string os_error(int err) { return std::system_category().message(err); }
+
+Result<> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(os_error(errno));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// Makes a rename inside `dir` durable.
+Result<> sync_directory(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(os_error(errno));
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a directory.
+    if (rc != 0 && err != EINVAL) return fail(os_error(err));
+    return {};
+}
+
+// Temporary files of an earlier writer that died before its rename.
+void remove_stale_temporaries(const fs::path& dir, const std::string& prefix) {
+    constexpr auto kStaleAfter = std::chrono::minutes(1);
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        std::error_code entry_ec;
+        if (!it->is_regular_file(entry_ec)) continue;
+        auto written = it->last_write_time(entry_ec);
+        if (entry_ec || now - written < kStaleAfter) continue;
+        fs::remove(it->path(), entry_ec);
+    }
+}
+
+}  // namespace
+
+Result<> write_file_atomically(const fs::path& path, std::string_view bytes, AtomicWriteOptions options) {
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (options.create_directories) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+    }
+    const std::string prefix = "." + path.filename().string() + ".";
+    remove_stale_temporaries(dir, prefix);
+
+    std::string tmp = (dir / (prefix + "XXXXXX")).string();
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return fail("cannot create a temporary file in " + dir.string() + ": " + os_error(errno));
+
+    auto written = write_all(fd, bytes);
+    if (written && ::fchmod(fd, options.mode) != 0) written = fail(os_error(errno));
+    if (written && ::fsync(fd) != 0) written = fail(os_error(errno));
+    if (::close(fd) != 0 && written && errno != EINTR) written = fail(os_error(errno));
+    if (!written) {
+        ::unlink(tmp.c_str());
+        return fail("cannot write " + tmp + ": " + written.error().message);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return fail("cannot rename " + tmp + " to " + path.string() + ": " + os_error(err));
+    }
+    if (auto synced = sync_directory(dir); !synced) {
+        log::get("trellin")->warn("Wrote {} but could not flush {}: {}", path.string(), dir.string(),
+                                  synced.error().message);
+    }
+    return {};
+}
+
+}  // namespace trellin

@@ -1,0 +1,16 @@
+#pragma once
+// The per-user base directories (XDG Base Directory specification).
+// A variable that is unset, empty or relative is ignored; then the default
+// under the home directory ($HOME, else the password database) applies.
+#include "common/result.h"
+
+#include <filesystem>
+
+namespace trellin::xdg {
+
+Result<std::filesystem::path> home_dir();
+Result<std::filesystem::path> config_home();  // $XDG_CONFIG_HOME, ~/.config
+Result<std::filesystem::path> cache_home();   // $XDG_CACHE_HOME, ~/.cache
+Result<std::filesystem::path> data_home();    // $XDG_DATA_HOME, ~/.local/share
+
+}  // namespace trellin::xdg

@@ -1,0 +1,149 @@
+#include "common/atomic_file.h"
+#include "common/xdg_dirs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace trellin {
+namespace {
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("trellin-files-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::size_t entries() const {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_)) ++n;
+        return n;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(FilesTest, WritesCreatesDirectoriesAndLeavesOnlyTheFile) {
+    const fs::path file = root_ / "a" / "b" / "data.json";
+    ASSERT_TRUE(write_file_atomically(file, "first"));
+    ASSERT_TRUE(write_file_atomically(file, "second", {.mode = 0600}));
+    EXPECT_EQ(read(file), "second");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) ++n;
+    EXPECT_EQ(n, 1u);
+}
+
+TEST_F(FilesTest, MissingDirectoryIsAnErrorWhenNotAskedToCreateIt) {
+    auto written = write_file_atomically(root_ / "absent" / "x", "x", {.create_directories = false});
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find((root_ / "absent").string()), std::string::npos);
+}
+
+TEST_F(FilesTest, TwoWritersNeverLeaveAMixedOrBrokenFile) {
+    const fs::path file = root_ / "config.json";
+    const std::string a(4096, 'a'), b(8192, 'b');
+    ASSERT_TRUE(write_file_atomically(file, a));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    auto writer = [&](const std::string& text) {
+        for (int i = 0; i < 200; ++i) {
+            if (!write_file_atomically(file, text)) ++failures;
+        }
+    };
+    std::thread reader([&] {
+        while (!stop) {
+            std::string seen = read(file);
+            if (seen != a && seen != b) ++failures;
+        }
+    });
+    std::thread w1(writer, a), w2(writer, b);
+    w1.join();
+    w2.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(entries(), 1u) << "temporary files left behind";
+}
+
+TEST_F(FilesTest, StaleTemporariesAreRemovedRecentOnesKept) {
+    const fs::path file = root_ / "config.json";
+    const fs::path stale = root_ / ".config.json.Ab12Cd";
+    const fs::path fresh = root_ / ".config.json.Zz99Yy";
+    const fs::path other = root_ / ".other.json.Ab12Cd";
+    for (const auto& p : {stale, fresh, other}) std::ofstream(p) << "x";
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    ASSERT_TRUE(write_file_atomically(file, "x"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh)) << "another writer may still be using it";
+    EXPECT_TRUE(fs::exists(other)) << "not ours";
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/x/cache", "/x/cache"},
+        {"relative/cache", "/home/u/.cache"},
+        {"", "/home/u/.cache"},
+        {nullptr, "/home/u/.cache"},
+    };
+    ScopedEnv home("HOME", "/home/u");
+    for (const auto& c : cases) {
+        ScopedEnv var("XDG_CACHE_HOME", c.value);
+        auto dir = xdg::cache_home();
+        ASSERT_TRUE(dir);
+        EXPECT_EQ(*dir, fs::path(c.expected)) << (c.value ? c.value : "(unset)");
+    }
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(xdg::config_home().value(), fs::path("/home/u/.config"));
+    EXPECT_EQ(xdg::data_home().value(), fs::path("/home/u/.local/share"));
+}
+
+TEST(XdgDirs, WithoutHomeThePasswordDatabaseAnswers) {
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv var("XDG_CONFIG_HOME", nullptr);
+    auto dir = xdg::config_home();
+    ASSERT_TRUE(dir) << dir.error().message;
+    EXPECT_TRUE(dir->is_absolute());
+    EXPECT_EQ(dir->filename(), ".config");
+}
+
+}  // namespace
+}  // namespace trellin
