@@ -20,20 +20,20 @@ boost::asio::awaitable<Result<>> toggle_play_pause(AppHandle app) {
     auto target = get_active_target(*app);
     if (!target) co_return Result<>{};
     AppState& state = app->state();
-    if (state.transport_state.copy() == "PLAYING") {
+    if (state.transport_state.copy() == sonos::TransportState::playing) {
         if (auto paused = co_await request(sonos::pause(target->coordinator_ip)); !paused) {
             co_return std::unexpected(paused.error());
         }
-        state.transport_state.set("PAUSED_PLAYBACK");
+        state.transport_state.set(sonos::TransportState::paused_playback);
     } else {
         if (auto played = co_await request(sonos::play(target->coordinator_ip)); !played) {
-            if (played.error().message.find("701") != std::string::npos) {
+            if (played.error().is_upnp_fault(701)) {
                 log::get(kLogTarget)->debug("Cannot resume: no media loaded (UPnP 701)");
                 co_return Result<>{};
             }
             co_return std::unexpected(played.error());
         }
-        state.transport_state.set("PLAYING");
+        state.transport_state.set(sonos::TransportState::playing);
     }
     update_tray_icon(*app);
     trigger_burst(*app);

@@ -168,12 +168,16 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
     const std::string where = target->host_header;
     auto describe = [&](std::string_view step, const beast::error_code& ec) {
         std::string text;
+        ErrorKind kind = ErrorKind::transport;
         if (ec == beast::error::timeout) {
             text = fmt::format("timed out after {} ms", options_.total_timeout.count());
+            kind = ErrorKind::timeout;
         } else if (ec == http::error::body_limit) {
             text = fmt::format("reply body exceeds {} bytes", options_.max_body_bytes);
+            kind = ErrorKind::too_large;
         } else if (ec == http::error::header_limit) {
             text = fmt::format("reply header exceeds {} bytes", kHeaderLimit);
+            kind = ErrorKind::too_large;
         } else if (ec == http::error::end_of_stream) {
             text = "connection closed before a reply";
         } else if (ec == http::error::partial_message) {
@@ -181,10 +185,11 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         } else if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
             // every other HTTP error here is the parser refusing the reply
             text = fmt::format("malformed HTTP reply ({})", ec.message());
+            kind = ErrorKind::parse;
         } else {
             text = ec.message();
         }
-        return fail(fmt::format("{} {}: {}", step, where, text));
+        return fail(kind, fmt::format("{} {}: {}", step, where, text));
     };
 
     http::request<http::string_body> req{verb, target->path, 11};

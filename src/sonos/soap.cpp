@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 
@@ -128,8 +129,10 @@ std::string replace_invalid_utf8(std::string_view text) {
 Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse reply) {
     std::string body = replace_invalid_utf8(reply.body);
     if (reply.status < 200 || reply.status > 299) {
-        return fail(fmt::format("SOAP {} failed ({} {}): {}", action, reply.status,
-                                reason_phrase(reply.status), body));
+        std::string message =
+            fmt::format("SOAP {} failed ({} {}): {}", action, reply.status, reason_phrase(reply.status), body);
+        if (auto fault = parse_soap_fault(body)) return fail(ErrorKind::upnp_fault, std::move(message), fault->code);
+        return fail(ErrorKind::http_status, std::move(message), static_cast<int>(reply.status));
     }
     return body;
 }
@@ -147,6 +150,43 @@ boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::st
     auto reply = co_await soap_client().send(std::move(request));
     if (!reply) co_return std::unexpected(reply.error());
     co_return soap_reply_to_result(action, std::move(*reply));
+}
+
+std::optional<SoapFault> parse_soap_fault(std::string_view body) {
+    // Namespace prefixes vary ("s:", "SOAP-ENV:", none): match the local names.
+    const auto local = [&](std::string_view name, std::size_t from) {
+        for (std::size_t at = body.find(name, from); at != std::string_view::npos; at = body.find(name, at + 1)) {
+            const char before = at > 0 ? body[at - 1] : '\0';
+            const std::size_t after = at + name.size();
+            if ((before == '<' || before == ':') && after < body.size() && (body[after] == '>' || body[after] == ' ')) {
+                return at;
+            }
+        }
+        return std::string_view::npos;
+    };
+    const auto fault = local("Fault", 0);
+    if (fault == std::string_view::npos) return std::nullopt;
+    SoapFault out;
+    const auto upnp_error = local("UPnPError", fault);
+    if (upnp_error == std::string_view::npos) return out;
+    const auto code_at = local("errorCode", upnp_error);
+    if (code_at == std::string_view::npos) return out;
+    const auto open_end = body.find('>', code_at);
+    const auto close = open_end == std::string_view::npos ? open_end : body.find('<', open_end);
+    if (close == std::string_view::npos) return out;
+    std::string_view digits = body.substr(open_end + 1, close - open_end - 1);
+    while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\n' || digits.front() == '\r' ||
+                               digits.front() == '\t')) {
+        digits.remove_prefix(1);
+    }
+    while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\n' || digits.back() == '\r' ||
+                               digits.back() == '\t')) {
+        digits.remove_suffix(1);
+    }
+    int code = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && code >= 0) out.code = code;
+    return out;
 }
 
 std::optional<std::string> parse_soap_value(std::string_view reply, std::string_view element) {

@@ -39,6 +39,14 @@ Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse r
 // Invalid UTF-8 sequences become U+FFFD (one per maximal invalid subpart).
 std::string replace_invalid_utf8(std::string_view text);
 
+// A SOAP fault body: its UPnP errorCode, 0 when the fault carries none.
+struct SoapFault {
+    int code = 0;
+};
+// Finds <Fault> and, inside it, <UPnPError><errorCode>; any namespace prefix.
+// Not a fault: nullopt.
+std::optional<SoapFault> parse_soap_fault(std::string_view body);
+
 // Plain text search for <name>…</ or :name>…</ ; no unescaping, no trimming.
 std::optional<std::string> parse_soap_value(std::string_view reply, std::string_view element);
 

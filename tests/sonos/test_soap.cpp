@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace trellin::sonos {
@@ -175,6 +180,67 @@ TEST(SoapReply, ErrorStatusCarriesActionStatusReasonAndBody) {
     auto redirect = soap_reply_to_result("Pause", {302, ""});
     ASSERT_FALSE(redirect);
     EXPECT_EQ(redirect.error().message, "SOAP Pause failed (302 Found): ");
+}
+
+std::string fixture_text(const char* name) {
+    const char* dir = std::getenv("TRELLIN_FIXTURES");
+    std::ifstream in(std::string(dir ? dir : "tests/fixtures") + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string fault_body(std::string_view detail) {
+    return fmt::format("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                       "<s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring>"
+                       "<detail>{}</detail></s:Fault></s:Body></s:Envelope>",
+                       detail);
+}
+
+// The code is read from the fault's own element, never from anywhere in the text.
+TEST(SoapReply, FaultsAreTypedByTheirUpnpErrorCode) {
+    struct Case {
+        const char* name;
+        unsigned status;
+        std::string body;
+        ErrorKind kind;
+        int code;
+    };
+    const Case cases[] = {
+        {"701 capture", 500, fixture_text("soap_fault_701_Browse-no-such-object__SoCo-test-comment.xml"),
+         ErrorKind::upnp_fault, 701},
+        {"800 capture", 500, fixture_text("soap_fault_800_DestroyAlarm__sonos-api-docs.xml"), ErrorKind::upnp_fault, 800},
+        {"714", 500, fault_body("<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>714</errorCode></UPnPError>"),
+         ErrorKind::upnp_fault, 714},
+        {"402 with spaces", 500,
+         fault_body("<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode> 402\n</errorCode></UPnPError>"),
+         ErrorKind::upnp_fault, 402},
+        {"fault without errorCode", 500, fault_body(""), ErrorKind::upnp_fault, 0},
+        {"non-numeric errorCode", 500,
+         fault_body("<UPnPError><errorCode>70l</errorCode><errorDescription>701</errorDescription></UPnPError>"),
+         ErrorKind::upnp_fault, 0},
+        {"non-fault 500 mentioning 701", 500, "<html>Error 701 at http://10.0.0.701/</html>", ErrorKind::http_status, 500},
+        {"403", 403, "", ErrorKind::http_status, 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.body.empty() && c.status == 500) << "fixture missing";
+        auto reply = soap_reply_to_result("Play", {c.status, c.body});
+        ASSERT_FALSE(reply);
+        EXPECT_EQ(reply.error().kind, c.kind);
+        EXPECT_EQ(reply.error().code, c.code);
+        EXPECT_TRUE(reply.error().message.starts_with("SOAP Play failed (")) << reply.error().message;
+    }
+}
+
+TEST(TransportStateText, RoundTripsAndUnknownTextIsOther) {
+    using enum TransportState;
+    for (TransportState s : {playing, paused_playback, stopped, transitioning, unknown}) {
+        EXPECT_EQ(parse_transport_state(transport_state_name(s)), s) << transport_state_name(s);
+    }
+    for (const char* text : {"NO_MEDIA_PRESENT", "playing", "PLAYING ", ""}) {
+        EXPECT_EQ(parse_transport_state(text), other) << text;
+    }
 }
 
 TEST(SoapReply, InvalidUtf8InTheBodyIsReplaced) {
