@@ -154,7 +154,7 @@ app::MenuSnapshot large_snapshot() {
     }
     snap.active_target_id = "speaker:RINCON_00000000000501400";
     snap.volume = 25;
-    snap.transport_state = "PLAYING";
+    snap.transport_state = trellin::sonos::TransportState::playing;
     return snap;
 }
 

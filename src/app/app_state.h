@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "config/settings.h"
 #include "sonos/favorites.h"
+#include "sonos/playback.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace trellin::app {
-
-inline constexpr const char* kUnknownState = "UNKNOWN";
 
 struct AppState {
     explicit AppState(const config::AppConfig& loaded)
@@ -24,7 +23,7 @@ struct AppState {
     Guarded<std::optional<std::string>> active_target_id;
     Guarded<std::vector<Target>> targets{LockRank::targets};  // sorted by name
     Guarded<std::vector<sonos::Favorite>> favorites{LockRank::favorites};
-    Guarded<std::string> transport_state{LockRank::transport_state, kUnknownState};
+    Guarded<sonos::TransportState> transport_state{LockRank::transport_state, sonos::TransportState::unknown};
     Guarded<std::int32_t> volume{LockRank::volume, -1};  // negative: unknown
     Guarded<std::optional<Clock::time_point>> burst_until{LockRank::burst_until};
     Guarded<std::optional<Clock::time_point>> volume_display_until{LockRank::volume_display_until};

@@ -18,7 +18,7 @@ using platform::RemoteCommand;
 constexpr std::string_view kMediaKeysLogTarget = "trellin.media_keys";
 
 // Play or pause succeeded: the state the speaker now has.
-void after_transport_change(App& app, const char* state) {
+void after_transport_change(App& app, sonos::TransportState state) {
     app.state().transport_state.set(state);
     update_tray_icon(app);
     trigger_burst(app);
@@ -61,8 +61,8 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
         case RemoteCommand::play: {
             auto played = co_await request(sonos::play(ip));
             if (played) {
-                after_transport_change(*app, "PLAYING");
-            } else if (played.error().message.find("701") != std::string::npos) {
+                after_transport_change(*app, sonos::TransportState::playing);
+            } else if (played.error().is_upnp_fault(701)) {
                 log::get(kLogTarget)->debug("Cannot play: no media loaded (UPnP 701)");
             } else {
                 log->error("[media-keys] play error: {}", played.error().message);
@@ -72,7 +72,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
         case RemoteCommand::pause: {
             auto paused = co_await request(sonos::pause(ip));
             if (paused) {
-                after_transport_change(*app, "PAUSED_PLAYBACK");
+                after_transport_change(*app, sonos::TransportState::paused_playback);
             } else {
                 log->error("[media-keys] pause error: {}", paused.error().message);
             }

@@ -5,6 +5,7 @@
 #include "app/playback_commands.h"
 #include "app/settings_toggles.h"
 #include "app/startup_discovery.h"
+#include "app/target_state.h"
 #include "app/targets.h"
 #include "app/tray.h"
 #include "app/volume.h"
@@ -27,38 +28,6 @@ std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
     std::int64_t sum = std::int64_t{a} + b;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
                                                                std::numeric_limits<std::int32_t>::max()));
-}
-
-// Each failed read is logged and keeps the old value.
-boost::asio::awaitable<void> refresh_target_state(AppHandle app, const Target& target) {
-    AppState& state = app->state();
-    auto log = log::get(kLogTarget);
-    if (auto favorites = co_await request(sonos::browse_favorites(target.ip))) {
-        state.favorites.set(std::move(*favorites));
-    } else {
-        log->warn("Failed to fetch favorites: {}", favorites.error().message);
-    }
-    if (auto info = co_await request(sonos::get_transport_info(target.coordinator_ip))) {
-        state.transport_state.set(std::move(info->current_transport_state));
-    } else {
-        log->warn("Failed to get transport info: {}", info.error().message);
-    }
-    Result<std::int32_t> volume;
-    if (target.is_speaker) {
-        volume = co_await request(sonos::get_speaker_volume(target.ip));
-    } else {
-        volume = co_await request(sonos::get_volume(target.coordinator_ip));
-    }
-    if (volume) {
-        state.volume.set(*volume);
-    } else {
-        log->warn("Failed to get volume: {}", volume.error().message);
-    }
-    if (auto muted = co_await request(sonos::get_mute(target.ip))) {
-        state.muted.set(*muted);
-    } else {
-        log->warn("Failed to get mute state: {}", muted.error().message);
-    }
 }
 
 std::uint64_t random_index(std::size_t size) {
@@ -123,7 +92,7 @@ boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string
 
     state.active_target_id.set(target_id);
     app->update_settings([&](config::AppConfig& config) { config.default_target_id = target_id; });
-    co_await refresh_target_state(app, *target);
+    co_await read_target_state(app, *target, ReadFailures::warn);
     update_tray_icon(*app);
     co_return Result<>{};
 }

@@ -41,7 +41,7 @@ Menu target_entries(const MenuSnapshot& snap, bool speakers) {
     for (const auto& target : snap.targets) {
         if (target.is_speaker != speakers) continue;
         bool checked = snap.active_target_id && *snap.active_target_id == target.id;
-        entries.push_back(MenuEntry::action(target.name, "target:" + target.id, true, checked));
+        entries.push_back(MenuEntry::radio(target.name, "target:" + target.id, checked));
     }
     return entries;
 }
@@ -64,14 +64,14 @@ MenuEntry favorites_submenu(const MenuSnapshot& snap) {
 MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
     std::string title = snap.volume < 0 ? std::string("Volume") : fmt::format("Volume ({}%)", snap.volume);
     Menu entries;
-    entries.push_back(MenuEntry::action("Mute", "mute", has_active, snap.muted));
+    entries.push_back(MenuEntry::checkbox("Mute", "mute", snap.muted, has_active));
     entries.push_back(MenuEntry::separator());
     entries.push_back(MenuEntry::action(fmt::format("+ {}%", kVolumeStep), "vol:up", has_active));
     entries.push_back(MenuEntry::action(fmt::format("- {}%", kVolumeStep), "vol:down", has_active));
     entries.push_back(MenuEntry::separator());
     for (int preset : kVolumePresets) {
-        entries.push_back(MenuEntry::action(fmt::format("{}%", preset), fmt::format("vol:{}", preset),
-                                            has_active, snap.volume == preset));
+        entries.push_back(MenuEntry::radio(fmt::format("{}%", preset), fmt::format("vol:{}", preset),
+                                           snap.volume == preset, has_active));
     }
     return MenuEntry::submenu(std::move(title), std::move(entries));
 }
@@ -82,11 +82,11 @@ MenuEntry settings_submenu(const MenuSnapshot& snap) {
         "Settings", {
                         MenuEntry::action("Refresh", "refresh"),
                         MenuEntry::separator(),
-                        MenuEntry::action("Show Speaker Name", "show_speaker_name", true, c.show_speaker_name),
-                        MenuEntry::action("Show Volume", "show_volume", true, c.show_volume),
-                        MenuEntry::action("Invert Scroll", "invert_scroll", true, c.invert_scroll),
-                        MenuEntry::action("Media Keys", "media_keys", true, c.media_keys),
-                        MenuEntry::action("Launch at Login", "launch_at_login", true, c.launch_at_login),
+                        MenuEntry::checkbox("Show Speaker Name", "show_speaker_name", c.show_speaker_name),
+                        MenuEntry::checkbox("Show Volume", "show_volume", c.show_volume),
+                        MenuEntry::checkbox("Invert Scroll", "invert_scroll", c.invert_scroll),
+                        MenuEntry::checkbox("Media Keys", "media_keys", c.media_keys),
+                        MenuEntry::checkbox("Launch at Login", "launch_at_login", c.launch_at_login),
                     });
 }
 
@@ -94,7 +94,7 @@ MenuEntry settings_submenu(const MenuSnapshot& snap) {
 
 Menu build_menu(const MenuSnapshot& snap) {
     Menu menu;
-    if (snap.transport_state == kUnknownState && snap.targets.empty()) {
+    if (snap.transport_state == sonos::TransportState::unknown && snap.targets.empty()) {
         menu.push_back(nothing_found(snap));
         menu.push_back(MenuEntry::separator());
         menu.push_back(MenuEntry::action("Refresh", "refresh"));
@@ -103,7 +103,7 @@ Menu build_menu(const MenuSnapshot& snap) {
     }
 
     const bool has_active = snap.active_target_id.has_value();
-    menu.push_back(MenuEntry::action(snap.transport_state == "PLAYING" ? "Pause" : "Play", "toggle_play_pause",
+    menu.push_back(MenuEntry::action(snap.transport_state == sonos::TransportState::playing ? "Pause" : "Play", "toggle_play_pause",
                                      has_active));
     menu.push_back(MenuEntry::separator());
     if (!has_active && !snap.targets.empty()) {

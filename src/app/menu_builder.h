@@ -32,7 +32,7 @@ struct MenuSnapshot {
     std::vector<FavoriteEntry> favorites;
     config::AppConfig config;
     std::int32_t volume = -1;
-    std::string transport_state = kUnknownState;
+    sonos::TransportState transport_state = sonos::TransportState::unknown;
     unsigned refusing_players = 0;
     bool muted = false;
 };

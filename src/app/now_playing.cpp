@@ -2,20 +2,20 @@
 
 namespace trellin::app {
 
-platform::NowPlaying now_playing_for(std::string_view transport_state) {
+platform::NowPlaying now_playing_for(sonos::TransportState transport_state) {
     platform::NowPlaying info;
     info.title = "Sonos";
-    if (transport_state == "PLAYING") {
+    if (transport_state == sonos::TransportState::playing) {
         info.state = platform::PlaybackState::playing;
         info.rate = 1.0;
-    } else if (transport_state == "PAUSED_PLAYBACK") {
+    } else if (transport_state == sonos::TransportState::paused_playback) {
         info.state = platform::PlaybackState::paused;
     }
     return info;
 }
 
 void update_now_playing(App& app) {
-    const std::string state = app.state().transport_state.copy();
+    const sonos::TransportState state = app.state().transport_state.copy();
     if (!app.shell().now_playing_available()) return;
     app.shell().publish_now_playing(now_playing_for(state));
 }

@@ -9,7 +9,7 @@ namespace trellin::app {
 
 // Pure: "PLAYING" -> playing at rate 1.0, "PAUSED_PLAYBACK" -> paused, every
 // other state -> unknown; rate 0.0 unless playing; title always "Sonos".
-platform::NowPlaying now_playing_for(std::string_view transport_state);
+platform::NowPlaying now_playing_for(sonos::TransportState transport_state);
 
 // Any thread.
 void update_now_playing(App& app);

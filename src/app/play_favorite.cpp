@@ -102,7 +102,7 @@ boost::asio::awaitable<Result<>> handle_play_favorite(AppHandle app, std::string
     co_await play_with_retries(app, choice->target.coordinator_ip);
 
     trigger_burst(*app);
-    app->state().transport_state.set("PLAYING");
+    app->state().transport_state.set(sonos::TransportState::playing);
     update_tray_icon(*app);
     update_now_playing(*app);
     co_return Result<>{};

@@ -1,6 +1,7 @@
 #include "app/poll_loop.h"
 
 #include "app/now_playing.h"
+#include "app/target_state.h"
 #include "app/targets.h"
 #include "app/tray.h"
 #include "log/log.h"
@@ -44,17 +45,18 @@ boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target)
     auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
     if (!info) {
         log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
-        bool changed = state.transport_state.with([](std::string& current) {
-            if (current == kUnknownState) return false;
-            current = kUnknownState;
+        bool changed = state.transport_state.with([](sonos::TransportState& current) {
+            if (current == sonos::TransportState::unknown) return false;
+            current = sonos::TransportState::unknown;
             return true;
         });
         if (changed) update_tray_icon(*app);
         co_return;
     }
-    bool changed = state.transport_state.with([&](std::string& current) {
-        if (current == info->current_transport_state) return false;
-        current = info->current_transport_state;
+    log_unrecognised_state(*info);
+    bool changed = state.transport_state.with([&](sonos::TransportState& current) {
+        if (current == info->state) return false;
+        current = info->state;
         return true;
     });
     if (changed) {
@@ -70,12 +72,7 @@ boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
     if (state.volume_display_until.with([&](const auto& until) { return until && now < *until; })) {
         co_return;
     }
-    Result<std::int32_t> volume;
-    if (target.is_speaker) {
-        volume = co_await request(sonos::get_speaker_volume(target.ip));
-    } else {
-        volume = co_await request(sonos::get_volume(target.coordinator_ip));
-    }
+    Result<std::int32_t> volume = co_await read_target_volume(target);
     if (!volume) {
         log::get(kLogTarget)->debug("Poll volume error: {}", volume.error().message);
         bool changed = state.volume.with([](std::int32_t& current) {

@@ -1,6 +1,7 @@
 #include "app/startup_discovery.h"
 
 #include "app/now_playing.h"
+#include "app/target_state.h"
 #include "app/targets.h"
 #include "app/tray.h"
 #include "log/log.h"
@@ -10,29 +11,6 @@
 #include "sonos/topology.h"
 
 namespace trellin::app {
-namespace {
-
-// Each read stored only when it succeeds; failures are dropped silently.
-boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& target) {
-    AppState& state = app->state();
-    if (auto favorites = co_await request(sonos::browse_favorites(target.ip))) {
-        state.favorites.set(std::move(*favorites));
-    }
-    if (auto info = co_await request(sonos::get_transport_info(target.coordinator_ip))) {
-        state.transport_state.set(std::move(info->current_transport_state));
-    }
-    Result<std::int32_t> volume;
-    if (target.is_speaker) {
-        volume = co_await request(sonos::get_speaker_volume(target.ip));
-    } else {
-        volume = co_await request(sonos::get_volume(target.coordinator_ip));
-    }
-    if (volume) state.volume.set(*volume);
-    if (auto muted = co_await request(sonos::get_mute(target.ip))) state.muted.set(*muted);
-}
-
-}  // namespace
-
 boost::asio::awaitable<Result<>> async_init(AppHandle app) {
     auto log = log::get(kLogTarget);
     AppState& state = app->state();
@@ -60,7 +38,7 @@ boost::asio::awaitable<Result<>> async_init(AppHandle app) {
     if (auto stored = state.active_target_id.copy()) {
         ResolvedTarget resolved = resolve_active_target(targets, *stored);
         if (resolved.active_target_id != stored) state.active_target_id.set(resolved.active_target_id);
-        if (resolved.target) co_await read_target_state(app, *resolved.target);
+        if (resolved.target) co_await read_target_state(app, *resolved.target, ReadFailures::silent);
     }
 
     update_tray_icon(*app);

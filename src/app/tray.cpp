@@ -9,11 +9,12 @@
 
 namespace trellin::app {
 
-TrayImage choose_tray_image(std::string_view transport_state, bool has_active_target,
+TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target,
                             bool has_targets) {
+    using enum sonos::TransportState;
     if (!has_active_target) return has_targets ? TrayImage::speaker : TrayImage::no_connection;
-    if (transport_state == "PLAYING") return TrayImage::pause;
-    if (transport_state == "PAUSED_PLAYBACK" || transport_state == "STOPPED") return TrayImage::play;
+    if (transport_state == playing) return TrayImage::pause;
+    if (transport_state == paused_playback || transport_state == stopped) return TrayImage::play;
     return TrayImage::no_connection;
 }
 
@@ -26,7 +27,7 @@ platform::Image decode_or_die(TrayImage image) {
 }
 
 struct IconInputs {
-    std::string transport_state;
+    sonos::TransportState transport_state = sonos::TransportState::unknown;
     bool has_active_target = false;
     bool has_targets = false;
 };
@@ -42,7 +43,7 @@ IconInputs read_icon_inputs(AppState& state) {
 
 }  // namespace
 
-platform::Image tray_icon_image(std::string_view transport_state, bool has_active_target,
+platform::Image tray_icon_image(sonos::TransportState transport_state, bool has_active_target,
                                 bool has_targets) {
     return decode_or_die(choose_tray_image(transport_state, has_active_target, has_targets));
 }
@@ -66,7 +67,7 @@ void update_tray_icon(App& app) {
 }
 
 std::string compose_title(const TitleInputs& in) {
-    if (in.transport_state == kUnknownState) return {};
+    if (in.transport_state == sonos::TransportState::unknown) return {};
     std::vector<std::string> pieces;
     if (in.show_speaker_name && in.target_name) pieces.push_back(*in.target_name);
     if ((in.volume_display_active || in.show_volume) && in.volume >= 0) {
@@ -86,7 +87,7 @@ void update_tray_title(App& app) {
     in.show_volume = config.show_volume;
     in.volume = state.volume.copy();
     in.transport_state = state.transport_state.copy();
-    if (in.transport_state != kUnknownState && in.show_speaker_name) {
+    if (in.transport_state != sonos::TransportState::unknown && in.show_speaker_name) {
         if (auto id = state.active_target_id.copy()) {
             in.target_name = state.targets.with([&](const auto& targets) -> std::optional<std::string> {
                 if (const Target* target = find_target(targets, *id)) return target->name;

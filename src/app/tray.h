@@ -13,11 +13,11 @@
 namespace trellin::app {
 
 // Pure: which of the four images stands for this state.
-TrayImage choose_tray_image(std::string_view transport_state, bool has_active_target,
+TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target,
                             bool has_targets);
 // The chosen image, decoded. The built-in images always decode; if one does
 // not, the program stops with "invalid icon".
-platform::Image tray_icon_image(std::string_view transport_state, bool has_active_target,
+platform::Image tray_icon_image(sonos::TransportState transport_state, bool has_active_target,
                                 bool has_targets);
 
 // Creates the status item (main thread, once at start-up).
@@ -32,7 +32,7 @@ struct TitleInputs {
     bool show_speaker_name = false;
     bool show_volume = false;
     std::int32_t volume = -1;
-    std::string transport_state;
+    sonos::TransportState transport_state = sonos::TransportState::unknown;
     std::optional<std::string> target_name;  // the active target's name, if any
 };
 // Pure: "{name} {volume}%", either piece optional; empty while the state is

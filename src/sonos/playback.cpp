@@ -136,10 +136,39 @@ Task<> set_mute_uniform(std::vector<std::string> ips, bool mute) {
     return set_uniform(std::move(ips), "SetMute", "DesiredMute", mute ? "1" : "0");
 }
 
+TransportState parse_transport_state(std::string_view text) {
+    using enum TransportState;
+    static constexpr std::pair<std::string_view, TransportState> kNames[] = {
+        {"PLAYING", playing},
+        {"PAUSED_PLAYBACK", paused_playback},
+        {"STOPPED", stopped},
+        {"TRANSITIONING", transitioning},
+        {"UNKNOWN", unknown},
+    };
+    for (const auto& [name, state] : kNames) {
+        if (text == name) return state;
+    }
+    return other;
+}
+
+std::string_view transport_state_name(TransportState state) {
+    switch (state) {
+        case TransportState::playing: return "PLAYING";
+        case TransportState::paused_playback: return "PAUSED_PLAYBACK";
+        case TransportState::stopped: return "STOPPED";
+        case TransportState::transitioning: return "TRANSITIONING";
+        case TransportState::other: return "OTHER";
+        case TransportState::unknown: break;
+    }
+    return "UNKNOWN";
+}
+
 Task<TransportInfo> get_transport_info(std::string ip) {
     auto reply = co_await av_transport(std::move(ip), "GetTransportInfo", kInstance);
     if (!reply) co_return std::unexpected(reply.error());
-    co_return TransportInfo{parse_soap_value(*reply, "CurrentTransportState").value_or("UNKNOWN")};
+    std::string text = parse_soap_value(*reply, "CurrentTransportState").value_or("UNKNOWN");
+    const TransportState state = parse_transport_state(text);
+    co_return TransportInfo{state, std::move(text)};
 }
 
 Task<> play(std::string ip) {

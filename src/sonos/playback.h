@@ -22,8 +22,19 @@ inline constexpr const char* kGroupRenderingControlType =
 inline constexpr const char* kGroupRenderingControlPath =
     "/MediaRenderer/GroupRenderingControl/Control";
 
+// AVTransport's TransportState. `unknown` when none could be read (the
+// program's own "UNKNOWN"); `other` for any text a player sends that the
+// program does not act on (NO_MEDIA_PRESENT, PAUSED_RECORDING, ...).
+enum class TransportState { unknown, playing, paused_playback, stopped, transitioning, other };
+
+// The speaker's text to the state; anything unrecognised is `other`.
+TransportState parse_transport_state(std::string_view text);
+// The protocol text: "PLAYING", "PAUSED_PLAYBACK", ..., "UNKNOWN"; "OTHER" for `other`.
+std::string_view transport_state_name(TransportState state);
+
 struct TransportInfo {
-    std::string current_transport_state;  // as sent, or "UNKNOWN"
+    TransportState state = TransportState::unknown;
+    std::string text;  // as sent, or "UNKNOWN" when the reply lacked it
 };
 
 template <class T = void>

@@ -20,7 +20,7 @@ TEST(NowPlayingFor, StateMapping) {
                           Case{"TRANSITIONING", PlaybackState::unknown, 0.0},
                           Case{"PLAYING ", PlaybackState::unknown, 0.0}}) {
         SCOPED_TRACE(c.state);
-        auto info = now_playing_for(c.state);
+        auto info = now_playing_for(sonos::parse_transport_state(c.state));
         EXPECT_EQ(info.state, c.playback);
         EXPECT_EQ(info.rate, c.rate);
         EXPECT_EQ(info.title, "Sonos");

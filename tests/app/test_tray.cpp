@@ -27,10 +27,10 @@ TEST(TrayIconImage, ChoiceTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " active=" << c.active << " targets=" << c.targets);
-        EXPECT_EQ(choose_tray_image(c.state, c.active, c.targets), c.image);
+        EXPECT_EQ(choose_tray_image(sonos::parse_transport_state(c.state), c.active, c.targets), c.image);
         auto expected = decode_png(tray_png(c.image));
         ASSERT_TRUE(expected);
-        EXPECT_EQ(tray_icon_image(c.state, c.active, c.targets), *expected);
+        EXPECT_EQ(tray_icon_image(sonos::parse_transport_state(c.state), c.active, c.targets), *expected);
     }
 }
 
@@ -41,16 +41,16 @@ TEST(ComposeTitle, Pieces) {
         const char* title;
     };
     const Case cases[] = {
-        {"both settings", {false, true, true, 35, "PLAYING", "Kitchen"}, "Kitchen 35%"},
-        {"name only", {false, true, false, 35, "PLAYING", "Kitchen"}, "Kitchen"},
-        {"volume only", {false, false, true, 35, "PLAYING", "Kitchen"}, "35%"},
-        {"unknown state hides everything", {true, true, true, 35, "UNKNOWN", "Kitchen"}, ""},
-        {"no active target", {false, true, true, 35, "STOPPED", std::nullopt}, "35%"},
-        {"volume unknown", {true, true, true, -1, "STOPPED", "Kitchen"}, "Kitchen"},
-        {"recent change shows volume", {true, false, false, 40, "STOPPED", "Kitchen"}, "40%"},
-        {"nothing on", {false, false, false, 40, "PLAYING", "Kitchen"}, ""},
-        {"volume zero", {false, false, true, 0, "PLAYING", std::nullopt}, "0%"},
-        {"empty name is still a piece", {false, true, true, 5, "PLAYING", ""}, " 5%"},
+        {"both settings", {false, true, true, 35, sonos::parse_transport_state("PLAYING"), "Kitchen"}, "Kitchen 35%"},
+        {"name only", {false, true, false, 35, sonos::parse_transport_state("PLAYING"), "Kitchen"}, "Kitchen"},
+        {"volume only", {false, false, true, 35, sonos::parse_transport_state("PLAYING"), "Kitchen"}, "35%"},
+        {"unknown state hides everything", {true, true, true, 35, sonos::parse_transport_state("UNKNOWN"), "Kitchen"}, ""},
+        {"no active target", {false, true, true, 35, sonos::parse_transport_state("STOPPED"), std::nullopt}, "35%"},
+        {"volume unknown", {true, true, true, -1, sonos::parse_transport_state("STOPPED"), "Kitchen"}, "Kitchen"},
+        {"recent change shows volume", {true, false, false, 40, sonos::parse_transport_state("STOPPED"), "Kitchen"}, "40%"},
+        {"nothing on", {false, false, false, 40, sonos::parse_transport_state("PLAYING"), "Kitchen"}, ""},
+        {"volume zero", {false, false, true, 0, sonos::parse_transport_state("PLAYING"), std::nullopt}, "0%"},
+        {"empty name is still a piece", {false, true, true, 5, sonos::parse_transport_state("PLAYING"), ""}, " 5%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

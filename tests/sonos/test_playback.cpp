@@ -153,12 +153,14 @@ TEST_F(Playback, ReadsGiveThePlayersState) {
     EXPECT_EQ(run(get_speaker_volume(a_)), 37);
     EXPECT_EQ(run(get_volume(a_)), 37);
     EXPECT_EQ(run(get_mute(a_)), true);
-    EXPECT_EQ(run(get_transport_info(a_))->current_transport_state, "PAUSED_PLAYBACK");
+    EXPECT_EQ(run(get_transport_info(a_))->state, TransportState::paused_playback);
 
     sim_->set_muted(a_, false);
-    sim_->set_transport_state(a_, "TRANSITIONING");  // not one the program knows: passed on as is
+    sim_->set_transport_state(a_, "NO_MEDIA_PRESENT");  // not one the program acts on: kept as text
     EXPECT_EQ(run(get_mute(a_)), false);
-    EXPECT_EQ(run(get_transport_info(a_))->current_transport_state, "TRANSITIONING");
+    auto other = run(get_transport_info(a_));
+    EXPECT_EQ(other->state, TransportState::other);
+    EXPECT_EQ(other->text, "NO_MEDIA_PRESENT");
 }
 
 TEST_F(Playback, GroupOperationsReachEveryMember) {
@@ -283,7 +285,7 @@ TEST_F(Playback, MalformedRepliesFallBackToTheFixedValues) {
     EXPECT_EQ(run(get_speaker_volume(a_)), 0);
     EXPECT_EQ(run(get_volume(a_)), 0);
     EXPECT_EQ(run(get_mute(a_)), false);
-    EXPECT_EQ(run(get_transport_info(a_))->current_transport_state, "UNKNOWN");
+    EXPECT_EQ(run(get_transport_info(a_))->state, TransportState::unknown);
     // The next replies are whole again.
     EXPECT_EQ(run(get_speaker_volume(a_)), 44);
 }
