@@ -8,20 +8,31 @@
 namespace trellin::platform {
 
 struct MenuEntry {
-    enum class Kind { action, disabled, separator, submenu, quit };
+    // What the entry is, so a shell renders it without looking at its id:
+    // checkbox entries toggle a setting; radio entries are one choice among
+    // their siblings of the same kind; `checked` is the state of both.
+    enum class Kind { action, checkbox, radio, disabled, separator, submenu, quit };
 
     Kind kind = Kind::action;
     std::string title;
-    std::string id;        // action entries only: the menu item id
-    bool enabled = true;   // action entries only
-    bool checked = false;  // action entries only
+    std::string id;        // action, checkbox and radio entries: the menu item id
+    bool enabled = true;   // action, checkbox and radio entries
+    bool checked = false;  // checkbox and radio entries
     std::vector<MenuEntry> children;  // submenu entries only
 
     bool operator==(const MenuEntry&) const = default;
 
-    static MenuEntry action(std::string title, std::string id, bool enabled = true,
-                            bool checked = false) {
-        return {Kind::action, std::move(title), std::move(id), enabled, checked, {}};
+    // Choosing it sends its id to the core.
+    bool has_id() const { return kind == Kind::action || kind == Kind::checkbox || kind == Kind::radio; }
+
+    static MenuEntry action(std::string title, std::string id, bool enabled = true) {
+        return {Kind::action, std::move(title), std::move(id), enabled, false, {}};
+    }
+    static MenuEntry checkbox(std::string title, std::string id, bool checked, bool enabled = true) {
+        return {Kind::checkbox, std::move(title), std::move(id), enabled, checked, {}};
+    }
+    static MenuEntry radio(std::string title, std::string id, bool checked, bool enabled = true) {
+        return {Kind::radio, std::move(title), std::move(id), enabled, checked, {}};
     }
     static MenuEntry disabled(std::string title) {
         return {Kind::disabled, std::move(title), {}, false, false, {}};

@@ -67,7 +67,7 @@ inline platform::Image image_of(TrayImage image) {
 // The first action entry with this id, anywhere in the menu.
 inline const platform::MenuEntry* find_entry(const platform::Menu& menu, std::string_view id) {
     for (const auto& entry : menu) {
-        if (entry.kind == platform::MenuEntry::Kind::action && entry.id == id) return &entry;
+        if (entry.has_id() && entry.id == id) return &entry;
         if (entry.kind == platform::MenuEntry::Kind::submenu) {
             if (const auto* found = find_entry(entry.children, id)) return found;
         }

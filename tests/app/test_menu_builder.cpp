@@ -19,6 +19,8 @@ void render(const Menu& menu, std::string& out, int depth) {
         out += std::string(depth * 2, ' ');
         switch (e.kind) {
             case MenuEntry::Kind::action:
+            case MenuEntry::Kind::checkbox:
+            case MenuEntry::Kind::radio:
                 out += e.title + " [" + e.id + "]";
                 if (!e.enabled) out += " (off)";
                 if (e.checked) out += " (x)";
@@ -50,7 +52,7 @@ MenuSnapshot household() {
     snap.config.show_volume = true;
     snap.config.launch_at_login = true;
     snap.volume = 25;
-    snap.transport_state = "PLAYING";
+    snap.transport_state = sonos::parse_transport_state("PLAYING");
     snap.muted = true;
     return snap;
 }
@@ -99,7 +101,7 @@ TEST(BuildMenu, CaseBFull) {
 TEST(BuildMenu, NoActiveTargetDisablesCommandsAndAsksForASpeaker) {
     MenuSnapshot snap = household();
     snap.active_target_id.reset();
-    snap.transport_state = "UNKNOWN";
+    snap.transport_state = sonos::parse_transport_state("UNKNOWN");
     snap.volume = -1;
     snap.muted = false;
     snap.favorites.clear();
@@ -127,15 +129,37 @@ TEST(BuildMenu, NoActiveTargetDisablesCommandsAndAsksForASpeaker) {
 TEST(BuildMenu, PlayTitleFollowsTheStateExactly) {
     for (const char* state : {"PAUSED_PLAYBACK", "STOPPED", "TRANSITIONING", "PLAYING ", "playing", "UNKNOWN"}) {
         MenuSnapshot snap = household();
-        snap.transport_state = state;
+        snap.transport_state = sonos::parse_transport_state(state);
         EXPECT_EQ(build_menu(snap).front().title, "Play") << state;
     }
 }
 
 void collect_actions(const Menu& menu, std::vector<MenuEntry>& out) {
     for (const MenuEntry& e : menu) {
-        if (e.kind == MenuEntry::Kind::action) out.push_back(e);
-        if (e.kind == MenuEntry::Kind::submenu) collect_actions(e.children, out);
+        if (e.kind == MenuEntry::Kind::submenu) {
+            collect_actions(e.children, out);
+        } else if (!e.id.empty()) {
+            out.push_back(e);
+        }
+    }
+}
+
+// The kind tells a shell how to draw each entry; it must never need the id.
+TEST(BuildMenu, EveryEntryCarriesTheKindItIsDrawnAs) {
+    MenuSnapshot snap = household();
+    std::vector<MenuEntry> entries;
+    collect_actions(build_menu(snap), entries);
+    ASSERT_FALSE(entries.empty());
+    for (const MenuEntry& e : entries) {
+        SCOPED_TRACE(e.id);
+        MenuEntry::Kind expected = MenuEntry::Kind::action;
+        if (e.id.starts_with("target:") || (e.id.starts_with("vol:") && e.id != "vol:up" && e.id != "vol:down")) {
+            expected = MenuEntry::Kind::radio;
+        } else if (e.id == "mute" || e.id == "show_speaker_name" || e.id == "show_volume" ||
+                   e.id == "invert_scroll" || e.id == "media_keys" || e.id == "launch_at_login") {
+            expected = MenuEntry::Kind::checkbox;
+        }
+        EXPECT_EQ(e.kind, expected);
     }
 }
 
@@ -180,7 +204,7 @@ TEST(BuildMenu, RefusingPlayersGiveUpnpAdvice) {
 
     // Case B (a state is known) with no targets: the advice is the Speakers
     // submenu's only entry.
-    snap.transport_state = "STOPPED";
+    snap.transport_state = sonos::parse_transport_state("STOPPED");
     EXPECT_NE(render(build_menu(snap)).find(std::string("Speakers >\n  - ") + kUpnpOffAdvice + "\nFavorites >"),
               std::string::npos);
 }

@@ -46,34 +46,37 @@ TEST(MenuLabel, UnderscoresAreDoubledSoTheyShow) {
     EXPECT_EQ(escape_label("Rock & Roll 100%"), "Rock & Roll 100%");
 }
 
-TEST(MenuCheckable, RuleTable) {
+TEST_F(MenuRender, ToggleTypeFollowsTheKindNeverTheId) {
     struct Case {
         MenuEntry entry;
-        bool checkable;
+        const char* toggle_type;  // nullptr: no toggle
     } cases[] = {
-        {MenuEntry::action("Kitchen", "target:speaker:RINCON_1"), true},
-        {MenuEntry::action("Mute", "mute"), true},
-        {MenuEntry::action("25%", "vol:25"), true},
-        {MenuEntry::action("+ 5%", "vol:up"), false},
-        {MenuEntry::action("- 5%", "vol:down"), false},
-        {MenuEntry::action("Show Volume", "show_volume"), true},
-        {MenuEntry::action("Launch at Login", "launch_at_login"), true},
-        {MenuEntry::action("Refresh", "refresh"), false},
-        {MenuEntry::action("Play", "toggle_play_pause"), false},
-        {MenuEntry::action("Radio", "favorite:FV:2/3"), false},
-        {MenuEntry::action("Anything", "other", true, true), true},
-        {MenuEntry::disabled("No favorites"), false},
-        {MenuEntry::quit(), false},
+        {MenuEntry::radio("Kitchen", "target:speaker:RINCON_1", false), DBUSMENU_MENUITEM_TOGGLE_RADIO},
+        {MenuEntry::checkbox("Mute", "mute", false), DBUSMENU_MENUITEM_TOGGLE_CHECK},
+        {MenuEntry::checkbox("A new toggle", "some_new_setting", true), DBUSMENU_MENUITEM_TOGGLE_CHECK},
+        {MenuEntry::action("Mute", "mute"), nullptr},
+        {MenuEntry::action("25%", "vol:25"), nullptr},
+        {MenuEntry::action("Refresh", "refresh"), nullptr},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_checkable(c.entry), c.checkable) << c.entry.title;
+    for (const auto& c : cases) {
+        render({c.entry});
+        DbusmenuMenuitem* item = child(root_, 0);
+        if (c.toggle_type) {
+            EXPECT_EQ(prop(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), c.toggle_type) << c.entry.title;
+            EXPECT_EQ(dbusmenu_menuitem_property_get_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
+                      c.entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+        } else {
+            EXPECT_FALSE(dbusmenu_menuitem_property_exist(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE)) << c.entry.title;
+        }
+    }
 }
 
 TEST_F(MenuRender, RendersEveryKind) {
     render({
         MenuEntry::action("Pause", "toggle_play_pause", false),
         MenuEntry::separator(),
-        MenuEntry::submenu("Speakers", {MenuEntry::action("Kid_Room", "target:speaker:A", true, true),
-                                        MenuEntry::action("Office", "target:speaker:B")}),
+        MenuEntry::submenu("Speakers", {MenuEntry::radio("Kid_Room", "target:speaker:A", true),
+                                        MenuEntry::radio("Office", "target:speaker:B", false)}),
         MenuEntry::disabled("No favorites"),
         MenuEntry::quit(),
     });
@@ -92,11 +95,11 @@ TEST_F(MenuRender, RendersEveryKind) {
     ASSERT_EQ(g_list_length(dbusmenu_menuitem_get_children(speakers)), 2u);
     DbusmenuMenuitem* kid = child(speakers, 0);
     EXPECT_EQ(prop(kid, DBUSMENU_MENUITEM_PROP_LABEL), "Kid__Room");
-    EXPECT_EQ(prop(kid, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), DBUSMENU_MENUITEM_TOGGLE_CHECK);
+    EXPECT_EQ(prop(kid, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), DBUSMENU_MENUITEM_TOGGLE_RADIO);
     EXPECT_EQ(dbusmenu_menuitem_property_get_int(kid, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
               DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED);
     DbusmenuMenuitem* office = child(speakers, 1);
-    EXPECT_EQ(prop(office, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), DBUSMENU_MENUITEM_TOGGLE_CHECK);
+    EXPECT_EQ(prop(office, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), DBUSMENU_MENUITEM_TOGGLE_RADIO);
     EXPECT_EQ(dbusmenu_menuitem_property_get_int(office, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
               DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
 
@@ -113,7 +116,7 @@ TEST_F(MenuRender, ClicksCarryTheIdAndDisabledEntriesDoNothing) {
         MenuEntry::action("Refresh", "refresh"),
         MenuEntry::disabled("No speakers found"),
         MenuEntry::separator(),
-        MenuEntry::submenu("Settings", {MenuEntry::action("Show Volume", "show_volume")}),
+        MenuEntry::submenu("Settings", {MenuEntry::checkbox("Show Volume", "show_volume", false)}),
         MenuEntry::quit(),
     });
     click(child(root_, 0));  // disabled action

@@ -317,7 +317,7 @@ Menu HeadlessShell::open_menu() {
 
 const MenuEntry* HeadlessShell::find_entry(const Menu& menu, const std::string& id) {
     for (const auto& entry : menu) {
-        if (entry.kind == MenuEntry::Kind::action && entry.id == id) return &entry;
+        if (entry.has_id() && entry.id == id) return &entry;
         if (entry.kind == MenuEntry::Kind::submenu) {
             if (const MenuEntry* found = find_entry(entry.children, id)) return found;
         }

@@ -22,7 +22,7 @@ void on_item_activated(DbusmenuMenuitem*, guint /*timestamp*/, gpointer data) {
     if (!click->enabled) return;
     if (click->kind == MenuEntry::Kind::quit) {
         if (click->actions->quit) click->actions->quit();
-    } else if (click->kind == MenuEntry::Kind::action) {
+    } else {
         if (click->actions->chosen) click->actions->chosen(click->id);
     }
 }
@@ -47,10 +47,14 @@ DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<con
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, FALSE);
         break;
     case MenuEntry::Kind::action:
+    case MenuEntry::Kind::checkbox:
+    case MenuEntry::Kind::radio:
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(entry.title).c_str());
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
-        if (is_checkable(entry)) {
-            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE, DBUSMENU_MENUITEM_TOGGLE_CHECK);
+        if (entry.kind != MenuEntry::Kind::action) {
+            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                                           entry.kind == MenuEntry::Kind::radio ? DBUSMENU_MENUITEM_TOGGLE_RADIO
+                                                                                : DBUSMENU_MENUITEM_TOGGLE_CHECK);
             dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
                                                entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
                                                              : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
@@ -85,23 +89,6 @@ std::string escape_label(std::string_view title) {
         out += c;
     }
     return out;
-}
-
-bool is_checkable(const MenuEntry& entry) {
-    if (entry.kind != MenuEntry::Kind::action) return false;
-    if (entry.checked) return true;
-    static constexpr std::array<std::string_view, 6> toggles = {
-        "mute", "show_speaker_name", "show_volume", "invert_scroll", "media_keys", "launch_at_login"};
-    for (auto toggle : toggles) {
-        if (entry.id == toggle) return true;
-    }
-    if (entry.id.starts_with("target:")) return true;
-    // Presets are "vol:<number>"; the steps "vol:up" and "vol:down" are not.
-    if (entry.id.starts_with("vol:")) {
-        std::string_view value = std::string_view(entry.id).substr(4);
-        return !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
-    }
-    return false;
 }
 
 void render_menu(DbusmenuMenuitem* root, const Menu& menu, std::shared_ptr<const MenuActions> actions) {

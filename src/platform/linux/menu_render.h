@@ -23,10 +23,6 @@ struct MenuActions {
 // underscore itself, so a room called "Kid_Room" reads as written.
 std::string escape_label(std::string_view title);
 
-// Whether an action entry is drawn with a check box: every checked entry, and
-// every entry of a kind that can be checked (targets, Mute, presets, the
-// settings toggles), so that a whole group of them lines up.
-bool is_checkable(const MenuEntry& entry);
 
 // Replaces every child of `root` with the rendering of `menu`.
 void render_menu(DbusmenuMenuitem* root, const Menu& menu,

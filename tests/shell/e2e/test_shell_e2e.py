@@ -69,7 +69,7 @@ class TrayTest(unittest.TestCase):
         self.assertIn(MICHAEL, rooms)
         self.assertIn("Kids & Guests", rooms)
         for entry in speakers["children"]:
-            self.assertEqual(entry["props"]["toggle-type"], "checkmark")
+            self.assertEqual(entry["props"]["toggle-type"], "radio")
             self.assertEqual(entry["props"]["toggle-state"], 0)
         separators = [c for c in menu["children"] if c["props"].get("type") == "separator"]
         self.assertGreaterEqual(len(separators), 3)
