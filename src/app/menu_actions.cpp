@@ -105,6 +105,7 @@ boost::asio::awaitable<Result<>> handle_toggle_mute(AppHandle app) {
         co_return sent;
     }
     app->state().muted.set(mute);
+    notify_menu_changed(*app);
     co_return Result<>{};
 }
 

@@ -76,6 +76,13 @@ std::string compose_title(const TitleInputs& in) {
     return fmt::format("{}", fmt::join(pieces, " "));
 }
 
+void notify_menu_changed(App& app) {
+    platform::Shell* shell = &app.shell();
+    (void)shell->post_to_main([shell] {
+        if (shell->has_status_item(kStatusItem)) shell->menu_changed(kStatusItem);
+    });
+}
+
 void update_tray_title(App& app) {
     AppState& state = app.state();
     TitleInputs in;
@@ -100,6 +107,7 @@ void update_tray_title(App& app) {
         if (!shell->has_status_item(kStatusItem)) return;
         (void)shell->set_status_title(kStatusItem, title);
     });
+    notify_menu_changed(app);
 }
 
 }  // namespace trellin::app

@@ -26,6 +26,10 @@ Result<> build_tray(App& app);
 // Any thread. The icon, then the title, are posted to the main thread.
 void update_tray_icon(App& app);
 void update_tray_title(App& app);
+// Tells the shell that a value the status menu shows has changed; writers of
+// targets, favorites, settings and the refusal state call it (the icon and
+// title writers above do so themselves). Any thread.
+void notify_menu_changed(App& app);
 
 struct TitleInputs {
     bool volume_display_active = false;  // a volume change less than 3 s ago

@@ -80,6 +80,10 @@ public:
     // there is no such item.
     virtual bool set_scroll_handler(const std::string& id,
                                     std::function<void(double delta_y)> scrolled) = 0;
+    // Something the item's menu shows has changed. A shell that hands its
+    // menu to another process ahead of time rebuilds it (through the
+    // build_menu handler); one that builds it at each opening ignores this.
+    virtual void menu_changed(const std::string& /*id*/) {}
 
     // --- About window "main" -----------------------------------------------
     virtual bool has_window(const std::string& label) const = 0;
