@@ -1,6 +1,7 @@
 #include "app/menu_actions.h"
 
 #include "app/about.h"
+#include "app/menu_command.h"
 #include "app/play_favorite.h"
 #include "app/playback_commands.h"
 #include "app/settings_toggles.h"
@@ -49,35 +50,26 @@ std::int32_t requested_volume(std::string_view rest, std::int32_t current) {
 
 boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::string id) {
     log::get(kLogTarget)->info("[menu] event id={}", id);
-    std::string_view view = id;
-    auto rest_after = [&](std::string_view prefix) -> std::optional<std::string> {
-        if (!view.starts_with(prefix)) return std::nullopt;
-        return std::string(view.substr(prefix.size()));
-    };
-
-    if (auto rest = rest_after("target:")) co_return co_await handle_select_target(app, std::move(*rest));
-    if (auto rest = rest_after("favorite:")) co_return co_await handle_play_favorite(app, std::move(*rest));
-    if (auto rest = rest_after("vol:")) {
-        const std::int32_t current = app->state().volume.copy();
-        co_return co_await handle_volume_change(app, requested_volume(*rest, current));
-    }
-    if (id == "about") co_return handle_show_about(*app);
-    if (id == "mute") co_return co_await handle_toggle_mute(app);
-    if (id == "refresh") co_return co_await async_init(app);
-    if (id == "media_keys") {
-        handle_toggle_media_keys(*app);
-    } else if (id == "show_volume") {
-        handle_toggle_show_volume(*app);
-    } else if (id == "invert_scroll") {
-        handle_toggle_invert_scroll(*app);
-    } else if (id == "launch_at_login") {
-        handle_toggle_autostart(*app);
-    } else if (id == "shuffle_favorite") {
-        co_return co_await handle_shuffle_favorite(app);
-    } else if (id == "toggle_play_pause") {
-        co_return co_await toggle_play_pause(app);
-    } else if (id == "show_speaker_name") {
-        handle_toggle_speaker_name(*app);
+    auto command = parse_menu_id(id);
+    if (!command) co_return Result<>{};
+    using Kind = MenuCommand::Kind;
+    switch (command->kind) {
+        case Kind::toggle_play_pause: co_return co_await toggle_play_pause(app);
+        case Kind::select_target: co_return co_await handle_select_target(app, std::move(command->argument));
+        case Kind::play_favorite: co_return co_await handle_play_favorite(app, std::move(command->argument));
+        case Kind::shuffle_favorite: co_return co_await handle_shuffle_favorite(app);
+        case Kind::change_volume: {
+            const std::int32_t current = app->state().volume.copy();
+            co_return co_await handle_volume_change(app, requested_volume(command->argument, current));
+        }
+        case Kind::mute: co_return co_await handle_toggle_mute(app);
+        case Kind::refresh: co_return co_await async_init(app);
+        case Kind::about: co_return handle_show_about(*app);
+        case Kind::show_speaker_name: handle_toggle_speaker_name(*app); break;
+        case Kind::show_volume: handle_toggle_show_volume(*app); break;
+        case Kind::invert_scroll: handle_toggle_invert_scroll(*app); break;
+        case Kind::media_keys: handle_toggle_media_keys(*app); break;
+        case Kind::launch_at_login: handle_toggle_autostart(*app); break;
     }
     co_return Result<>{};
 }

@@ -1,5 +1,6 @@
 #include "app/menu_builder.h"
 
+#include "app/menu_command.h"
 #include "app/volume.h"
 
 #include <fmt/format.h>
@@ -30,6 +31,8 @@ MenuSnapshot take_menu_snapshot(AppState& state) {
 
 namespace {
 
+using Kind = MenuCommand::Kind;
+
 // "No speakers found", unless players answered but refuse control.
 MenuEntry nothing_found(const MenuSnapshot& snap) {
     if (snap.targets.empty() && snap.refusing_players > 0) return MenuEntry::disabled(kUpnpOffAdvice);
@@ -41,7 +44,7 @@ Menu target_entries(const MenuSnapshot& snap, bool speakers) {
     for (const auto& target : snap.targets) {
         if (target.is_speaker != speakers) continue;
         bool checked = snap.active_target_id && *snap.active_target_id == target.id;
-        entries.push_back(MenuEntry::radio(target.name, "target:" + target.id, checked));
+        entries.push_back(MenuEntry::radio(target.name, menu_id(Kind::select_target, target.id), checked));
     }
     return entries;
 }
@@ -52,10 +55,10 @@ MenuEntry favorites_submenu(const MenuSnapshot& snap) {
         entries.push_back(MenuEntry::disabled("No favorites"));
     } else {
         entries.reserve(snap.favorites.size() + 2);
-        entries.push_back(MenuEntry::action("Shuffle Favorite", "shuffle_favorite"));
+        entries.push_back(MenuEntry::action("Shuffle Favorite", menu_id(Kind::shuffle_favorite)));
         entries.push_back(MenuEntry::separator());
         for (const auto& favorite : snap.favorites) {
-            entries.push_back(MenuEntry::action(favorite.title, "favorite:" + favorite.id));
+            entries.push_back(MenuEntry::action(favorite.title, menu_id(Kind::play_favorite, favorite.id)));
         }
     }
     return MenuEntry::submenu("Favorites", std::move(entries));
@@ -64,13 +67,13 @@ MenuEntry favorites_submenu(const MenuSnapshot& snap) {
 MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
     std::string title = snap.volume < 0 ? std::string("Volume") : fmt::format("Volume ({}%)", snap.volume);
     Menu entries;
-    entries.push_back(MenuEntry::checkbox("Mute", "mute", snap.muted, has_active));
+    entries.push_back(MenuEntry::checkbox("Mute", menu_id(Kind::mute), snap.muted, has_active));
     entries.push_back(MenuEntry::separator());
-    entries.push_back(MenuEntry::action(fmt::format("+ {}%", kVolumeStep), "vol:up", has_active));
-    entries.push_back(MenuEntry::action(fmt::format("- {}%", kVolumeStep), "vol:down", has_active));
+    entries.push_back(MenuEntry::action(fmt::format("+ {}%", kVolumeStep), menu_id(Kind::change_volume, "up"), has_active));
+    entries.push_back(MenuEntry::action(fmt::format("- {}%", kVolumeStep), menu_id(Kind::change_volume, "down"), has_active));
     entries.push_back(MenuEntry::separator());
     for (int preset : kVolumePresets) {
-        entries.push_back(MenuEntry::radio(fmt::format("{}%", preset), fmt::format("vol:{}", preset),
+        entries.push_back(MenuEntry::radio(fmt::format("{}%", preset), menu_id(Kind::change_volume, std::to_string(preset)),
                                            snap.volume == preset, has_active));
     }
     return MenuEntry::submenu(std::move(title), std::move(entries));
@@ -80,13 +83,13 @@ MenuEntry settings_submenu(const MenuSnapshot& snap) {
     const config::AppConfig& c = snap.config;
     return MenuEntry::submenu(
         "Settings", {
-                        MenuEntry::action("Refresh", "refresh"),
+                        MenuEntry::action("Refresh", menu_id(Kind::refresh)),
                         MenuEntry::separator(),
-                        MenuEntry::checkbox("Show Speaker Name", "show_speaker_name", c.show_speaker_name),
-                        MenuEntry::checkbox("Show Volume", "show_volume", c.show_volume),
-                        MenuEntry::checkbox("Invert Scroll", "invert_scroll", c.invert_scroll),
-                        MenuEntry::checkbox("Media Keys", "media_keys", c.media_keys),
-                        MenuEntry::checkbox("Launch at Login", "launch_at_login", c.launch_at_login),
+                        MenuEntry::checkbox("Show Speaker Name", menu_id(Kind::show_speaker_name), c.show_speaker_name),
+                        MenuEntry::checkbox("Show Volume", menu_id(Kind::show_volume), c.show_volume),
+                        MenuEntry::checkbox("Invert Scroll", menu_id(Kind::invert_scroll), c.invert_scroll),
+                        MenuEntry::checkbox("Media Keys", menu_id(Kind::media_keys), c.media_keys),
+                        MenuEntry::checkbox("Launch at Login", menu_id(Kind::launch_at_login), c.launch_at_login),
                     });
 }
 
@@ -97,13 +100,13 @@ Menu build_menu(const MenuSnapshot& snap) {
     if (snap.transport_state == sonos::TransportState::unknown && snap.targets.empty()) {
         menu.push_back(nothing_found(snap));
         menu.push_back(MenuEntry::separator());
-        menu.push_back(MenuEntry::action("Refresh", "refresh"));
+        menu.push_back(MenuEntry::action("Refresh", menu_id(Kind::refresh)));
         menu.push_back(MenuEntry::quit());
         return menu;
     }
 
     const bool has_active = snap.active_target_id.has_value();
-    menu.push_back(MenuEntry::action(snap.transport_state == sonos::TransportState::playing ? "Pause" : "Play", "toggle_play_pause",
+    menu.push_back(MenuEntry::action(snap.transport_state == sonos::TransportState::playing ? "Pause" : "Play", menu_id(Kind::toggle_play_pause),
                                      has_active));
     menu.push_back(MenuEntry::separator());
     if (!has_active && !snap.targets.empty()) {
@@ -122,7 +125,7 @@ Menu build_menu(const MenuSnapshot& snap) {
     menu.push_back(MenuEntry::separator());
     menu.push_back(settings_submenu(snap));
     menu.push_back(MenuEntry::separator());
-    menu.push_back(MenuEntry::action("About Trellin", "about"));
+    menu.push_back(MenuEntry::action("About Trellin", menu_id(Kind::about)));
     menu.push_back(MenuEntry::quit());
     return menu;
 }

@@ -2,6 +2,7 @@
 
 #include "app/menu_actions.h"
 #include "app/menu_builder.h"
+#include "app/menu_command.h"
 #include "log/log.h"
 
 namespace trellin::app {
@@ -10,7 +11,7 @@ void init(AppHandle app) {
     platform::Shell& shell = app->shell();
     if (!shell.has_status_item(kStatusItem)) return;
     platform::StatusItemHandlers handlers{
-        .left_click = [app] { handle_menu_event(app, "toggle_play_pause"); },
+        .left_click = [app] { handle_menu_event(app, menu_id(MenuCommand::Kind::toggle_play_pause)); },
         .build_menu = [app] { return build_menu(take_menu_snapshot(app->state())); },
         .menu_event = [app](std::string id) { handle_menu_event(app, std::move(id)); },
     };

@@ -1,0 +1,43 @@
+#pragma once
+// Menu item ids and what they ask for. The ids are the program's stable
+// vocabulary ("toggle_play_pause", "target:{id}", "vol:{rest}", ...); this is
+// the one place that writes and reads them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trellin::app {
+
+struct MenuCommand {
+    enum class Kind {
+        toggle_play_pause,
+        select_target,     // argument: the target id
+        play_favorite,     // argument: the favorite id
+        shuffle_favorite,
+        change_volume,     // argument: "up", "down" or a number (see requested_volume)
+        mute,
+        refresh,
+        about,
+        show_speaker_name,
+        show_volume,
+        invert_scroll,
+        media_keys,
+        launch_at_login,
+    };
+
+    Kind kind;
+    std::string argument;
+
+    bool operator==(const MenuCommand&) const = default;
+};
+
+// The id a menu entry carries for the command.
+std::string menu_id(const MenuCommand& command);
+inline std::string menu_id(MenuCommand::Kind kind, std::string argument = {}) {
+    return menu_id(MenuCommand{kind, std::move(argument)});
+}
+
+// The command an id names; nullopt for an id the program never hands out.
+std::optional<MenuCommand> parse_menu_id(std::string_view id);
+
+}  // namespace trellin::app

@@ -1,0 +1,50 @@
+#include "app/menu_command.h"
+
+#include <gtest/gtest.h>
+
+namespace trellin::app {
+namespace {
+
+using Kind = MenuCommand::Kind;
+
+TEST(MenuCommand, EveryIdRoundTripsByteForByte) {
+    struct Case {
+        const char* id;
+        MenuCommand command;
+    };
+    const Case cases[] = {
+        {"toggle_play_pause", {Kind::toggle_play_pause, ""}},
+        {"target:group:RINCON_000E58A0123401400", {Kind::select_target, "group:RINCON_000E58A0123401400"}},
+        {"target:speaker:RINCON_1", {Kind::select_target, "speaker:RINCON_1"}},
+        {"favorite:FV:2/13", {Kind::play_favorite, "FV:2/13"}},
+        {"shuffle_favorite", {Kind::shuffle_favorite, ""}},
+        {"vol:up", {Kind::change_volume, "up"}},
+        {"vol:down", {Kind::change_volume, "down"}},
+        {"vol:25", {Kind::change_volume, "25"}},
+        {"mute", {Kind::mute, ""}},
+        {"refresh", {Kind::refresh, ""}},
+        {"about", {Kind::about, ""}},
+        {"show_speaker_name", {Kind::show_speaker_name, ""}},
+        {"show_volume", {Kind::show_volume, ""}},
+        {"invert_scroll", {Kind::invert_scroll, ""}},
+        {"media_keys", {Kind::media_keys, ""}},
+        {"launch_at_login", {Kind::launch_at_login, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(parse_menu_id(c.id), c.command);
+        EXPECT_EQ(menu_id(c.command), c.id);
+    }
+}
+
+TEST(MenuCommand, IdsTheProgramNeverHandsOutAreRefused) {
+    for (const char* id : {"", "Mute", "mute ", "target", "quit", "toggle_play_pause\n", "vol"}) {
+        EXPECT_FALSE(parse_menu_id(id).has_value()) << id;
+    }
+    // An argument is whatever follows the prefix; its meaning is the action's business.
+    EXPECT_EQ(parse_menu_id("vol:abc"), (MenuCommand{Kind::change_volume, "abc"}));
+    EXPECT_EQ(parse_menu_id("target:"), (MenuCommand{Kind::select_target, ""}));
+}
+
+}  // namespace
+}  // namespace trellin::app
