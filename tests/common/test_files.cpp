@@ -1,5 +1,6 @@
 #include "common/atomic_file.h"
 #include "common/xdg_dirs.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -95,22 +96,6 @@ TEST_F(FilesTest, StaleTemporariesAreRemovedRecentOnesKept) {
     EXPECT_TRUE(fs::exists(other)) << "not ours";
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
     struct Case {
@@ -123,22 +108,22 @@ TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
         {"", "/home/u/.cache"},
         {nullptr, "/home/u/.cache"},
     };
-    ScopedEnv home("HOME", "/home/u");
+    test::ScopedEnv home("HOME", "/home/u");
     for (const auto& c : cases) {
-        ScopedEnv var("XDG_CACHE_HOME", c.value);
+        test::ScopedEnv var("XDG_CACHE_HOME", c.value);
         auto dir = xdg::cache_home();
         ASSERT_TRUE(dir);
         EXPECT_EQ(*dir, fs::path(c.expected)) << (c.value ? c.value : "(unset)");
     }
-    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    test::ScopedEnv data("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(xdg::config_home().value(), fs::path("/home/u/.config"));
     EXPECT_EQ(xdg::data_home().value(), fs::path("/home/u/.local/share"));
 }
 
 TEST(XdgDirs, WithoutHomeThePasswordDatabaseAnswers) {
-    ScopedEnv home("HOME", nullptr);
-    ScopedEnv var("XDG_CONFIG_HOME", nullptr);
+    test::ScopedEnv home("HOME", nullptr);
+    test::ScopedEnv var("XDG_CONFIG_HOME", nullptr);
     auto dir = xdg::config_home();
     ASSERT_TRUE(dir) << dir.error().message;
     EXPECT_TRUE(dir->is_absolute());

@@ -1,5 +1,6 @@
 #include "config/settings.h"
 #include "log/log.h"
+#include "support/scoped_env.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -151,26 +152,10 @@ TEST(Serialize, InvalidUtf8IdDoesNotThrow) {
 
 // ---------------------------------------------------------------- location
 
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    void set(const std::string& value) { ::setenv(name_, value.c_str(), 1); }
-    void unset() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(ConfigPath, Locations) {
-    ScopedEnv xdg("XDG_CONFIG_HOME");
-    ScopedEnv home("HOME");
+    test::ScopedEnv xdg("XDG_CONFIG_HOME");
+    test::ScopedEnv home("HOME");
     home.set("/home/someone");
 
     xdg.set("/tmp/xdg-config");
@@ -220,7 +205,7 @@ protected:
     }
     fs::path dir() const { return root_ / "trellin"; }
 
-    ScopedEnv xdg_{"XDG_CONFIG_HOME"};
+    test::ScopedEnv xdg_{"XDG_CONFIG_HOME"};
     fs::path root_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/linux/autostart.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -37,23 +38,9 @@ private:
     fs::path path_;
 };
 
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-    }
-    ~EnvGuard() {
-        if (saved_) ::setenv(name_, saved_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 TEST(Autostart, FileFollowsXdgConfigHome) {
-    EnvGuard config("XDG_CONFIG_HOME"), home("HOME");
+    test::ScopedEnv config("XDG_CONFIG_HOME"), home("HOME");
     ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
     EXPECT_EQ(autostart_file().value(), fs::path("/tmp/cfg/autostart/trellin.desktop"));
     ::setenv("HOME", "/home/u", 1);
