@@ -23,6 +23,7 @@ namespace {
 platform::Image decode_or_die(TrayImage image) {
     auto decoded = decode_png(tray_png(image));
     if (!decoded) fatal("invalid icon");
+    decoded->icon_name = tray_icon_name(image);
     return std::move(*decoded);
 }
 

@@ -40,6 +40,16 @@ std::span<const unsigned char> tray_png(TrayImage image) {
     return {};
 }
 
+std::string tray_icon_name(TrayImage image) {
+    switch (image) {
+    case TrayImage::no_connection: return "trellin-no-connection-symbolic";
+    case TrayImage::speaker: return "trellin-speaker-symbolic";
+    case TrayImage::pause: return "trellin-pause-symbolic";
+    case TrayImage::play: return "trellin-play-symbolic";
+    }
+    return {};
+}
+
 std::span<const unsigned char> logo_png() { return {trellin_logo_png, trellin_logo_png_size}; }
 
 Result<platform::Image> decode_png(std::span<const unsigned char> png) {

@@ -5,6 +5,7 @@
 #include "platform/shell.h"
 
 #include <span>
+#include <string>
 
 namespace trellin::app {
 
@@ -12,6 +13,9 @@ enum class TrayImage { no_connection, speaker, pause, play };
 
 // The PNG bytes of one tray image.
 std::span<const unsigned char> tray_png(TrayImage image);
+// The themed (symbolic) icon that draws the same picture, for desktops that
+// colour tray icons themselves: "trellin-speaker-symbolic", ...
+std::string tray_icon_name(TrayImage image);
 // The PNG bytes of the logo.
 std::span<const unsigned char> logo_png();
 

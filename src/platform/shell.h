@@ -22,6 +22,10 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    // The themed icon drawing the same thing, if there is one (for example
+    // "trellin-speaker-symbolic"): shells whose desktop draws themed icons in
+    // its own colours show that, and the pixels where it is missing.
+    std::string icon_name;
     bool operator==(const Image&) const = default;
 };
 

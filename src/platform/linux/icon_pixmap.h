@@ -16,12 +16,17 @@ struct IconPixmap {
     bool operator==(const IconPixmap&) const = default;
 };
 
-// The neutral light grey that template images are drawn in: legible on the dark
-// panels most desktops use, and still visible on light ones.
-inline constexpr std::uint8_t template_grey = 0xDC;
+// A template image's drawing is shown dark inside a light outline, so that it
+// reads on light panels (the dark glyph) and on dark ones (the light rim)
+// alike: the pixmap is only the fallback for hosts that draw no themed icon,
+// and it cannot know the panel's colour.
+inline constexpr std::uint8_t template_glyph[3] = {0x2E, 0x34, 0x36};
+inline constexpr std::uint8_t template_outline[3] = {0xF6, 0xF5, 0xF4};
+// The outline's width in pixels of a 44-pixel image; it scales with the image.
+inline constexpr double template_outline_width_44 = 2.5;
 
 // Converts a decoded image. A template image keeps only its alpha channel (the
-// drawing), coloured template_grey; any other image keeps its colours.
+// drawing), drawn as above; any other image keeps its colours.
 // Fails when the pixel buffer does not match the stated size.
 Result<IconPixmap> to_icon_pixmap(const Image& image, bool template_image);
 
