@@ -1,11 +1,32 @@
 #include "platform/linux/scroll_notches.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <cstdlib>
 
 namespace trellin::platform::linux_shell {
 namespace {
+
+struct HostScroll {
+    std::string_view process;
+    ScrollRule rule;
+};
+
+// What each host really sends for one notch of a plain wheel (seen with the
+// debug log of raw Scroll calls; docs/desktops.md has the walk-through).
+constexpr std::array host_rules{
+    // KDE Plasma's system tray: Qt's angle delta, 120 a notch, fractions of
+    // it from fine-resolution wheels and touchpads; positive = up.
+    HostScroll{"plasmashell", {"Qt (Plasma)", 120.0, true}},
+    // GNOME Shell's AppIndicator extension: 1 a notch, positive = down.
+    HostScroll{"gnome-shell", {"GNOME Shell", 1.0, false}},
+    // waybar: a smooth and a discrete scroll event for each notch, each sent
+    // as its own call of 1: two calls a notch; positive = down.
+    HostScroll{"waybar", {"waybar", 2.0, false}},
+    // xfce4-panel's status tray runs in the plugin wrapper (its comm is
+    // "panel-<n>-systray"): GTK's 1 a notch, positive = down.
+    HostScroll{"wrapper-2.0", {"xfce4-panel", 1.0, false}},
+};
 
 bool is_vertical(std::string_view orientation) {
     constexpr std::string_view vertical = "vertical";
@@ -16,21 +37,19 @@ bool is_vertical(std::string_view orientation) {
 
 }  // namespace
 
-std::vector<double> scroll_to_core_deltas(int delta, std::string_view orientation) {
-    if (!is_vertical(orientation) || delta == 0) return {};
-    const long long magnitude = std::llabs(static_cast<long long>(delta));
-    long long notches = 0;
-    bool wheel_down = false;
-    if (magnitude >= 120) {
-        notches = magnitude / 120;
-        wheel_down = delta < 0;  // Qt: positive is up
-    } else {
-        notches = magnitude;
-        wheel_down = delta > 0;  // GTK: positive is down
+const ScrollRule& scroll_rule_for(std::string_view process) {
+    for (const auto& host : host_rules) {
+        if (host.process == process) return host.rule;
     }
-    notches = std::min<long long>(notches, max_notches_per_scroll);
-    return std::vector<double>(static_cast<std::size_t>(notches),
-                               wheel_down ? core_delta_per_notch : -core_delta_per_notch);
+    return gtk_scroll_rule;
+}
+
+double scroll_to_core_delta(const ScrollRule& rule, int delta, std::string_view orientation) {
+    if (!is_vertical(orientation) || delta == 0) return 0.0;
+    double notches = static_cast<double>(delta) / rule.units_per_notch;
+    notches = std::clamp(notches, -max_notches_per_scroll, max_notches_per_scroll);
+    const double down = rule.positive_is_up ? -notches : notches;
+    return down * core_delta_per_notch;
 }
 
 }  // namespace trellin::platform::linux_shell
