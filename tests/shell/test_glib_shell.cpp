@@ -112,5 +112,31 @@ TEST_F(GlibShellTest, StatusItemIsCreatedOnceAndFoundById) {
     EXPECT_TRUE(result);
 }
 
+TEST_F(GlibShellTest, StatusItemThatCannotBeExportedFailsCreation) {
+    // Something else holds the item's object on this connection already.
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.kde.StatusNotifierItem'/></node>", nullptr);
+    static const GDBusInterfaceVTable vtable{};
+    guint taken = g_dbus_connection_register_object(bus_, "/StatusNotifierItem", node->interfaces[0], &vtable,
+                                                    nullptr, nullptr, nullptr);
+    ASSERT_NE(taken, 0u);
+    const Image image{1, 1, {0, 0, 0, 255}};
+    auto result = shell_->run(
+        [&]() -> Result<> {
+            auto created = shell_->create_status_item("main", image, true);
+            EXPECT_FALSE(created);
+            if (!created) {
+                EXPECT_EQ(created.error().message.rfind("cannot export the tray icon on the session bus: ", 0), 0u)
+                    << created.error().message;
+            }
+            EXPECT_FALSE(shell_->has_status_item("main"));
+            return created;
+        },
+        [] {});
+    EXPECT_FALSE(result) << "start-up fails, so the program ends with status 101";
+    g_dbus_connection_unregister_object(bus_, taken);
+    g_dbus_node_info_unref(node);
+}
+
 }  // namespace
 }  // namespace trellin::platform::linux_shell

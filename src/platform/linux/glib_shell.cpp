@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/icon_pixmap.h"
+#include "platform/linux/icon_theme.h"
 #include "platform/linux/scroll_notches.h"
 #include "platform/linux/url_policy.h"
 
@@ -37,6 +38,8 @@ GlibShell::GlibShell(GDBusConnection* bus)
     // is_main_thread() holds there before the loop runs too.
     g_main_context_acquire(g_main_context_default());
     about_ = std::make_unique<AboutWindow>(bus_, find_about_program());
+    theme_path_ = find_icon_theme_path();
+    peers_ = std::make_unique<BusPeers>(bus_);
 }
 
 GlibShell::~GlibShell() {
@@ -44,6 +47,7 @@ GlibShell::~GlibShell() {
     mpris_.reset();
     item_.reset();
     menu_.reset();
+    peers_.reset();
     about_.reset();
     g_main_loop_unref(loop_);
     g_object_unref(bus_);
@@ -112,23 +116,50 @@ bool GlibShell::post_to_main(std::function<void()> task) {
 Result<> GlibShell::create_status_item(const std::string& id, const Image& image, bool template_image) {
     if (!is_main_thread()) return fail("create_status_item must run on the main thread");
     if (item_) return fail("a status item exists already (" + item_id_ + ")");
-    auto pixmap = to_icon_pixmap(image, template_image);
-    if (!pixmap) return std::unexpected(pixmap.error());
+    auto icon = item_icon(image, template_image);
+    if (!icon) return std::unexpected(icon.error());
 
-    menu_ = std::make_unique<DbusMenu>(menu_path);
+    auto menu = std::make_unique<DbusMenu>(menu_path);
     StatusNotifierItem::Handlers handlers;
     handlers.activate = [this] {
         if (handlers_.left_click) handlers_.left_click();
     };
     handlers.context_menu = [this] { menu_->rebuild(); };
-    handlers.scroll = [this](int delta, const std::string& orientation) {
-        if (!scrolled_) return;
-        for (double d : scroll_to_core_deltas(delta, orientation)) scrolled_(d);
+    handlers.scroll = [this](int delta, const std::string& orientation, const std::string& sender) {
+        peers_->lookup(sender, [this, delta, orientation, sender](const PeerProcess& host) {
+            on_scroll(host, sender, delta, orientation);
+        });
     };
-    item_ = std::make_unique<StatusNotifierItem>(bus_, std::move(*pixmap), menu_path, std::move(handlers));
+    auto item = StatusNotifierItem::create(bus_, std::move(*icon), theme_path_ ? theme_path_->string() : "",
+                                           menu_path, std::move(handlers));
+    if (!item) return std::unexpected(item.error());
+    menu_ = std::move(menu);
+    item_ = std::move(*item);
     item_id_ = id;
     template_image_ = template_image;
     return {};
+}
+
+Result<ItemIcon> GlibShell::item_icon(const Image& image, bool template_image) const {
+    auto pixmap = to_icon_pixmap(image, template_image);
+    if (!pixmap) return std::unexpected(pixmap.error());
+    // A name the host cannot find would show as a broken icon: names only
+    // from our own icon folder.
+    std::string name;
+    if (theme_path_ && !image.icon_name.empty() && theme_has_icon(*theme_path_, image.icon_name)) name = image.icon_name;
+    return ItemIcon{std::move(name), std::move(*pixmap)};
+}
+
+void GlibShell::on_scroll(const PeerProcess& host, const std::string& sender, int delta,
+                          const std::string& orientation) {
+    // The name a process gave itself first (Python tests pose as hosts so),
+    // then its executable's (xfce's plugin wrapper).
+    const ScrollRule* rule = &scroll_rule_for(host.comm);
+    if (rule == &gtk_scroll_rule) rule = &scroll_rule_for(host.exe);
+    const double core_delta = scroll_to_core_delta(*rule, delta, orientation);
+    logger()->debug("Scroll({}, {}) from {} ({}, {}): {} rule, core delta {}", delta, orientation, sender,
+                    host.comm.empty() ? "?" : host.comm, host.exe.empty() ? "?" : host.exe, rule->name, core_delta);
+    if (core_delta != 0.0 && scrolled_) scrolled_(core_delta);
 }
 
 bool GlibShell::has_status_item(const std::string& id) const { return item_ && id == item_id_; }
@@ -139,9 +170,9 @@ Result<> GlibShell::set_status_image(const std::string& id, const Image& image) 
         return {};
     }
     if (!has_status_item(id)) return fail("no status item " + id);
-    auto pixmap = to_icon_pixmap(image, template_image_);
-    if (!pixmap) return std::unexpected(pixmap.error());
-    item_->set_icon(std::move(*pixmap));
+    auto icon = item_icon(image, template_image_);
+    if (!icon) return std::unexpected(icon.error());
+    item_->set_icon(std::move(*icon));
     return {};
 }
 
@@ -165,6 +196,14 @@ bool GlibShell::set_status_handlers(const std::string& id, StatusItemHandlers ha
     actions.quit = [this] { quit(); };
     menu_->set_source(handlers_.build_menu, std::move(actions));
     return true;
+}
+
+void GlibShell::menu_changed(const std::string& id) {
+    if (!is_main_thread()) {
+        post_to_main([this, id] { menu_changed(id); });
+        return;
+    }
+    if (has_status_item(id) && menu_) menu_->schedule_rebuild();
 }
 
 bool GlibShell::set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) {

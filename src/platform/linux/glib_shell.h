@@ -3,13 +3,16 @@
 // the desktop sees on the session bus (tray item, menu, media player). The
 // About window is a companion program; this process loads no GUI toolkit.
 #include "platform/linux/about_window.h"
+#include "platform/linux/bus_peer.h"
 #include "platform/linux/dbus_menu.h"
 #include "platform/linux/mpris.h"
 #include "platform/linux/status_notifier_item.h"
 #include "platform/shell.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <gio/gio.h>
 
@@ -33,6 +36,7 @@ public:
     Result<> set_status_title(const std::string& id, const std::string& title) override;
     bool set_status_handlers(const std::string& id, StatusItemHandlers handlers) override;
     bool set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) override;
+    void menu_changed(const std::string& id) override;
 
     bool has_window(const std::string& label) const override;
     Result<> show_window(const std::string& label) override;
@@ -54,6 +58,8 @@ public:
 private:
     void quit_now();
     Mpris& mpris();
+    Result<ItemIcon> item_icon(const Image& image, bool template_image) const;
+    void on_scroll(const PeerProcess& host, const std::string& sender, int delta, const std::string& orientation);
 
     GDBusConnection* bus_;
     GMainLoop* loop_;
@@ -63,10 +69,12 @@ private:
 
     std::string item_id_;
     bool template_image_ = true;
+    std::optional<std::filesystem::path> theme_path_;  // the folder of our themed icons
     std::unique_ptr<DbusMenu> menu_;
     std::unique_ptr<StatusNotifierItem> item_;
     StatusItemHandlers handlers_;
     std::function<void(double)> scrolled_;
+    std::unique_ptr<BusPeers> peers_;  // which host sent a Scroll
 
     std::unique_ptr<AboutWindow> about_;
     std::unique_ptr<Mpris> mpris_;

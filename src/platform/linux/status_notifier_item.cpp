@@ -61,22 +61,40 @@ GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"),
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, IconPixmap icon, std::string menu_path,
-                                       Handlers handlers)
+Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus, ItemIcon icon,
+                                                                         std::string theme_path,
+                                                                         std::string menu_path, Handlers handlers) {
+    std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(bus, std::move(icon), std::move(theme_path),
+                                                                    std::move(menu_path), std::move(handlers)));
+    if (auto exported = item->export_object(); !exported) return std::unexpected(exported.error());
+    item->start_looking_for_watcher();
+    return item;
+}
+
+StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, ItemIcon icon, std::string theme_path,
+                                       std::string menu_path, Handlers handlers)
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
       icon_(std::move(icon)),
+      theme_path_(std::move(theme_path)),
       menu_path_(std::move(menu_path)),
       handlers_(std::move(handlers)),
       bus_name_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1"),
-      cancellable_(g_cancellable_new()) {
+      cancellable_(g_cancellable_new()) {}
+
+Result<> StatusNotifierItem::export_object() {
     static const GDBusInterfaceVTable vtable = {&StatusNotifierItem::on_method_call,
                                                 &StatusNotifierItem::on_get_property, nullptr, {}};
     GError* error = nullptr;
     object_id_ = g_dbus_connection_register_object(bus_, item_path, interface_info(), &vtable, this, nullptr, &error);
     if (object_id_ == 0) {
-        logger()->error("cannot export the tray item: {}", error ? error->message : "unknown error");
+        std::string message = error ? error->message : "unknown error";
         g_clear_error(&error);
+        return fail("cannot export the tray icon on the session bus: " + message);
     }
+    return {};
+}
+
+void StatusNotifierItem::start_looking_for_watcher() {
     own_id_ = g_bus_own_name_on_connection(bus_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                            &StatusNotifierItem::on_name_acquired,
                                            &StatusNotifierItem::on_name_lost, this, nullptr);
@@ -97,7 +115,7 @@ StatusNotifierItem::~StatusNotifierItem() {
     g_object_unref(bus_);
 }
 
-void StatusNotifierItem::set_icon(IconPixmap icon) {
+void StatusNotifierItem::set_icon(ItemIcon icon) {
     if (icon == icon_) return;
     icon_ = std::move(icon);
     emit("NewIcon", nullptr);
@@ -121,8 +139,9 @@ void StatusNotifierItem::emit(const char* signal, GVariant* params) {
 GVariant* StatusNotifierItem::pixmap_variant() const {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon_.argb.data(), icon_.argb.size(), 1);
-    g_variant_builder_add(&builder, "(ii@ay)", icon_.width, icon_.height, bytes);
+    const IconPixmap& pixmap = icon_.pixmap;
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.argb.data(), pixmap.argb.size(), 1);
+    g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
     return g_variant_builder_end(&builder);
 }
 
@@ -131,7 +150,7 @@ GVariant* StatusNotifierItem::tooltip_variant() const {
     return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), title.c_str(), "");
 }
 
-void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                         const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
                                         gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
@@ -146,7 +165,7 @@ void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gc
         gint32 delta = 0;
         const gchar* orientation = "";
         g_variant_get(params, "(i&s)", &delta, &orientation);
-        if (self->handlers_.scroll) self->handlers_.scroll(delta, orientation);
+        if (self->handlers_.scroll) self->handlers_.scroll(delta, orientation, sender ? sender : "");
     }
     // SecondaryActivate (middle click) and ProvideXdgActivationToken: nothing to do.
 }
@@ -159,8 +178,9 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
     if (name == "Id" || name == "Title") return g_variant_new_string("Trellin");
     if (name == "Status") return g_variant_new_string("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
-    if (name == "IconThemePath" || name == "IconName" || name == "OverlayIconName" ||
-        name == "AttentionIconName" || name == "AttentionMovieName") {
+    if (name == "IconThemePath") return g_variant_new_string(self->theme_path_.c_str());
+    if (name == "IconName") return g_variant_new_string(self->icon_.name.c_str());
+    if (name == "OverlayIconName" || name == "AttentionIconName" || name == "AttentionMovieName") {
         return g_variant_new_string("");
     }
     if (name == "IconPixmap") return self->pixmap_variant();

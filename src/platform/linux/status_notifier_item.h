@@ -3,31 +3,46 @@
 // org.kde.StatusNotifierItem-<pid>-1, object /StatusNotifierItem, registered
 // with org.kde.StatusNotifierWatcher whenever a watcher (a panel) is present.
 // Main thread only.
+#include "common/result.h"
 #include "platform/linux/icon_pixmap.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gio/gio.h>
 
 namespace trellin::platform::linux_shell {
 
+// What the item shows: a themed icon that hosts draw in their own colours,
+// and the pixmap for hosts without icon themes.
+struct ItemIcon {
+    std::string name;  // empty: the pixmap only
+    IconPixmap pixmap;
+    bool operator==(const ItemIcon&) const = default;
+};
+
 class StatusNotifierItem {
 public:
     struct Handlers {
         std::function<void()> activate;                 // primary click
         std::function<void()> context_menu;             // the host asks for the menu
-        std::function<void(int delta, const std::string& orientation)> scroll;
+        // `sender` is the unique bus name of the caller (the host).
+        std::function<void(int delta, const std::string& orientation, const std::string& sender)> scroll;
     };
 
     // Exports the item and starts looking for a watcher. `menu_path` is the
-    // dbusmenu object the host should show.
-    StatusNotifierItem(GDBusConnection* bus, IconPixmap icon, std::string menu_path, Handlers handlers);
+    // dbusmenu object the host should show; `theme_path` the folder holding
+    // the themed icons (empty: the standard icon folders). Fails when the
+    // item cannot be exported on the bus.
+    static Result<std::unique_ptr<StatusNotifierItem>> create(GDBusConnection* bus, ItemIcon icon,
+                                                              std::string theme_path, std::string menu_path,
+                                                              Handlers handlers);
     ~StatusNotifierItem();
     StatusNotifierItem(const StatusNotifierItem&) = delete;
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
-    void set_icon(IconPixmap icon);
+    void set_icon(ItemIcon icon);
     // Empty text: no label, and the tooltip names the program.
     void set_label(const std::string& text);
 
@@ -35,6 +50,11 @@ public:
     bool registered() const { return registered_; }
 
 private:
+    StatusNotifierItem(GDBusConnection* bus, ItemIcon icon, std::string theme_path, std::string menu_path,
+                       Handlers handlers);
+    Result<> export_object();
+    void start_looking_for_watcher();
+
     static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                                GVariant* params, GDBusMethodInvocation* invocation, gpointer self);
     static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -53,7 +73,8 @@ private:
     void try_register();
 
     GDBusConnection* bus_;
-    IconPixmap icon_;
+    ItemIcon icon_;
+    std::string theme_path_;
     std::string menu_path_;
     Handlers handlers_;
     std::string label_;
