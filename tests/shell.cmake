@@ -5,7 +5,7 @@ if(NOT TRELLIN_BUILD_SHELL)
 endif()
 
 trellin_test(test_shell
-  SOURCES shell/test_icon_pixmap.cpp shell/test_scroll_notches.cpp shell/test_autostart.cpp
+  SOURCES shell/test_icon_pixmap.cpp shell/test_scroll_notches.cpp shell/test_dbus_menu.cpp shell/test_icon_theme.cpp shell/test_autostart.cpp
           shell/test_menu_render.cpp shell/test_about_page.cpp shell/test_glib_shell.cpp
   LIBS trellin_linux trellin_about_page)
 
@@ -24,3 +24,10 @@ foreach(_class TrayTest WatcherTest StartupTest AboutTest)
   set_tests_properties(shell_e2e_${_class} PROPERTIES TIMEOUT 600
     ENVIRONMENT "TRELLIN_BUILD_DIR=${PROJECT_BINARY_DIR};TRELLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()
+
+# The tray in a real panel: xfce4-panel (light theme) on Xvfb. Screenshots
+# land in build/screenshots.
+add_test(NAME shell_e2e_XfcePanelTest
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/e2e/run.sh test_xfce_panel.py XfcePanelTest)
+set_tests_properties(shell_e2e_XfcePanelTest PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+  ENVIRONMENT "TRELLIN_BUILD_DIR=${PROJECT_BINARY_DIR};TRELLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -6,12 +6,10 @@ import json
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import time
 import urllib.request
-import zlib
 
 import gi
 
@@ -71,50 +69,12 @@ def registered_items():
         return []
 
 
-# --- PNG (8-bit RGBA, not interlaced: the tray images) ------------------------------
+# --- the tray's pictures -------------------------------------------------------------
 
-def png_alpha(path):
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunk = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunk)
-            assert (depth, colour, interlace) == (8, 6, 0), path
-        elif kind == b"IDAT":
-            idat += chunk
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride, bpp = width * 4, 4
-    rows, prev, i = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prev[x]
-            c = prev[x - bpp] if x >= bpp else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 0xFF
-            elif kind == 2:
-                line[x] = (line[x] + b) & 0xFF
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[x] = (line[x] + pred) & 0xFF
-        rows.append(bytes(line))
-        prev = line
-    pixels = b"".join(rows)
-    return width, height, pixels[3::4]
-
-
-TRAY_IMAGES = {name: png_alpha(os.path.join(SOURCE, "assets", "tray", name + ".png"))
-               for name in ("no_connection", "speaker", "pause", "play")}
+TRAY_IMAGES = ("no_connection", "speaker", "pause", "play")
+ICON_NAMES = {f"trellin-{name.replace('_', '-')}-symbolic": name for name in TRAY_IMAGES}
+# The fallback pixmap: a dark glyph inside a light outline.
+PIXMAP_GLYPH, PIXMAP_OUTLINE = (0x2E, 0x34, 0x36), (0xF6, 0xF5, 0xF4)
 
 
 # --- the simulated household ----------------------------------------------------------
@@ -243,18 +203,37 @@ class Tray:
     def scroll(self, delta, orientation="vertical"):
         self.item_call("Scroll", GLib.Variant("(is)", (delta, orientation)))
 
+    def scroll_as(self, host, delta, orientation="vertical"):
+        """Scroll from a connection of a process named `host`: the shell picks
+        each host's scroll rule by the caller's process name. Returns the
+        connection, which keeps its identity: keep the name until the effect
+        is seen, then close_as_host() it."""
+        set_process_name(host)
+        connection = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        connection.call_sync(self.name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Scroll",
+                             GLib.Variant("(is)", (delta, orientation)), None, Gio.DBusCallFlags.NO_AUTO_START,
+                             3000, None)
+        return connection
+
+    @staticmethod
+    def close_as_host(connection):
+        connection.close_sync(None)
+        set_process_name(_OWN_NAME)
+
     def icon(self):
-        """The name of the tray image whose alpha channel the item shows."""
+        """The tray image the item shows, by its themed icon's name."""
+        return ICON_NAMES.get(self.prop("IconName"))
+
+    def pixmap_colours(self):
+        """The fallback pixmap: its size and the colours of its opaque pixels."""
         pixmaps = self.prop("IconPixmap")
         assert len(pixmaps) >= 1
         width, height, argb = pixmaps[0]
-        alpha = bytes(argb[0::4])
-        colours = set(zip(argb[1::4], argb[2::4], argb[3::4]))
-        assert colours <= {(0xDC, 0xDC, 0xDC)}, "template images are drawn in light grey"
-        for name, (w, h, expected) in TRAY_IMAGES.items():
-            if (w, h) == (width, height) and expected == alpha:
-                return name
-        return None
+        opaque = {(argb[i + 1], argb[i + 2], argb[i + 3]) for i in range(0, len(argb), 4) if argb[i] == 0xFF}
+        return width, height, opaque
 
     # dbusmenu
     def menu_call(self, method, args, reply=None):
@@ -302,6 +281,18 @@ class Tray:
                 self.proc.wait()
         self.stderr.close()
         return self.proc.returncode
+
+
+_OWN_NAME = open("/proc/self/comm").read().strip()
+
+
+def set_process_name(name):
+    """What /proc/<pid>/comm shows for this process (its main thread)."""
+    import ctypes
+
+    libc = ctypes.CDLL(None)
+    PR_SET_NAME = 15
+    libc.prctl(PR_SET_NAME, name.encode()[:15], 0, 0, 0)
 
 
 def children_named(parent, name):

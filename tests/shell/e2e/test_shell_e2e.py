@@ -52,6 +52,14 @@ class TrayTest(unittest.TestCase):
         self.assertEqual(tray.prop("Menu"), "/MenuBar")
         self.assertIn(tray.icon(), ("no_connection", "speaker"))
         self.discovered()
+        theme = tray.prop("IconThemePath")
+        self.assertEqual(theme, os.path.join(os.path.realpath(harness.BUILD), "share", "icons"))
+        self.assertTrue(os.path.isfile(os.path.join(theme, "hicolor", "scalable", "status",
+                                                    tray.prop("IconName") + ".svg")))
+        width, height, opaque = tray.pixmap_colours()
+        self.assertEqual((width, height), (44, 44))
+        self.assertIn(harness.PIXMAP_GLYPH, opaque, "the fallback's glyph is dark")
+        self.assertIn(harness.PIXMAP_OUTLINE, opaque, "inside a light outline")
         self.assertEqual(tray.prop("XAyatanaLabel"), "")
         self.assertEqual(tray.prop("ToolTip")[2], "Trellin")
 
@@ -97,13 +105,17 @@ class TrayTest(unittest.TestCase):
         self.wait_request("Play", ip)
         wait_for(lambda: tray.icon() == "pause", what="the Pause image while playing")
 
-        # Qt host: +120 is one notch up; GTK host: +1 is one notch down.
-        sim.clear_requests()
-        tray.scroll(120, "vertical")
-        self.assertEqual(self.volume_sent(ip), 21, "one notch is one volume step")
-        sim.clear_requests()
-        tray.scroll(1, "Vertical")
-        self.assertEqual(self.volume_sent(ip), 20)
+        # Each host's rule, picked by the calling process: Plasma (Qt) sends
+        # +120 for one notch up, waybar two calls of -1, GTK hosts and any
+        # unknown caller +1 for one notch down.
+        for host, calls, expected in (("plasmashell", [120], 21), ("waybar", [-1, -1], 22),
+                                      ("python3", [1], 21)):
+            sim.clear_requests()
+            connection = None
+            for delta in calls:
+                connection = tray.scroll_as(host, delta, "Vertical")
+            self.assertEqual(self.volume_sent(ip), expected, f"one notch from {host} is one volume step")
+            tray.close_as_host(connection)
         sim.clear_requests()
         tray.scroll(120, "horizontal")
         time.sleep(0.6)
