@@ -31,3 +31,8 @@ add_test(NAME shell_e2e_XfcePanelTest
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/e2e/run.sh test_xfce_panel.py XfcePanelTest)
 set_tests_properties(shell_e2e_XfcePanelTest PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
   ENVIRONMENT "TRELLIN_BUILD_DIR=${PROJECT_BINARY_DIR};TRELLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+# What desktops find after `cmake --install`: the menu entry, its icon and the
+# tray's symbolic icons.
+add_test(NAME shell_install_layout
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/install_layout.sh ${PROJECT_BINARY_DIR})

@@ -350,6 +350,11 @@ class AboutTest(unittest.TestCase):
             window = wait_for(self.window, what="the window on screen")
             x, y, width, height = self.geometry(window)
             self.assertEqual((width, height), (340, 560))
+            # Desktops match the window to the installed trellin.desktop by its class.
+            wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
+            self.assertEqual(wm_class.strip(), 'WM_CLASS(STRING) = "trellin", "Trellin"')
+            with open(os.path.join(harness.SOURCE, "assets", "trellin.desktop")) as f:
+                self.assertIn("StartupWMClass=trellin\n", f.read())
 
             pixels = harness.screenshot(x, y, width, height)
             corner = pixels[(5 * width + 5) * 3:(5 * width + 5) * 3 + 3]

@@ -20,6 +20,7 @@ namespace trellin::about {
 namespace {
 
 constexpr const char* app_id = "com.vexlo.trellin.About";
+constexpr const char* window_class = "trellin";  // assets/trellin.desktop
 constexpr const char* bridge_handler = "trellin";
 constexpr int window_width = 340;
 constexpr int window_height = 560;
@@ -204,6 +205,13 @@ void on_quit_action(GSimpleAction*, GVariant*, gpointer data) { end_companion(st
 int run_about_app(int argc, char** argv) {
     Companion companion;
     if (const char* probe = std::getenv("TRELLIN_ABOUT_PROBE"); probe && *probe) companion.probe_file = probe;
+    // The window's class (X11 WM_CLASS "trellin", "Trellin") and Wayland
+    // application id are the installed trellin.desktop's name, so desktops
+    // show "Trellin" and its icon rather than "trellin-about". The bus name
+    // stays the companion's own: the tray owns the program's.
+    g_set_prgname(window_class);
+    g_set_application_name("Trellin");
+    gtk_window_set_default_icon_name(window_class);
     companion.app = gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(companion.app, "activate", G_CALLBACK(on_activate), &companion);
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
