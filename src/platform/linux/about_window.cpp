@@ -46,7 +46,12 @@ Result<> AboutWindow::show() {
         call_application("Activate", g_variant_new("(@a{sv})", g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
         return {};
     }
-    if (child_) return {};  // starting: it shows its window once up
+    if (child_) {
+        // Starting: it shows its window once up. Leaving (it has left the
+        // bus but not yet ended): start a new one once it has ended.
+        if (leaving_) show_after_exit_ = true;
+        return {};
+    }
     GError* error = nullptr;
     const char* argv[] = {program_.c_str(), nullptr};
     child_ = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error);
@@ -89,8 +94,10 @@ void AboutWindow::on_appeared(GDBusConnection*, const gchar*, const gchar*, gpoi
     static_cast<AboutWindow*>(self)->running_ = true;
 }
 
-void AboutWindow::on_vanished(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<AboutWindow*>(self)->running_ = false;
+void AboutWindow::on_vanished(GDBusConnection*, const gchar*, gpointer data) {
+    auto* self = static_cast<AboutWindow*>(data);
+    if (self->running_ && self->child_) self->leaving_ = true;
+    self->running_ = false;
 }
 
 void AboutWindow::on_exited(GObject* source, GAsyncResult* result, gpointer data) {
@@ -108,6 +115,11 @@ void AboutWindow::on_exited(GObject* source, GAsyncResult* result, gpointer data
     if (self->child_ == G_SUBPROCESS(source)) {
         g_object_unref(self->child_);
         self->child_ = nullptr;
+        self->leaving_ = false;
+        if (self->show_after_exit_) {
+            self->show_after_exit_ = false;
+            (void)self->show();
+        }
     }
 }
 
