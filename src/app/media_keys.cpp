@@ -40,7 +40,7 @@ void setup_media_keys(AppHandle app) {
     platform::Shell& shell = app->shell();
     auto log = log::get(kMediaKeysLogTarget);
     if (!shell.remote_commands_available()) {
-        log->warn("[media-keys] MPRemoteCommandCenter not available");
+        log->warn("[media-keys] {} not available", shell.facility_name(platform::Facility::remote_commands));
         return;
     }
     for (RemoteCommand command : {RemoteCommand::play, RemoteCommand::pause, RemoteCommand::toggle_play_pause,
@@ -48,7 +48,7 @@ void setup_media_keys(AppHandle app) {
         shell.register_remote_command(command, [app, command] { return handle_remote_command(app, command); });
     }
     update_now_playing(*app);
-    log->info("[media-keys] registered MPRemoteCommandCenter handlers");
+    log->info("[media-keys] registered {} handlers", shell.facility_name(platform::Facility::remote_commands));
 }
 
 boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand command) {

@@ -57,7 +57,9 @@ void setup_scroll_volume(AppHandle app) {
             apply_scroll_volume(app, steps);
         }
     });
-    if (installed) log::get(kLogTarget)->info("[scroll] event monitor installed");
+    if (installed) {
+        log::get(kLogTarget)->info("[scroll] {} installed", shell.facility_name(platform::Facility::scroll_monitor));
+    }
 }
 
 void apply_scroll_volume(AppHandle app, std::int32_t steps) {

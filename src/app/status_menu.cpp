@@ -16,7 +16,8 @@ void init(AppHandle app) {
         .menu_event = [app](std::string id) { handle_menu_event(app, std::move(id)); },
     };
     if (shell.set_status_handlers(kStatusItem, std::move(handlers))) {
-        log::get("trellin.native_menu")->info("[native-menu] right-click monitor installed");
+        log::get("trellin.native_menu")
+            ->info("[native-menu] {} installed", shell.facility_name(platform::Facility::menu_monitor));
     }
 }
 

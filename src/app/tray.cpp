@@ -23,8 +23,14 @@ namespace {
 platform::Image decode_or_die(TrayImage image) {
     auto decoded = decode_png(tray_png(image));
     if (!decoded) fatal("invalid icon");
-    decoded->icon_name = tray_icon_name(image);
     return std::move(*decoded);
+}
+
+// The status item's picture: the image, and the themed icon drawing the same.
+platform::Image status_icon(TrayImage image) {
+    platform::Image icon = decode_or_die(image);
+    icon.icon_name = tray_icon_name(image);
+    return icon;
 }
 
 struct IconInputs {
@@ -51,7 +57,7 @@ platform::Image tray_icon_image(sonos::TransportState transport_state, bool has_
 
 Result<> build_tray(App& app) {
     IconInputs in = read_icon_inputs(app.state());
-    auto image = tray_icon_image(in.transport_state, in.has_active_target, in.has_targets);
+    auto image = status_icon(choose_tray_image(in.transport_state, in.has_active_target, in.has_targets));
     return app.shell().create_status_item(kStatusItem, image, /*template_image=*/true);
 }
 
@@ -62,7 +68,7 @@ void update_tray_icon(App& app) {
     // A failed post means the loop is gone; nothing to show then.
     (void)shell->post_to_main([shell, choice] {
         if (!shell->has_status_item(kStatusItem)) return;
-        (void)shell->set_status_image(kStatusItem, decode_or_die(choice));
+        (void)shell->set_status_image(kStatusItem, status_icon(choice));
     });
     update_tray_title(app);
 }

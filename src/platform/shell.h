@@ -30,7 +30,13 @@ struct Image {
 };
 
 enum class RemoteCommand { play, pause, toggle_play_pause, next_track, previous_track };
+// no_such_content is never returned by the core; kept for a shell whose media
+// key service distinguishes it (macOS's MPRemoteCommandHandlerStatus).
 enum class CommandStatus { success = 0, no_such_content = 100, command_failed = 200 };
+
+// What a shell installs for the core, named in the core's log lines
+// ("[scroll] <name> installed").
+enum class Facility { remote_commands, menu_monitor, scroll_monitor };
 
 // Now Playing: 1 playing, 2 paused, 0 unknown (stopped included).
 enum class PlaybackState { unknown = 0, playing = 1, paused = 2 };
@@ -96,6 +102,8 @@ public:
     virtual Result<> hide_window(const std::string& label) = 0;
     // Page commands ("hide_window"): the handler returns false for a command it
     // does not know. Close requests: the handler returns true to veto the close.
+    // Invoked by shells whose window lives in their own process (headless, a
+    // macOS shell); the Linux About companion answers both itself.
     virtual void set_page_command_handler(
         std::function<bool(std::string_view command, std::string_view window)> handler) = 0;
     virtual void set_window_close_handler(std::function<bool(std::string_view window)> handler) = 0;
@@ -103,7 +111,18 @@ public:
     // --- facilities -----------------------------------------------------------
     virtual Result<> enable_launch_at_login() = 0;
     virtual Result<> disable_launch_at_login() = 0;
-    virtual Result<> open_url(const std::string& url) = 0;
+
+    // The name of what this shell installed for a facility, for the core's
+    // log lines. The default names are the macOS services the lines were
+    // first written with.
+    virtual std::string facility_name(Facility facility) const {
+        switch (facility) {
+        case Facility::remote_commands: return "MPRemoteCommandCenter";
+        case Facility::menu_monitor: return "right-click monitor";
+        case Facility::scroll_monitor: return "event monitor";
+        }
+        return {};
+    }
 
     // --- media keys and Now Playing -----------------------------------------------
     virtual bool remote_commands_available() const = 0;

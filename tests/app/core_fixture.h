@@ -58,10 +58,13 @@ inline sim::HouseholdSetup home_setup() {
 inline std::string group_id(const char* uuid) { return std::string("group:") + uuid; }
 inline std::string speaker_id(const char* uuid) { return std::string("speaker:") + uuid; }
 
+// What the status item shows for a tray image: its pixels and its themed icon.
 inline platform::Image image_of(TrayImage image) {
     auto decoded = decode_png(tray_png(image));
     EXPECT_TRUE(decoded);
-    return decoded ? *decoded : platform::Image{};
+    if (!decoded) return platform::Image{};
+    decoded->icon_name = tray_icon_name(image);
+    return *decoded;
 }
 
 // The first action entry with this id, anywhere in the menu.

@@ -139,8 +139,6 @@ TEST_F(HeadlessShellTest, WindowsAndFacilities) {
     EXPECT_FALSE(shell_.disable_launch_at_login());
     EXPECT_TRUE(shell_.launch_at_login());
 
-    EXPECT_TRUE(shell_.open_url("https://example.org/"));
-    EXPECT_EQ(shell_.opened_urls(), std::vector<std::string>{"https://example.org/"});
     EXPECT_EQ(shell_.count("enable_launch_at_login"), 1u);
 }
 

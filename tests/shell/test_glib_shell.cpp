@@ -104,7 +104,8 @@ TEST_F(GlibShellTest, StatusItemIsCreatedOnceAndFoundById) {
             EXPECT_TRUE(shell_->has_window("main"));
             EXPECT_FALSE(shell_->has_window("other"));
             EXPECT_FALSE(shell_->show_window("other"));
-            EXPECT_FALSE(shell_->open_url("file:///etc/passwd"));
+            EXPECT_EQ(shell_->facility_name(Facility::scroll_monitor), "StatusNotifierItem Scroll");
+            EXPECT_EQ(shell_->facility_name(Facility::remote_commands), "MPRIS");
             shell_->quit();
             return {};
         },

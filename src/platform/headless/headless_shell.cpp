@@ -209,13 +209,6 @@ Result<> HeadlessShell::disable_launch_at_login() {
     return {};
 }
 
-Result<> HeadlessShell::open_url(const std::string& url) {
-    std::lock_guard lock(mutex_);
-    record("open_url " + url);
-    opened_urls_.push_back(url);
-    return {};
-}
-
 // --- media keys and Now Playing ----------------------------------------------------
 
 bool HeadlessShell::remote_commands_available() const {
@@ -453,11 +446,6 @@ bool HeadlessShell::window_shown(const std::string& label) const {
 bool HeadlessShell::launch_at_login() const {
     std::lock_guard lock(mutex_);
     return launch_at_login_;
-}
-
-std::vector<std::string> HeadlessShell::opened_urls() const {
-    std::lock_guard lock(mutex_);
-    return opened_urls_;
 }
 
 bool HeadlessShell::running() const {

@@ -49,7 +49,6 @@ public:
 
     Result<> enable_launch_at_login() override;
     Result<> disable_launch_at_login() override;
-    Result<> open_url(const std::string& url) override;
 
     bool remote_commands_available() const override;
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
@@ -90,7 +89,6 @@ public:
     std::optional<NowPlaying> now_playing() const;
     bool window_shown(const std::string& label = "main") const;
     bool launch_at_login() const;
-    std::vector<std::string> opened_urls() const;
     bool running() const;   // the loop dispatches
     bool finished() const;  // the loop has ended
     // Every call, in order, as "name" or "name argument".
@@ -130,7 +128,6 @@ private:
     std::map<RemoteCommand, std::function<CommandStatus()>> remote_commands_;
     std::optional<NowPlaying> now_playing_;
     bool launch_at_login_ = false;
-    std::vector<std::string> opened_urls_;
     std::vector<std::string> calls_;
     Menu last_menu_;
 

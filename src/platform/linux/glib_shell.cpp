@@ -5,7 +5,6 @@
 #include "platform/linux/icon_pixmap.h"
 #include "platform/linux/icon_theme.h"
 #include "platform/linux/scroll_notches.h"
-#include "platform/linux/url_policy.h"
 
 #include <glib-unix.h>
 
@@ -236,13 +235,11 @@ Result<> GlibShell::hide_window(const std::string& label) {
     return {};
 }
 
-void GlibShell::set_page_command_handler(std::function<bool(std::string_view, std::string_view)> handler) {
-    page_command_handler_ = std::move(handler);
-}
+// The page and its window live in the companion, which answers its own
+// "hide_window" and close button: nothing here ever asks these handlers.
+void GlibShell::set_page_command_handler(std::function<bool(std::string_view, std::string_view)>) {}
 
-void GlibShell::set_window_close_handler(std::function<bool(std::string_view)> handler) {
-    close_handler_ = std::move(handler);
-}
+void GlibShell::set_window_close_handler(std::function<bool(std::string_view)>) {}
 
 // --- facilities ----------------------------------------------------------------
 
@@ -260,13 +257,11 @@ Result<> GlibShell::disable_launch_at_login() {
     return disable_autostart(*file);
 }
 
-Result<> GlibShell::open_url(const std::string& url) {
-    if (!is_openable_url(url)) return fail("refusing to open '" + url + "': only http and https addresses are opened");
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        std::string message = error ? error->message : "unknown error";
-        g_clear_error(&error);
-        return fail("cannot open " + url + ": " + message);
+std::string GlibShell::facility_name(Facility facility) const {
+    switch (facility) {
+    case Facility::remote_commands: return "MPRIS";
+    case Facility::menu_monitor: return "StatusNotifierItem menu (dbusmenu)";
+    case Facility::scroll_monitor: return "StatusNotifierItem Scroll";
     }
     return {};
 }

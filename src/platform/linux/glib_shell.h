@@ -48,7 +48,7 @@ public:
 
     Result<> enable_launch_at_login() override;
     Result<> disable_launch_at_login() override;
-    Result<> open_url(const std::string& url) override;
+    std::string facility_name(Facility facility) const override;
 
     bool remote_commands_available() const override { return true; }
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
@@ -78,10 +78,6 @@ private:
 
     std::unique_ptr<AboutWindow> about_;
     std::unique_ptr<Mpris> mpris_;
-    // The page and its window live in the companion, which answers its own
-    // "hide_window" and close button; these are kept for completeness.
-    std::function<bool(std::string_view, std::string_view)> page_command_handler_;
-    std::function<bool(std::string_view)> close_handler_;
 };
 
 }  // namespace trellin::platform::linux_shell
