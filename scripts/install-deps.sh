@@ -12,6 +12,7 @@ PACKAGES="
   libgtk-3-dev libwebkit2gtk-4.1-dev
   iproute2 util-linux dbus dbus-bin dbus-x11 xvfb xauth x11-apps imagemagick xdotool
   playerctl haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
+  xfce4-panel xfconf x11-utils hicolor-icon-theme librsvg2-common
   python3 python3-dbus python3-gi gir1.2-glib-2.0
 "
 

@@ -19,6 +19,9 @@ WATCHER = "org.kde.StatusNotifierWatcher"
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
 PANEL_SIZE = 32
 SCREENSHOTS = os.environ.get("TRELLIN_SCREENSHOTS", os.path.join(harness.BUILD, "screenshots"))
+# scripts/desktops.sh runs the same walk-through with the dark theme.
+DARK = os.environ.get("TRELLIN_XFCE_DARK") == "1"
+VARIANT = "dark" if DARK else "light"
 
 # One panel along the bottom edge (clear of the About window, which opens at
 # the top left without a window manager) holding only the status tray.
@@ -27,7 +30,7 @@ PANEL_XML = f"""<?xml version="1.0" encoding="UTF-8"?>
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
     <value type="int" value="1"/>
-    <property name="dark-mode" type="bool" value="false"/>
+    <property name="dark-mode" type="bool" value="{'true' if DARK else 'false'}"/>
     <property name="panel-1" type="empty">
       <property name="position" type="string" value="p=10;x=0;y=0"/>
       <property name="length" type="uint" value="100"/>
@@ -126,7 +129,7 @@ class XfcePanelTest(unittest.TestCase):
         before = desktop.viewable_popups()
         desktop.click(icon[0] + icon[2] // 2, icon[1] + icon[3] // 2, 3)
         window, geometry = desktop.wait_for_stable_popup(before)
-        desktop.save_screenshot(os.path.join(SCREENSHOTS, f"xfce-light-{name}.png"))
+        desktop.save_screenshot(os.path.join(SCREENSHOTS, f"xfce-{VARIANT}-{name}.png"))
         desktop.key("Escape")
         wait_for(lambda: window not in desktop.viewable_popups(), 10, what="the menu to close")
         return geometry
@@ -138,19 +141,19 @@ class XfcePanelTest(unittest.TestCase):
 
         # 1. The icon stands out from the light panel.
         icon = self.find_icon()
-        desktop.save_screenshot(os.path.join(SCREENSHOTS, "xfce-light-panel.png"))
+        desktop.save_screenshot(os.path.join(SCREENSHOTS, f"xfce-{VARIANT}-panel.png"))
         px, py, pw, ph = self.panel_strip()
         ratio, background, colour = desktop.icon_contrast(desktop.screenshot_region(px, py, pw, ph), pw, ph,
                                                           desktop.screenshot_region(*icon))
-        print(f"xfce light: icon {colour} on panel {background}: contrast {ratio:.2f}:1, box {icon}",
+        print(f"xfce {VARIANT}: icon {colour} on panel {background}: contrast {ratio:.2f}:1, box {icon}",
               file=sys.stderr)
-        self.assertGreater(desktop.relative_luminance(background), 0.5, "the panel has the light theme")
+        self.assertEqual(desktop.relative_luminance(background) < 0.5, DARK, f"the panel has the {VARIANT} theme")
         self.assertGreaterEqual(ratio, 3.0)
 
         # 2. The first right-click menu is as tall as the second.
         first = self.open_menu_height(icon, "first-menu")
         second = self.open_menu_height(icon, "second-menu")
-        print(f"xfce light: first menu {first}, second {second}", file=sys.stderr)
+        print(f"xfce {VARIANT}: first menu {first}, second {second}", file=sys.stderr)
         self.assertEqual(first[3], second[3], "the first menu is complete")
         self.assertGreater(first[3], 150, "the menu holds the whole layout, not three entries")
 
@@ -169,7 +172,7 @@ class XfcePanelTest(unittest.TestCase):
                  what=f"the speaker's volume to reach {start + 3}")
         for line in tray.log().splitlines():
             if "Scroll(" in line:
-                print("xfce light:", line.split("] ", 3)[-1], file=sys.stderr)
+                print(f"xfce {VARIANT}:", line.split("] ", 3)[-1], file=sys.stderr)
         sent = [int(dict(r["arguments"])["DesiredVolume"]) for r in sim.requests("SetVolume")]
         self.assertEqual(sent[-1], start + 3, sent)
 
