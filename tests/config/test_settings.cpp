@@ -11,7 +11,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace trellin::config {
@@ -331,6 +333,33 @@ TEST_F(SettingsFileTest, NulAndWhatFollowsIsBrokenAndKept) {
     EXPECT_EQ(capture.count("NUL byte"), 1u);
     ASSERT_TRUE(file.save(AppConfig{}));
     EXPECT_EQ(read(dir() / "config.json.bad"), text);
+}
+
+TEST_F(SettingsFileTest, KilledWhileSavingLeavesTheOldOrTheNewFile) {
+    // A child saves two settings in turn as fast as it can; it is killed at a
+    // varying moment, and the file must then read as one of the two.
+    AppConfig a;
+    a.default_target_id = "speaker:RINCON_A";
+    AppConfig b = a;
+    b.default_target_id = "group:RINCON_B:" + std::string(2000, 'x');  // a longer write
+    b.show_volume = true;
+    ASSERT_TRUE(SettingsFile().save(a));
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SettingsFile file;
+            for (unsigned i = 0;; ++i) (void)file.save(i % 2 ? a : b);
+        }
+        ::usleep(2000 + 600 * round);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        auto saved = parse(read(dir() / "config.json"));
+        ASSERT_TRUE(saved) << "round " << round << ": " << saved.error().message;
+        EXPECT_TRUE(*saved == a || *saved == b) << "round " << round;
+    }
 }
 
 TEST_F(SettingsFileTest, NonUtf8FileIsTreatedAsBroken) {
