@@ -99,6 +99,7 @@ struct Target {
 };
 
 Result<Target> parse_target(const std::string& url) {
+    if (has_control_characters(url)) return fail("invalid URL: it holds control characters");
     auto parsed = boost::urls::parse_absolute_uri(url);
     if (!parsed) return fail(fmt::format("invalid URL \"{}\": {}", url, parsed.error().message()));
     const auto& u = *parsed;
@@ -333,6 +334,13 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         if (!ec && fd >= 0) pool_->park(target->pool_key, fd, v6);
     }
     co_return response;
+}
+
+bool has_control_characters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 std::string_view reason_phrase(unsigned status) {

@@ -75,6 +75,11 @@ private:
     std::atomic<std::uint64_t> bytes_received_{0};
 };
 
+// True when the text holds a control character (below 0x20, or 0x7F). No URL
+// does; and Boost.URL 1.81 trips its own assertion on a NUL right after the
+// scheme ("http:\0"), so such text never reaches its parser.
+bool has_control_characters(std::string_view text);
+
 // Standard reason phrase for an HTTP status ("Internal Server Error" for 500),
 // empty for an unknown status.
 std::string_view reason_phrase(unsigned status);
