@@ -6,8 +6,13 @@ set -eu
 if [ "${TRELLIN_IN_NETNS:-}" = "1" ]; then
   exec "$@"
 fi
+# 77: the test harness's "skipped" (no root, or a container that forbids namespaces).
 if [ "$(id -u)" -ne 0 ]; then
   echo "in-netns: needs root to create a private network namespace" >&2
+  exit 77
+fi
+if ! unshare --net -- true 2>/dev/null; then
+  echo "in-netns: cannot create a network namespace here" >&2
   exit 77
 fi
 export TRELLIN_IN_NETNS=1

@@ -2,7 +2,10 @@
 # Builds Trellin and passes every test, the way CI does:
 #   1. the normal build (program, simulator, desktop shell) and all its tests;
 #   2. the protocol and core tests under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   3. the same tests under ThreadSanitizer.
+#   3. the same tests under ThreadSanitizer;
+#   4. clang + libc++ (the standard library a macOS build uses): the core
+#      libraries and their tests under AddressSanitizer + UBSan, and every
+#      fuzz target for a fixed number of inputs (scripts/fuzz.sh runs longer).
 # Sanitizer builds are Debug builds, so the lock-discipline checks are on too.
 # Tests that need a private network namespace run as root.
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build only)
@@ -33,5 +36,14 @@ sanitized build-asan -DTRELLIN_SANITIZE=address,undefined
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 sanitized build-tsan -DTRELLIN_SANITIZE=thread
+
+echo "== build-libcxx: clang-16 + libc++, fuzz targets"
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Debug \
+  -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON -DTRELLIN_SANITIZE=address,undefined
+# One fuzz target first: a broken fuzzing toolchain shows in a minute, not after the whole build.
+cmake --build build-libcxx -j"$jobs" --target fuzz_settings
+cmake --build build-libcxx -j"$jobs"
+ctest --test-dir build-libcxx --output-on-failure -j"$jobs"
+scripts/fuzz.sh --runs 10000
 
 echo "== all tests passed"

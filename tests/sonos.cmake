@@ -1,5 +1,5 @@
 trellin_test(test_soap SOURCES sonos/test_soap.cpp LIBS trellin_sonos)
-trellin_test(test_http_client SOURCES sonos/test_http_client.cpp LIBS trellin_sonos)
+trellin_test(test_http_client SOURCES sonos/test_http_client.cpp LIBS trellin_sonos trellin_simlib)
 trellin_test(test_xml_text SOURCES sonos/test_xml_text.cpp LIBS trellin_sonos)
 trellin_test(test_discovery_parse SOURCES sonos/test_discovery_parse.cpp LIBS trellin_sonos)
 trellin_test(test_topology SOURCES sonos/test_topology.cpp LIBS trellin_sonos)

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <type_traits>
 
 namespace asio = boost::asio;
 
@@ -24,10 +26,35 @@ asio::awaitable<void> SteadyClock::sleep(duration d) {
 
 namespace {
 
+// A move-only callable: what std::move_only_function gives, which libc++ 16
+// (the macOS toolchain's library) does not have yet.
+class Callback {
+public:
+    Callback() = default;
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, Callback>)
+    Callback(F f) : impl_(std::make_unique<Impl<F>>(std::move(f))) {}
+    void operator()() { impl_->call(); }
+    explicit operator bool() const { return impl_ != nullptr; }
+
+private:
+    struct Base {
+        virtual ~Base() = default;
+        virtual void call() = 0;
+    };
+    template <class F>
+    struct Impl final : Base {
+        explicit Impl(F f) : fn(std::move(f)) {}
+        void call() override { fn(); }
+        F fn;
+    };
+    std::unique_ptr<Base> impl_;
+};
+
 // Resumes a sleeper on its coroutine's executor, never inline on the caller's
 // thread.
-void resume(const asio::any_io_executor& ex, std::move_only_function<void()> handler) {
-    asio::post(ex, [h = std::make_shared<std::move_only_function<void()>>(std::move(handler))] {
+void resume(const asio::any_io_executor& ex, Callback handler) {
+    asio::post(ex, [h = std::make_shared<Callback>(std::move(handler))] {
         (*h)();
     });
 }
@@ -40,7 +67,7 @@ struct ManualClock::Waiter {
     time_point deadline;
     asio::any_io_executor executor;
     bool fired = false;
-    std::move_only_function<void()> handler;
+    Callback handler;
 };
 
 ManualClock::ManualClock() : now_(std::chrono::steady_clock::time_point{} + std::chrono::hours(1)) {}
@@ -67,7 +94,7 @@ asio::awaitable<void> ManualClock::sleep(duration d) {
     Waiter* w = waiter.get();
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this, w](auto completion) {
-            std::move_only_function<void()> handler =
+            Callback handler =
                 [c = std::move(completion)]() mutable { std::move(c)(); };
             std::unique_lock lock(mutex_);
             if (w->fired) {
@@ -81,7 +108,7 @@ asio::awaitable<void> ManualClock::sleep(duration d) {
 }
 
 void ManualClock::advance(duration d) {
-    std::vector<std::pair<asio::any_io_executor, std::move_only_function<void()>>> due;
+    std::vector<std::pair<asio::any_io_executor, Callback>> due;
     {
         std::lock_guard lock(mutex_);
         now_ += d;
@@ -107,7 +134,7 @@ void ManualClock::drop_sleepers() {
     }
     // A pending handler owns the sleeping coroutine, whose frame owns its
     // waiter: release the handlers so the frames go.
-    for (auto& waiter : dropped) waiter->handler = nullptr;
+    for (auto& waiter : dropped) waiter->handler = {};
 }
 
 std::size_t ManualClock::sleepers() const {

@@ -4,11 +4,13 @@
 #include "common/xdg_dirs.h"
 #include "log/log.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -20,6 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLogTarget = "trellin.config";
+// The settings are a few hundred bytes; a larger file is not read at all.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+// How many kept-aside broken files (config.json.bad, .bad.1, ...) to look past.
+constexpr int kMaxKeptBrokenFiles = 1000;
 
 std::string os_error(int err) { return std::system_category().message(err); }
 
@@ -127,7 +133,8 @@ private:
     }
 };
 
-// Reads a whole regular file. Never blocks on a FIFO or device.
+// Reads a whole regular file of at most kMaxFileBytes. Never blocks on a FIFO
+// or device, and never reads more than the limit whatever the file claims.
 Result<std::string> read_file(const fs::path& path, int& open_errno) {
     open_errno = 0;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -145,9 +152,15 @@ Result<std::string> read_file(const fs::path& path, int& open_errno) {
         ::close(fd);
         return fail(S_ISDIR(st.st_mode) ? os_error(EISDIR) : "not a regular file");
     }
+    const auto too_large = [&] {
+        ::close(fd);
+        return fail(fmt::format("larger than {} KiB", kMaxFileBytes / 1024));
+    };
+    if (st.st_size > static_cast<off_t>(kMaxFileBytes)) return too_large();
     std::string text;
     char chunk[4096];
     for (;;) {
+        if (text.size() > kMaxFileBytes) return too_large();  // grew while being read
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -160,6 +173,33 @@ Result<std::string> read_file(const fs::path& path, int& open_errno) {
     }
     ::close(fd);
     return text;
+}
+
+// The first name among config.json.bad, config.json.bad.1, ... that nothing
+// (file, directory, link) takes yet; nullopt when all are taken.
+std::optional<fs::path> free_broken_name(const fs::path& path) {
+    for (int n = 0; n < kMaxKeptBrokenFiles; ++n) {
+        fs::path candidate = path;
+        candidate += n == 0 ? std::string(".bad") : fmt::format(".bad.{}", n);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+    }
+    return std::nullopt;
+}
+
+// Moves an unreadable settings file aside so that it is never overwritten,
+// keeping every earlier one.
+Result<> move_broken_file_aside(const fs::path& path) {
+    auto bad = free_broken_name(path);
+    if (!bad) {
+        return fail(fmt::format("cannot move {} aside: {} earlier copies are in the way", path.string(),
+                                kMaxKeptBrokenFiles));
+    }
+    if (::rename(path.c_str(), bad->c_str()) != 0 && errno != ENOENT) {
+        int err = errno;
+        return fail("cannot move " + path.string() + " aside to " + bad->string() + ": " + os_error(err));
+    }
+    return {};
 }
 
 }  // namespace
@@ -187,6 +227,11 @@ std::string serialize(const AppConfig& config) {
 }
 
 Result<AppConfig> parse(std::string_view text) {
+    // The JSON reader stops at a NUL as at the end of input, which would let
+    // anything after one pass unseen.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return fail(fmt::format("a NUL byte at offset {}", nul));
+    }
     SettingsReader reader;
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader)) {
         return fail(reader.error.empty() ? "malformed JSON" : reader.error);
@@ -204,8 +249,10 @@ AppConfig SettingsFile::load() {
     auto parsed = text ? parse(*text) : Result<AppConfig>(std::unexpected(text.error()));
     if (parsed) return *parsed;
     keep_broken_file_ = true;
-    log::get(kLogTarget)->warn("Ignoring settings file {}: {}; using the defaults (the next save keeps it as {}.bad)",
-                               path.string(), parsed.error().message, path.filename().string());
+    log::get(kLogTarget)->warn(
+        "Ignoring settings file {}: {}; using the defaults (the next save keeps it as {}.bad, or the first free "
+        "{}.bad.N)",
+        path.string(), parsed.error().message, path.filename().string(), path.filename().string());
     return AppConfig{};
 }
 
@@ -216,12 +263,7 @@ Result<> SettingsFile::save(const AppConfig& config) {
 
     const fs::path path = file();
     if (keep_broken_file_) {
-        fs::path bad = path;
-        bad += ".bad";
-        if (::rename(path.c_str(), bad.c_str()) != 0 && errno != ENOENT) {
-            int err = errno;
-            return fail("cannot move " + path.string() + " aside to " + bad.string() + ": " + os_error(err));
-        }
+        if (auto kept = move_broken_file_aside(path); !kept) return kept;
         keep_broken_file_ = false;
     }
 

@@ -1,6 +1,7 @@
 #include "log/log.h"
 
 #include <spdlog/cfg/helpers.h>
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/ansicolor_sink.h>
@@ -19,7 +20,7 @@ std::shared_ptr<spdlog::sinks::dist_sink_mt> shared_sink() {
     static auto sink = [] {
         auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
         auto err = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(spdlog::color_mode::automatic);
-        err->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%-5l%$ %n: %v");
+        err->set_formatter(line_formatter());
         dist->add_sink(err);
         return dist;
     }();
@@ -42,6 +43,12 @@ spdlog::color_mode color_from_env() {
 }
 
 }  // namespace
+
+std::unique_ptr<spdlog::formatter> line_formatter() {
+    // The "Z" promises UTC: the time is printed in UTC, not local time.
+    return std::make_unique<spdlog::pattern_formatter>("%Y-%m-%dT%H:%M:%S.%eZ %^%-5l%$ %n: %v",
+                                                       spdlog::pattern_time_type::utc);
+}
 
 void init_from_env() {
     std::lock_guard lock(init_mutex());

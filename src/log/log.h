@@ -5,6 +5,7 @@
 //   TRELLIN_LOG        filter directives, e.g. "info,trellin.sonos.topology=debug"
 //                      (default "info")
 //   TRELLIN_LOG_STYLE  auto | always | never (colour); NO_COLOR turns colour off
+#include <spdlog/formatter.h>
 #include <spdlog/spdlog.h>
 
 #include <memory>
@@ -18,6 +19,10 @@ namespace trellin::log {
 // Reads the environment and configures the sinks and levels. Call once at
 // start, before anything is logged; calling it again re-applies the environment.
 void init_from_env();
+
+// How a line on standard error looks:
+// "2024-01-02T03:04:05.678Z INFO  trellin.sonos: text", the time in UTC.
+std::unique_ptr<spdlog::formatter> line_formatter();
 
 // The logger for a log target such as "trellin" or "trellin.sonos.topology".
 // Created on first use with the configured sink and the level the directives

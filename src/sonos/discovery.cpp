@@ -1,5 +1,7 @@
 #include "sonos/discovery.h"
 
+#include "common/utf8.h"
+
 #include "sonos/http_client.h"
 #include "sonos/xml_reader.h"
 #include "sonos/xml_text.h"
@@ -216,6 +218,7 @@ SonosDevice make_device(const DeviceInfo& info, std::string_view location) {
 }
 
 std::string url_host(std::string_view url) {
+    if (has_control_characters(url)) return {};
     auto parsed = boost::urls::parse_uri(url);
     if (!parsed || !parsed->has_authority()) return {};
     return parsed->host_address();
@@ -229,7 +232,10 @@ asio::awaitable<Result<DescriptionOutcome>> fetch_device_description(std::string
     std::string setup_error;
     try {
         client = std::make_unique<HttpClient>(HttpClient::Options{
-            .total_timeout = 3000ms, .keep_alive = false, .skip_body_on_error_status = true});
+            .total_timeout = 3000ms,
+            .keep_alive = false,
+            .max_body_bytes = 64 * 1024,  // real descriptions are about 10 KiB
+            .skip_body_on_error_status = true});
     } catch (const std::exception& e) {
         setup_error = e.what();
     }

@@ -11,7 +11,6 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -24,7 +23,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -44,7 +45,50 @@ constexpr auto use_tuple = net::as_tuple(net::use_awaitable);
 // dropped rather than trusted.
 constexpr auto kMaxIdleTime = std::chrono::seconds(30);
 constexpr std::size_t kMaxIdlePerHost = 4;
-constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+// The most one socket read asks for.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+using ReplyParser = http::response_parser<http::string_body>;
+
+// Feeds the parser from the stream until `done()` holds. Unlike Beast's own
+// read (whose limits leave chunk extensions and trailers uncounted), every
+// byte received is taken from `budget`, and the buffer holding what the parser
+// has not consumed yet is capped by its max_size(): a line that never ends
+// fills it and stops the read instead of growing it. Running out of budget is
+// net::error::message_size, a full buffer http::error::buffer_overflow.
+template <class Done>
+net::awaitable<beast::error_code> read_bounded(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                               ReplyParser& parser, std::size_t& budget,
+                                               std::atomic<std::uint64_t>& received, Done done) {
+    for (;;) {
+        while (buffer.size() > 0 && !done()) {
+            beast::error_code ec;
+            const std::size_t used = parser.put(buffer.data(), ec);
+            buffer.consume(used);
+            if (ec == http::error::need_more) break;
+            if (ec) co_return ec;
+            if (used == 0) break;
+        }
+        if (done()) co_return beast::error_code{};
+
+        const std::size_t room = buffer.max_size() - buffer.size();
+        if (room == 0) co_return http::error::buffer_overflow;
+        if (budget == 0) co_return net::error::message_size;
+        const std::size_t want = std::min({room, budget, kReadChunk});
+        auto [ec, n] = co_await stream.async_read_some(buffer.prepare(want), use_tuple);
+        buffer.commit(n);
+        budget -= n;
+        received.fetch_add(n);
+        if (ec == net::error::eof) {
+            if (!parser.got_some() && buffer.size() == 0) co_return http::error::end_of_stream;
+            beast::error_code eof_ec;
+            parser.put_eof(eof_ec);  // ends a body that runs until the connection closes
+            if (eof_ec) co_return eof_ec;
+            co_return done() ? beast::error_code{} : beast::error_code(http::error::partial_message);
+        }
+        if (ec) co_return ec;
+    }
+}
 
 struct Target {
     std::string host;         // address or name, without brackets
@@ -55,6 +99,7 @@ struct Target {
 };
 
 Result<Target> parse_target(const std::string& url) {
+    if (has_control_characters(url)) return fail("invalid URL: it holds control characters");
     auto parsed = boost::urls::parse_absolute_uri(url);
     if (!parsed) return fail(fmt::format("invalid URL \"{}\": {}", url, parsed.error().message()));
     const auto& u = *parsed;
@@ -166,6 +211,8 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
 
     const auto deadline = std::chrono::steady_clock::now() + options_.total_timeout;
     const std::string where = target->host_header;
+    const std::size_t header_limit = options_.max_header_bytes;
+    const std::size_t reply_limit = 2 * header_limit + options_.max_body_bytes;
     auto describe = [&](std::string_view step, const beast::error_code& ec) {
         std::string text;
         ErrorKind kind = ErrorKind::transport;
@@ -176,7 +223,13 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
             text = fmt::format("reply body exceeds {} bytes", options_.max_body_bytes);
             kind = ErrorKind::too_large;
         } else if (ec == http::error::header_limit) {
-            text = fmt::format("reply header exceeds {} bytes", kHeaderLimit);
+            text = fmt::format("reply header exceeds {} bytes", header_limit);
+            kind = ErrorKind::too_large;
+        } else if (ec == http::error::buffer_overflow) {
+            text = fmt::format("reply has a header, chunk line or trailer longer than {} bytes", header_limit);
+            kind = ErrorKind::too_large;
+        } else if (ec == net::error::message_size) {
+            text = fmt::format("reply exceeds {} bytes in all", reply_limit);
             kind = ErrorKind::too_large;
         } else if (ec == http::error::end_of_stream) {
             text = "connection closed before a reply";
@@ -244,16 +297,21 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
     auto [wec, written] = co_await http::async_write(stream, req, use_tuple);
     if (wec) co_return describe("send to", wec);
 
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
+    // What the parser has not consumed yet: at most one header, chunk line or
+    // trailer (body bytes move on into the body as they arrive).
+    beast::flat_buffer buffer(header_limit);
+    ReplyParser parser;
     parser.body_limit(options_.max_body_bytes);
-    parser.header_limit(kHeaderLimit);
+    parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(header_limit, UINT32_MAX)));
+    std::size_t budget = reply_limit;
 
     if (options_.skip_body_on_error_status) {
         // The parser checks Content-Length against the limit with the header;
         // a refusal's body is never read, so its length does not matter.
         parser.body_limit(boost::none);
-        auto [hec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+        parser.eager(false);
+        auto hec = co_await read_bounded(stream, buffer, parser, budget, bytes_received_,
+                                         [&] { return parser.is_header_done(); });
         if (hec) co_return describe("read reply from", hec);
         const unsigned status = parser.get().result_int();
         if (status < 200 || status > 299) co_return HttpResponse{status, {}};
@@ -263,7 +321,9 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         parser.body_limit(options_.max_body_bytes);
     }
 
-    auto [rec, n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+    parser.eager(true);
+    auto rec = co_await read_bounded(stream, buffer, parser, budget, bytes_received_,
+                                     [&] { return parser.is_done(); });
     if (rec) co_return describe("read reply from", rec);
 
     HttpResponse response{parser.get().result_int(), std::move(parser.get().body())};
@@ -274,6 +334,13 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         if (!ec && fd >= 0) pool_->park(target->pool_key, fd, v6);
     }
     co_return response;
+}
+
+bool has_control_characters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 std::string_view reason_phrase(unsigned status) {

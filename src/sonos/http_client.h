@@ -1,6 +1,8 @@
 #pragma once
 // A small HTTP/1.1 client on Boost.Beast. Every request has a total time limit
-// (connect, send, whole reply) and a bound on the reply body. With keep_alive,
+// (connect, send, whole reply) that holds whatever the peer sends, and every
+// byte of the reply is counted against a bound: the header, the body, and the
+// framing in between (chunk lines with their extensions, trailers). With keep_alive,
 // a connection the server allows to stay open is parked per host:port and
 // reused by a later request only if it is still open as that request starts;
 // a request is never sent twice.
@@ -39,6 +41,10 @@ public:
         std::size_t max_body_bytes = 4 * 1024 * 1024;
         // A non-success status ends the request without reading the body.
         bool skip_body_on_error_status = false;
+        // The status line and fields; also the most a single chunk line or the
+        // trailer may take. The whole reply may take the header and the body
+        // limits plus one more header's worth of framing.
+        std::size_t max_header_bytes = 16 * 1024;
     };
 
     explicit HttpClient(Options options);
@@ -55,6 +61,8 @@ public:
 
     // For benchmarks and tests: connections opened so far.
     std::uint64_t connections_opened() const { return connections_opened_.load(); }
+    // For benchmarks and tests: bytes received from peers so far.
+    std::uint64_t bytes_received() const { return bytes_received_.load(); }
 
     struct Pool;
 
@@ -64,7 +72,13 @@ private:
     Options options_;
     std::unique_ptr<Pool> pool_;
     std::atomic<std::uint64_t> connections_opened_{0};
+    std::atomic<std::uint64_t> bytes_received_{0};
 };
+
+// True when the text holds a control character (below 0x20, or 0x7F). No URL
+// does; and Boost.URL 1.81 trips its own assertion on a NUL right after the
+// scheme ("http:\0"), so such text never reaches its parser.
+bool has_control_characters(std::string_view text);
 
 // Standard reason phrase for an HTTP status ("Internal Server Error" for 500),
 // empty for an unknown status.

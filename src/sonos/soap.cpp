@@ -1,5 +1,6 @@
 #include "sonos/soap.h"
 
+#include "common/utf8.h"
 #include "log/log.h"
 
 #include <fmt/format.h>
@@ -14,40 +15,6 @@ namespace {
 
 constexpr std::string_view kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view kEncodingNs = "http://schemas.xmlsoap.org/soap/encoding/";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 with `bad` set
-// to the length of its maximal invalid subpart (at least 1).
-std::size_t utf8_sequence(std::string_view s, std::size_t& bad) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
-    } else {
-        bad = 1;
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const bool ok = i < s.size() && byte(i) >= (i == 1 ? lo : 0x80) && byte(i) <= (i == 1 ? hi : 0xBF);
-        if (!ok) {
-            bad = i;
-            return 0;
-        }
-    }
-    return length;
-}
-
 }  // namespace
 
 std::string xml_escape(std::string_view text) {
@@ -100,34 +67,8 @@ HttpClient& soap_client() {
     return *client;
 }
 
-std::string replace_invalid_utf8(std::string_view text) {
-    // Replies are almost always valid: copy runs of good bytes in one piece.
-    std::string out;
-    out.reserve(text.size());
-    std::size_t run_start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t bad = 0;
-        const std::size_t n = utf8_sequence(text.substr(i), bad);
-        if (n > 0) {
-            i += n;
-            continue;
-        }
-        out.append(text.substr(run_start, i - run_start));
-        out.append(kReplacement);
-        i += bad;
-        run_start = i;
-    }
-    out.append(text.substr(run_start));
-    return out;
-}
-
 Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse reply) {
-    std::string body = replace_invalid_utf8(reply.body);
+    std::string body = utf8_lossy(reply.body);
     if (reply.status < 200 || reply.status > 299) {
         std::string message =
             fmt::format("SOAP {} failed ({} {}): {}", action, reply.status, reason_phrase(reply.status), body);

@@ -36,9 +36,6 @@ boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::st
 // a status outside 2xx turned into the "SOAP {action} failed" error.
 Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse reply);
 
-// Invalid UTF-8 sequences become U+FFFD (one per maximal invalid subpart).
-std::string replace_invalid_utf8(std::string_view text);
-
 // A SOAP fault body: its UPnP errorCode, 0 when the fault carries none.
 struct SoapFault {
     int code = 0;

@@ -98,49 +98,4 @@ std::string html_unescape(std::string_view text) {
     return out;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) length = 2;
-        else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;          // no overlong forms
-            if (b == 0xED) high = 0x9F;         // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;         // nothing above U+10FFFF
-        }
-        if (length == 0) {
-            out.append(kReplacement);
-            ++i;
-            continue;
-        }
-        // A maximal valid prefix of a sequence is replaced by one U+FFFD.
-        std::size_t good = 1;
-        while (good < length && i + good < n) {
-            unsigned char c = s[i + good];
-            unsigned char lo = good == 1 ? low : 0x80, hi = good == 1 ? high : 0xBF;
-            if (c < lo || c > hi) break;
-            ++good;
-        }
-        if (good == length) out.append(bytes.substr(i, length));
-        else out.append(kReplacement);
-        i += good;
-    }
-    return out;
-}
-
 }  // namespace trellin::sonos

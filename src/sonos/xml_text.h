@@ -9,7 +9,4 @@ namespace trellin::sonos {
 // else (an unknown or malformed reference) is kept as written.
 std::string html_unescape(std::string_view text);
 
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace trellin::sonos

@@ -11,7 +11,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace trellin::config {
@@ -88,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"second_object", R"({"media_keys": false}{"show_volume": true})", std::nullopt,
                   "expected end of input"},
         ParseCase{"trailing_garbage", R"({} x)", std::nullopt, "expected end of input"},
+        ParseCase{"nul_then_garbage", std::string("{\"media_keys\":false}\0{\"garbage", 30), std::nullopt,
+                  "a NUL byte at offset 20"},
+        ParseCase{"nul_inside_string", std::string("{\"default_target_id\":\"a\0b\"}", 27), std::nullopt,
+                  "a NUL byte at offset 23"},
         ParseCase{"array", R"([{"media_keys": false}])", std::nullopt, "not a JSON object"},
         ParseCase{"string", R"("media_keys")", std::nullopt, "not a JSON object"},
         ParseCase{"number", "42", std::nullopt, "not a JSON object"},
@@ -246,6 +252,7 @@ TEST_F(SettingsFileTest, BrokenFileIsWarnedAboutOnceAndKeptOnFirstSave) {
     const std::string broken = R"({"show_volume": "yes", "media_keys": false})";
     write(dir() / "config.json", broken);
     write(dir() / "config.json.bad", "an older broken file");
+    write(dir() / "config.json.bad.1", "an even older one");
 
     log::Capture capture;
     SettingsFile file;
@@ -258,19 +265,101 @@ TEST_F(SettingsFileTest, BrokenFileIsWarnedAboutOnceAndKeptOnFirstSave) {
     EXPECT_THAT(lines[0].text, HasSubstr("show_volume is not a boolean"));
     EXPECT_EQ(read(dir() / "config.json"), broken);  // loading leaves it alone
 
+    // Kept under the first free number: the older kept files stay as they were.
     AppConfig first;
     first.invert_scroll = true;
     ASSERT_TRUE(file.save(first));
-    EXPECT_EQ(read(dir() / "config.json.bad"), broken);
+    EXPECT_EQ(read(dir() / "config.json.bad.2"), broken);
+    EXPECT_EQ(read(dir() / "config.json.bad"), "an older broken file");
+    EXPECT_EQ(read(dir() / "config.json.bad.1"), "an even older one");
     EXPECT_EQ(read(dir() / "config.json"), serialize(first));
 
     // Later saves replace config.json only; the kept file stays.
     AppConfig second = first;
     second.show_volume = true;
     ASSERT_TRUE(file.save(second));
-    EXPECT_EQ(read(dir() / "config.json.bad"), broken);
+    EXPECT_EQ(read(dir() / "config.json.bad.2"), broken);
+    EXPECT_FALSE(fs::exists(dir() / "config.json.bad.3"));
     EXPECT_EQ(read(dir() / "config.json"), serialize(second));
     EXPECT_EQ(capture.lines().size(), 1u);  // save logs nothing
+}
+
+TEST_F(SettingsFileTest, EachBrokenFileIsKeptBesideTheEarlierOnes) {
+    // Two sessions in a row each find a broken file; a directory in the way
+    // of a kept name is passed over, not a reason to fail.
+    fs::create_directories(dir() / "config.json.bad");
+    for (const std::string broken : {"{ first", "{ second"}) {
+        write(dir() / "config.json", broken);
+        SettingsFile file;
+        EXPECT_EQ(file.load(), AppConfig{});
+        ASSERT_TRUE(file.save(AppConfig{}));
+        ASSERT_TRUE(file.save(AppConfig{}));
+    }
+    EXPECT_TRUE(fs::is_directory(dir() / "config.json.bad"));
+    EXPECT_EQ(read(dir() / "config.json.bad.1"), "{ first");
+    EXPECT_EQ(read(dir() / "config.json.bad.2"), "{ second");
+    EXPECT_EQ(read(dir() / "config.json"), serialize(AppConfig{}));
+}
+
+TEST_F(SettingsFileTest, FileLargerThan64KiBIsRefusedBeforeReading) {
+    // Valid JSON padded with whitespace: only its size is wrong.
+    const std::string body = R"({"media_keys": false})";
+    write(dir() / "config.json", body + std::string(64 * 1024 - body.size(), ' '));
+    EXPECT_FALSE(SettingsFile().load().media_keys);  // exactly 64 KiB is read
+
+    write(dir() / "config.json", body + std::string(64 * 1024 + 1 - body.size(), ' '));
+    log::Capture capture;
+    SettingsFile file;
+    EXPECT_EQ(file.load(), AppConfig{});
+    EXPECT_EQ(capture.count("larger than 64 KiB"), 1u);
+    ASSERT_TRUE(file.save(AppConfig{}));
+    EXPECT_EQ(fs::file_size(dir() / "config.json.bad"), 64u * 1024 + 1);
+}
+
+TEST_F(SettingsFileTest, HugeSparseFileIsRefusedWithoutReadingIt) {
+    write(dir() / "config.json", "{}");
+    fs::resize_file(dir() / "config.json", std::uintmax_t{2} << 30);  // 2 GiB of holes
+    log::Capture capture;
+    EXPECT_EQ(SettingsFile().load(), AppConfig{});
+    EXPECT_EQ(capture.count("larger than 64 KiB"), 1u);
+}
+
+TEST_F(SettingsFileTest, NulAndWhatFollowsIsBrokenAndKept) {
+    const std::string text("{\"media_keys\":false}\0{\"garbage", 30);
+    write(dir() / "config.json", text);
+    log::Capture capture;
+    SettingsFile file;
+    EXPECT_TRUE(file.load().media_keys);  // the defaults, not the part before the NUL
+    EXPECT_EQ(capture.count("NUL byte"), 1u);
+    ASSERT_TRUE(file.save(AppConfig{}));
+    EXPECT_EQ(read(dir() / "config.json.bad"), text);
+}
+
+TEST_F(SettingsFileTest, KilledWhileSavingLeavesTheOldOrTheNewFile) {
+    // A child saves two settings in turn as fast as it can; it is killed at a
+    // varying moment, and the file must then read as one of the two.
+    AppConfig a;
+    a.default_target_id = "speaker:RINCON_A";
+    AppConfig b = a;
+    b.default_target_id = "group:RINCON_B:" + std::string(2000, 'x');  // a longer write
+    b.show_volume = true;
+    ASSERT_TRUE(SettingsFile().save(a));
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SettingsFile file;
+            for (unsigned i = 0;; ++i) (void)file.save(i % 2 ? a : b);
+        }
+        ::usleep(2000 + 600 * round);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        auto saved = parse(read(dir() / "config.json"));
+        ASSERT_TRUE(saved) << "round " << round << ": " << saved.error().message;
+        EXPECT_TRUE(*saved == a || *saved == b) << "round " << round;
+    }
 }
 
 TEST_F(SettingsFileTest, NonUtf8FileIsTreatedAsBroken) {

@@ -271,7 +271,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlHost,
                                            HostCase{"/xml/device_description.xml", ""},
                                            HostCase{"not a url", ""},
                                            HostCase{"http://***.***.***.***:1400/x", "***.***.***.***"},
-                                           HostCase{"", ""}));
+                                           HostCase{"", ""},
+                                           // found by fuzzing: Boost.URL asserts on a NUL after the scheme
+                                           HostCase{std::string("http:\0", 6), ""},
+                                           HostCase{"http://10.0.0.7:1400/\x01", ""}));
 
 }  // namespace
 }  // namespace trellin::sonos

@@ -2,6 +2,7 @@
 // that the test stays quick to compile).
 #include "sonos/http_client.h"
 #include "sonos/soap.h"
+#include "sim/http_server.h"
 #include "support/eventually.h"
 #include "support/run_async.h"
 
@@ -10,6 +11,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace trellin::sonos {
@@ -308,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HttpClient, InvalidUrlsAreErrorsWithoutAConnection) {
     HttpClient client(options());
-    for (std::string url : {"", "not a url", "http://:1400/x", "http:///x", "ftp://127.0.0.1/x", "http://127.0.0.1:0/x"}) {
+    for (std::string url : std::vector<std::string>{"", "not a url", "http://:1400/x", "http:///x", "ftp://127.0.0.1/x", "http://127.0.0.1:0/x",
+                            std::string("http:\0", 6), "http://127.0.0.1:1400/x\ny"}) {
         auto reply = send(client, post(url));
         ASSERT_FALSE(reply) << url;
         EXPECT_NE(error_of(reply).find("invalid URL"), std::string::npos) << error_of(reply);
@@ -412,6 +416,104 @@ TEST(HttpClient, CloseIdleDropsParkedConnections) {
     EXPECT_TRUE(test::eventually([&] { return server.closed() == 1; }));
     ASSERT_TRUE(send(client, post(server.url())));
     EXPECT_EQ(client.connections_opened(), 2u);
+}
+
+// The simulated household's broken replies (tools/sim/http_faults.h), served
+// by its own HTTP server on 127.0.0.1.
+class FaultServer {
+public:
+    explicit FaultServer(sim::HttpFault fault)
+        : work_(io_.get_executor()),
+          server_(sim::HttpServer::create(io_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0),
+                                          [fault](sim::HttpRequest&&) {
+                                              sim::HttpReply reply;
+                                              reply.fault = fault;
+                                              return reply;
+                                          })) {
+        thread_ = std::thread([this] { io_.run(); });
+        server_->open();
+    }
+    ~FaultServer() {
+        server_->close();
+        work_.reset();
+        io_.stop();
+        thread_.join();
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(server_->endpoint().port()) + "/xml/device_description.xml";
+    }
+
+private:
+    net::io_context io_;
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work_;
+    std::shared_ptr<sim::HttpServer> server_;
+    std::thread thread_;
+};
+
+struct FaultCase {
+    sim::HttpFault fault;
+    ErrorKind kind;
+};
+
+// Both ways the program reads: SOAP replies (4 MiB bodies, kept connections)
+// and device descriptions (64 KiB, refusals not read).
+struct ClientProfile {
+    std::string name;
+    HttpClient::Options options;
+};
+
+class FaultMatrix : public ::testing::TestWithParam<std::tuple<FaultCase, ClientProfile>> {};
+
+TEST_P(FaultMatrix, EndsWithItsKindHavingReadNoMoreThanTheCap) {
+    const auto& [fault, profile] = GetParam();
+    FaultServer server(fault.fault);
+    HttpClient client(profile.options);
+    auto reply = send(client, {.method = "GET", .url = server.url()});
+    ASSERT_FALSE(reply) << "status " << reply->status;
+    EXPECT_EQ(reply.error().kind, fault.kind) << reply.error().message;
+    const auto& o = profile.options;
+    const std::uint64_t cap = 2 * o.max_header_bytes + o.max_body_bytes;
+    EXPECT_LE(client.bytes_received(), cap + 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultMatrix,
+    ::testing::Combine(
+        ::testing::Values(FaultCase{sim::HttpFault::silent, ErrorKind::timeout},
+                          FaultCase{sim::HttpFault::slow_body, ErrorKind::timeout},
+                          FaultCase{sim::HttpFault::endless_chunked_body, ErrorKind::too_large},
+                          FaultCase{sim::HttpFault::endless_chunk_extension, ErrorKind::too_large},
+                          FaultCase{sim::HttpFault::endless_trailer, ErrorKind::too_large},
+                          FaultCase{sim::HttpFault::reset_mid_body, ErrorKind::transport},
+                          FaultCase{sim::HttpFault::huge_body, ErrorKind::too_large},
+                          FaultCase{sim::HttpFault::garbage_status_line, ErrorKind::parse},
+                          FaultCase{sim::HttpFault::duplicate_content_length, ErrorKind::parse}),
+        ::testing::Values(ClientProfile{"Soap", {.total_timeout = 200ms, .keep_alive = true}},
+                          ClientProfile{"Description",
+                                        {.total_timeout = 200ms,
+                                         .keep_alive = false,
+                                         .max_body_bytes = 64 * 1024,
+                                         .skip_body_on_error_status = true}})),
+    [](const auto& info) {
+        return std::string(sim::http_fault_name(std::get<0>(info.param).fault)) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST(HttpClient, ALongChunkedReplyWithinTheLimitsIsRead) {
+    // Many small chunks, extensions and a trailer that fit: framing is
+    // counted, not refused.
+    std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        reply += "a;name=value\r\n0123456789\r\n";
+        expected += "0123456789";
+    }
+    reply += "0\r\nX-Checksum: 1\r\n\r\n";
+    ScriptedServer server([reply](std::size_t) { return Reply{reply}; });
+    HttpClient client({.total_timeout = 200ms, .keep_alive = true, .max_body_bytes = 1000});
+    auto got = send(client, post(server.url()));
+    ASSERT_TRUE(got) << got.error().message;
+    EXPECT_EQ(got->body, expected);
+    EXPECT_EQ(client.bytes_received(), reply.size());
 }
 
 }  // namespace

@@ -137,32 +137,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseI32,
                                            I32Case{"++5", std::nullopt}, I32Case{"5x", std::nullopt},
                                            I32Case{"1.5", std::nullopt}, I32Case{"0x10", std::nullopt}));
 
-struct Utf8Case {
-    std::string name;
-    std::string in;
-    std::string out;
-};
-
-class ReplaceInvalidUtf8 : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(ReplaceInvalidUtf8, KeepsValidTextAndMarksTheRest) { EXPECT_EQ(replace_invalid_utf8(GetParam().in), GetParam().out); }
-
-const std::string kFffd = "\xEF\xBF\xBD";
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReplaceInvalidUtf8,
-    ::testing::Values(Utf8Case{"Ascii", "<a>b</a>", "<a>b</a>"},
-                      Utf8Case{"ValidMultibyte", "K\xC3\xBC" "che \xE2\x82\xAC \xF0\x9F\x8E\xB5",
-                               "K\xC3\xBC" "che \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
-                      Utf8Case{"Latin1Byte", "Caf\xE9!", "Caf" + kFffd + "!"},
-                      Utf8Case{"LoneContinuation", "a\x80" "b", "a" + kFffd + "b"},
-                      Utf8Case{"TruncatedAtEnd", "a\xE2\x82", "a" + kFffd},
-                      Utf8Case{"TruncatedInMiddle", "\xE2\x82z", kFffd + "z"},
-                      Utf8Case{"Overlong", "\xC0\xAF", kFffd + kFffd},
-                      Utf8Case{"Surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd},
-                      Utf8Case{"AboveMax", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(SoapReply, SuccessStatusGivesTheBodyEvenWhenEmpty) {
     EXPECT_EQ(soap_reply_to_result("Play", {204, ""}), std::string());
     EXPECT_EQ(soap_reply_to_result("Play", {200, "not an envelope"}), std::string("not an envelope"));
@@ -244,6 +218,7 @@ TEST(TransportStateText, RoundTripsAndUnknownTextIsOther) {
 }
 
 TEST(SoapReply, InvalidUtf8InTheBodyIsReplaced) {
+    const std::string kFffd = "\xEF\xBF\xBD";
     EXPECT_EQ(soap_reply_to_result("A", {200, "R\xE9sum\xE9"}), "R" + kFffd + "sum" + kFffd);
 }
 

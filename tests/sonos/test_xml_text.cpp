@@ -49,28 +49,5 @@ TEST(HtmlUnescape, LongRunsOfAmpersandsStayLinear) {
     EXPECT_EQ(html_unescape(input), input);
 }
 
-struct Utf8Case {
-    std::string input;
-    std::string expected;
-};
-
-class Utf8Lossy : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8Lossy, ReplacesInvalidSequences) { EXPECT_EQ(utf8_lossy(GetParam().input), GetParam().expected); }
-
-const std::string kFffd = "\xEF\xBF\xBD";
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8Lossy,
-    ::testing::Values(Utf8Case{"LOCATION: x", "LOCATION: x"},
-                      Utf8Case{"K\xC3\xBC" "che \xF0\x9F\x98\x80", "K\xC3\xBC" "che \xF0\x9F\x98\x80"},
-                      Utf8Case{"a\xFF" "b", "a" + kFffd + "b"},
-                      Utf8Case{"\xC0\xAF", kFffd + kFffd},           // overlong
-                      Utf8Case{"\xED\xA0\x80", kFffd + kFffd + kFffd},  // surrogate
-                      Utf8Case{"\xE2\x82", kFffd},                     // cut short at the end
-                      Utf8Case{"\xE2\x82" "x", kFffd + "x"},
-                      Utf8Case{"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
-                      Utf8Case{std::string("a\0b", 3), std::string("a\0b", 3)}));
-
 }  // namespace
 }  // namespace trellin::sonos

@@ -113,6 +113,13 @@ const std::map<std::string, Command, std::less<>>& commands() {
              if (j.contains("delay_ms"))
                  h.set_description_delay(player, std::chrono::milliseconds(field<int>(j, "delay_ms")));
          }},
+        {"/http-fault",
+         [](Household& h, const json& j) {
+             const auto name = field_or<std::string>(j, "fault", "none");
+             const auto fault = http_fault_from_name(name);
+             if (!fault) throw std::invalid_argument("unknown fault \"" + name + "\"");
+             h.set_http_fault(player_of(j), *fault);
+         }},
         {"/favorites", [](Household& h, const json& j) { h.set_favorites(favorites_from_json(j.at("favorites"))); }},
         {"/requests/clear", [](Household& h, const json&) { h.clear_requests(); }},
     };

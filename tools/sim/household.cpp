@@ -97,6 +97,7 @@ struct Household::Impl {
         std::vector<QueueItem> queue;
         bool offline = false;
         bool silent = false;
+        HttpFault http_fault = HttpFault::none;
         std::chrono::milliseconds delay{0};
         std::chrono::milliseconds description_delay{0};
         unsigned description_status = 200;
@@ -522,6 +523,11 @@ struct Household::Impl {
             r.silent = true;
             return r;
         }
+        if (p.http_fault != HttpFault::none) {
+            HttpReply r;
+            r.fault = p.http_fault;
+            return r;
+        }
         const std::string_view path = std::string_view(req.target).substr(0, req.target.find('?'));
         if (req.method == "GET" && path == kDescriptionPath) {
             HttpReply r = base_reply(p, p.description_status);
@@ -808,6 +814,11 @@ void Household::set_description_status(std::string_view player, unsigned status)
 void Household::set_description_delay(std::string_view player, std::chrono::milliseconds delay) {
     std::lock_guard lock(impl_->mutex);
     impl_->players[impl_->index_of(player)].description_delay = delay;
+}
+
+void Household::set_http_fault(std::string_view player, HttpFault fault) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].http_fault = fault;
 }
 
 std::vector<RecordedRequest> Household::requests() const {

@@ -3,6 +3,8 @@
 // 1400, an SSDP responder on 239.255.255.250:1900, state, faults on demand and a
 // log of every request. Used in-process by tests and benchmarks, and by the
 // trellin-sim program.
+#include "sim/http_faults.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -132,6 +134,8 @@ public:
     // Device description answered with this status (e.g. 404) / delayed.
     void set_description_status(std::string_view player, unsigned status);
     void set_description_delay(std::string_view player, std::chrono::milliseconds delay);
+    // Every HTTP request to the player gets this broken reply (none: normal again).
+    void set_http_fault(std::string_view player, HttpFault fault);
 
     // --- what was received ---------------------------------------------------
     std::vector<RecordedRequest> requests() const;

@@ -135,6 +135,10 @@ asio::awaitable<void> run_session(std::shared_ptr<HttpServer> server, HttpServer
             reply.status = 500;
         }
 
+        if (reply.fault != HttpFault::none) {
+            co_await write_http_fault(socket, reply.fault);
+            break;
+        }
         if (reply.silent) {
             // Like a hung player: keep the connection, never answer.
             std::array<char, 1024> sink;

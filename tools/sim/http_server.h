@@ -3,6 +3,8 @@
 // handler and writes what it says, including the misbehaviour a broken
 // player shows (no answer, late answers, a huge body). Used for every player
 // and for trellin-sim's control interface.
+#include "sim/http_faults.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -38,6 +40,8 @@ struct HttpReply {
     std::chrono::milliseconds delay{0};
     bool silent = false;      // read the request, never answer
     bool keep_alive = false;  // keep the connection if the client wants to
+    // Anything but none: this malformed or endless reply instead of the above.
+    HttpFault fault = HttpFault::none;
 };
 
 class HttpServer : public std::enable_shared_from_this<HttpServer> {

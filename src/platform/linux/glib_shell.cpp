@@ -1,4 +1,5 @@
 #include "platform/linux/glib_shell.h"
+#include "platform/linux/single_instance.h"
 
 #include "log/log.h"
 #include "platform/linux/autostart.h"
@@ -39,10 +40,12 @@ GlibShell::GlibShell(GDBusConnection* bus)
     about_ = std::make_unique<AboutWindow>(bus_, find_about_program());
     theme_path_ = find_icon_theme_path();
     peers_ = std::make_unique<BusPeers>(bus_);
+    set_show_request_handler([this] { (void)about_->show(); });
 }
 
 GlibShell::~GlibShell() {
     ended_ = true;
+    set_show_request_handler(nullptr);
     mpris_.reset();
     item_.reset();
     menu_.reset();

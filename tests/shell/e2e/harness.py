@@ -21,6 +21,7 @@ SOURCE = os.environ["TRELLIN_SOURCE_DIR"]
 SIM_CONTROL = "http://127.0.0.1:14000"
 WATCHER = "org.kde.StatusNotifierWatcher"
 ABOUT_NAME = "com.vexlo.trellin.About"
+TRAY_NAME = "org.trellin.Trellin"  # owned by the one running tray
 
 _bus = None
 
@@ -60,6 +61,17 @@ def get_property(dest, path, iface, name):
 def name_has_owner(name):
     return call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                 "NameHasOwner", GLib.Variant("(s)", (name,)))[0]
+
+
+def name_owner_pid(name):
+    """The process id of the name's owner, None when nobody owns it."""
+    if not name_has_owner(name):
+        return None
+    try:
+        return call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
+    except GLib.Error:
+        return None
 
 
 def registered_items():
@@ -280,6 +292,8 @@ class Tray:
                 self.proc.kill()
                 self.proc.wait()
         self.stderr.close()
+        # The next copy may start only once the bus has seen this one go.
+        wait_for(lambda: name_owner_pid(TRAY_NAME) != self.proc.pid, what="the tray's name to be released")
         return self.proc.returncode
 
 

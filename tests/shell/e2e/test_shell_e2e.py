@@ -400,6 +400,35 @@ class AboutTest(unittest.TestCase):
             watcher.stop()
             sim.stop()
 
+    def test_a_second_start_shows_the_running_copys_about_window_and_ends(self):
+        sim, watcher = Sim(), Watcher()
+        tray = Tray(self.home, {"TRELLIN_ABOUT_PROBE": self.probe})
+        try:
+            tray.wait_registered()
+            wait_for(lambda: harness.name_owner_pid(harness.TRAY_NAME) == tray.proc.pid, what="the tray's name")
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p, 20, what="the About page")
+            window = wait_for(self.window, what="the window on screen")
+            self.click_in(window, page["ok"])
+            wait_for(lambda: not harness.name_has_owner(harness.ABOUT_NAME), 10, what="OK to end the companion")
+
+            second = subprocess.run([os.path.join(harness.BUILD, "trellin")], env=self.home.env,
+                                    capture_output=True, text=True, timeout=20)
+            self.assertEqual(second.returncode, 0, second.stderr)
+            self.assertEqual(len(second.stderr.splitlines()), 1, second.stderr)
+            self.assertIn("Trellin is already running; asked it to show its About window", second.stderr)
+
+            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), 20, what="the first copy's About window")
+            self.assertEqual(len(harness.children_named(tray.proc.pid, "trellin-about")), 1)
+            self.assertEqual(harness.name_owner_pid(harness.TRAY_NAME), tray.proc.pid)
+            items = [item for item in harness.registered_items() if "StatusNotifierItem" in item]
+            self.assertEqual(len(items), 1, items)
+            self.assertIn("asked this one to show itself", tray.log())
+            self.assertEqual(tray.stop(), 0)
+        finally:
+            tray.stop()
+            watcher.stop()
+            sim.stop()
+
     def test_a_link_opens_in_the_browser_and_not_in_the_view(self):
         # A browser that records what it is asked to open.
         opened = self.home.path("opened.txt")
