@@ -1,8 +1,10 @@
 #include "sim/household.h"
 
 #include "sim/documents.h"
+#include "sim/events.h"
 #include "sim/household_check.h"
 #include "sim/http_server.h"
+#include "sim/media_replies.h"
 #include "sim/soap_envelope.h"
 #include "sim/ssdp_responder.h"
 #include "sim/xml_text.h"
@@ -95,6 +97,7 @@ struct Household::Impl {
         std::string transport_uri;
         std::string transport_metadata;
         std::vector<QueueItem> queue;
+        std::size_t track = 0;  // 1-based index of the current queue item; 0 none
         bool offline = false;
         bool silent = false;
         HttpFault http_fault = HttpFault::none;
@@ -111,6 +114,7 @@ struct Household::Impl {
 
     // First member: destroyed last, after everything that holds its sockets.
     asio::io_context io;
+    EventHub hub{io};
 
     explicit Impl(HouseholdSetup s) : setup(std::move(s)) {
         complete_household(setup);
@@ -120,6 +124,12 @@ struct Household::Impl {
             player.transport_uri = p.transport_uri.value_or("x-rincon-queue:" + p.uuid + "#0");
             player.description = device_description(p);
             player.server_header = server_string(p);
+            for (std::size_t t = 0; t < p.queue.size(); ++t) {
+                TrackSetup track = p.queue[t];
+                track.uri = library_track_uri(track, t);
+                player.queue.push_back(QueueItem{track.uri, library_track_didl(track)});
+            }
+            player.track = player.queue.empty() ? 0 : 1;
             players.push_back(std::move(player));
         }
         favorites = setup.favorites;
@@ -283,7 +293,13 @@ struct Household::Impl {
             if (coordinator_only(action) && ci != i) return fault(kNotCoordinator);
             Player& c = players[ci];
             Outcome o;
-            if (action == "GetTransportInfo") {
+            if (action == "GetPositionInfo") {
+                o.out_args = position_info_args(media_view(ci));
+            } else if (action == "GetMediaInfo") {
+                o.out_args = media_info_args(media_view(ci));
+            } else if (action == "GetCurrentTransportActions") {
+                o.out_args = transport_actions_args(media_view(ci));
+            } else if (action == "GetTransportInfo") {
                 append_out_arg(o.out_args, "CurrentTransportState", c.setup.transport_state);
                 append_out_arg(o.out_args, "CurrentTransportStatus", "OK");
                 append_out_arg(o.out_args, "CurrentSpeed", "1");
@@ -297,6 +313,7 @@ struct Household::Impl {
                 c.setup.transport_state = "STOPPED";
             } else if (action == "Next" || action == "Previous") {
                 if (c.transport_uri.empty()) return fault(kTransitionNotAvailable);
+                if (!step_track(ci, action == "Next" ? 1 : -1)) return fault(kTransitionNotAvailable);
             } else if (action == "SetAVTransportURI") {
                 const auto* uri = find_argument(call, "CurrentURI");
                 const auto* meta = find_argument(call, "CurrentURIMetaData");
@@ -304,6 +321,7 @@ struct Household::Impl {
                 c.transport_uri = *uri;
                 c.transport_metadata = *meta;
                 c.setup.transport_state = "STOPPED";
+                if (media_source(c.transport_uri) == MediaSource::queue) c.track = c.queue.empty() ? 0 : 1;
             } else if (action == "AddURIToQueue") {
                 const auto* uri = find_argument(call, "EnqueuedURI");
                 const auto* meta = find_argument(call, "EnqueuedURIMetaData");
@@ -315,11 +333,13 @@ struct Household::Impl {
                 std::size_t at = *position == 0 ? c.queue.size()
                                                 : std::min<std::size_t>(std::size_t(*position - 1), c.queue.size());
                 c.queue.insert(c.queue.begin() + std::ptrdiff_t(at), QueueItem{*uri, *meta});
+                if (c.track == 0) c.track = 1;
                 append_out_arg(o.out_args, "FirstTrackNumberEnqueued", std::to_string(at + 1));
                 append_out_arg(o.out_args, "NumTracksAdded", "1");
                 append_out_arg(o.out_args, "NewQueueLength", std::to_string(c.queue.size()));
             } else if (action == "RemoveAllTracksFromQueue") {
                 c.queue.clear();
+                c.track = 0;
             } else {
                 return fault(kInvalidAction);
             }
@@ -357,6 +377,108 @@ struct Household::Impl {
             return o;
         }
         return fault(kInvalidAction);
+    }
+
+    // --- media and events (mutex held) ------------------------------------------
+    MediaView media_view(std::size_t ci) const {
+        const Player& c = players[ci];
+        return MediaView{c.setup.uuid, c.setup.room, c.transport_uri, c.transport_metadata,
+                         &c.queue,     c.track,     c.setup.stream_content};
+    }
+
+    // Next (+1) or Previous (-1) in the queue; false when there is none.
+    bool step_track(std::size_t ci, int step) {
+        Player& c = players[ci];
+        if (media_source(c.transport_uri) != MediaSource::queue) return false;
+        if (c.queue.empty()) return false;
+        if (step > 0 && c.track >= c.queue.size()) return false;
+        if (step < 0 && c.track <= 1) {
+            c.track = 1;  // players restart the first track
+            return true;
+        }
+        c.track = std::size_t(std::ptrdiff_t(c.track) + step);
+        return true;
+    }
+
+    static void variable(std::string& out, std::string_view name, std::string_view value,
+                         std::string_view channel = {}) {
+        out += '<';
+        out += name;
+        if (!channel.empty()) {
+            out += " channel=\"";
+            out += channel;
+            out += '"';
+        }
+        out += " val=\"";
+        append_xml_escaped(out, value);
+        out += "\"/>";
+    }
+
+    static std::string property_set(std::initializer_list<std::pair<std::string_view, std::string>> properties) {
+        std::string out = "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">";
+        for (const auto& [name, value] : properties) {
+            out += "<e:property><";
+            out += name;
+            out += '>';
+            append_xml_escaped(out, value);
+            out += "</";
+            out += name;
+            out += "></e:property>";
+        }
+        out += "</e:propertyset>";
+        return out;
+    }
+
+    // The event body of a service at a player, as it stands now.
+    std::string event_body(const std::string& ip, std::string_view service) const {
+        std::size_t i = index_of(ip);
+        const Player& p = players[i];
+        if (service == "AVTransport") {
+            const std::size_t ci = coordinator_index(i);
+            const Player& c = players[ci];
+            const MediaView m = media_view(ci);
+            std::string e = "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" "
+                            "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\"><InstanceID val=\"0\">";
+            variable(e, "TransportState", c.setup.transport_state);
+            variable(e, "CurrentPlayMode", "NORMAL");
+            variable(e, "NumberOfTracks", std::to_string(c.queue.size()));
+            variable(e, "CurrentTrack", std::to_string(c.track));
+            variable(e, "CurrentTrackURI", current_track_uri(m));
+            variable(e, "CurrentTrackDuration", current_track_duration(m));
+            variable(e, "CurrentTrackMetaData", current_track_metadata(m));
+            variable(e, "AVTransportURI", c.transport_uri);
+            variable(e, "AVTransportURIMetaData", c.transport_metadata);
+            variable(e, "r:EnqueuedTransportURI", c.transport_uri);
+            variable(e, "r:EnqueuedTransportURIMetaData", c.transport_metadata);
+            variable(e, "CurrentTransportActions", current_transport_actions(m));
+            e += "</InstanceID></Event>";
+            return property_set({{"LastChange", e}});
+        }
+        if (service == "RenderingControl") {
+            std::string e = "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/RCS/\"><InstanceID val=\"0\">";
+            variable(e, "Volume", std::to_string(p.setup.volume), "Master");
+            variable(e, "Volume", "100", "LF");
+            variable(e, "Volume", "100", "RF");
+            variable(e, "Mute", p.setup.muted ? "1" : "0", "Master");
+            e += "</InstanceID></Event>";
+            return property_set({{"LastChange", e}});
+        }
+        if (service == "GroupRenderingControl") {
+            bool all_muted = true;
+            if (const GroupSetup* g = group_of(i))
+                for (const auto& uuid : g->members) all_muted = all_muted && players[index_of_uuid(uuid)].setup.muted;
+            return property_set({{"GroupMute", all_muted ? "1" : "0"},
+                                 {"GroupVolume", std::to_string(group_volume(i))},
+                                 {"GroupVolumeChangeable", "1"}});
+        }
+        // ZoneGroupTopology: the state document, escaped once (zgs_escaped
+        // already is; the property text escapes it for the body itself).
+        return "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><ZoneGroupState>" +
+               zgs_escaped + "</ZoneGroupState></e:property></e:propertyset>";
+    }
+
+    void publish_locked() {
+        hub.publish([this](const std::string& ip, std::string_view service) { return event_body(ip, service); });
     }
 
     // The rounded mean of the audible members' volumes (hidden halves of
@@ -505,6 +627,8 @@ struct Household::Impl {
             call = parse_soap_call(req.body, parse_error);
             if (call) rec.arguments = call->arguments;
         }
+        std::vector<std::pair<std::string, std::string>> gena_headers;
+        if (req.method == "SUBSCRIBE" || req.method == "UNSUBSCRIBE") gena_headers = req.headers;
         rec.headers = std::move(req.headers);
         rec.body = std::move(req.body);
         record(std::move(rec));
@@ -529,6 +653,17 @@ struct Household::Impl {
             return r;
         }
         const std::string_view path = std::string_view(req.target).substr(0, req.target.find('?'));
+        if (req.method == "SUBSCRIBE" || req.method == "UNSUBSCRIBE") {
+            const EventService* service = find_event_service(path);
+            if (!service) return base_reply(p, 404);
+            HttpRequest as_received{req.method, req.target, std::move(gena_headers), {}, req.connection};
+            HttpReply r = hub.handle(p.setup.ip, p.setup.uuid, *service, as_received);
+            r.keep_alive = p.setup.keep_alive;
+            r.delay = p.delay;
+            r.headers.emplace_back("Server", p.server_header);
+            publish_locked();
+            return r;
+        }
         if (req.method == "GET" && path == kDescriptionPath) {
             HttpReply r = base_reply(p, p.description_status);
             r.headers[0].second = "text/xml";
@@ -564,7 +699,9 @@ struct Household::Impl {
             return soap_reply(p, *call, fault(code));
         }
         Outcome o = perform(i, *call);
-        return soap_reply(p, *call, std::move(o));
+        HttpReply reply = soap_reply(p, *call, std::move(o));
+        publish_locked();
+        return reply;
     }
 
     void record(RecordedRequest&& rec) {
@@ -637,6 +774,7 @@ void Household::stop() {
     auto& d = *impl_;
     if (!d.started) return;
     d.started = false;
+    d.hub.shut_down();
     for (auto& p : d.players)
         if (p.server) p.server->close();
     if (d.ssdp) d.ssdp->close();
@@ -670,6 +808,7 @@ std::string Household::transport_state(std::string_view player) const {
 void Household::set_transport_state(std::string_view player, std::string state) {
     std::lock_guard lock(impl_->mutex);
     impl_->players[impl_->coordinator_index(impl_->index_of(player))].setup.transport_state = std::move(state);
+    impl_->publish_locked();
 }
 
 int Household::volume(std::string_view player) const {
@@ -680,6 +819,7 @@ int Household::volume(std::string_view player) const {
 void Household::set_volume(std::string_view player, int volume) {
     std::lock_guard lock(impl_->mutex);
     impl_->players[impl_->index_of(player)].setup.volume = std::clamp(volume, 0, 100);
+    impl_->publish_locked();
 }
 
 bool Household::muted(std::string_view player) const {
@@ -690,6 +830,7 @@ bool Household::muted(std::string_view player) const {
 void Household::set_muted(std::string_view player, bool muted) {
     std::lock_guard lock(impl_->mutex);
     impl_->players[impl_->index_of(player)].setup.muted = muted;
+    impl_->publish_locked();
 }
 
 void Household::regroup(std::vector<std::vector<std::string>> groups) {
@@ -700,6 +841,7 @@ void Household::regroup(std::vector<std::vector<std::string>> groups) {
     }
     std::lock_guard lock(impl_->mutex);
     impl_->set_groups_locked(std::move(groups_setup));
+    impl_->publish_locked();
 }
 
 void Household::set_favorites(std::vector<FavoriteSetup> favorites) {
@@ -755,6 +897,40 @@ std::vector<FavoriteSetup> Household::favorites() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->favorites;
 }
+
+void Household::next_track(std::string_view player) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->step_track(impl_->coordinator_index(impl_->index_of(player)), 1);
+    impl_->publish_locked();
+}
+
+void Household::set_stream_content(std::string_view player, std::string text) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->coordinator_index(impl_->index_of(player))].setup.stream_content = std::move(text);
+    impl_->publish_locked();
+}
+
+void Household::set_transport_uri(std::string_view player, std::string uri, std::string metadata) {
+    std::lock_guard lock(impl_->mutex);
+    auto& c = impl_->players[impl_->coordinator_index(impl_->index_of(player))];
+    c.transport_uri = std::move(uri);
+    c.transport_metadata = std::move(metadata);
+    if (media_source(c.transport_uri) == MediaSource::queue) c.track = c.queue.empty() ? 0 : 1;
+    impl_->publish_locked();
+}
+
+std::size_t Household::current_track(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].track;
+}
+
+void Household::set_events_enabled(bool enabled) { impl_->hub.set_enabled(enabled); }
+
+void Household::drop_subscriptions(std::string_view player) { impl_->hub.drop(ip_of(player)); }
+
+std::size_t Household::subscriptions(std::string_view player) const { return impl_->hub.count(ip_of(player)); }
+
+std::vector<NotifyRecord> Household::notifications() const { return impl_->hub.log(); }
 
 void Household::set_offline(std::string_view player, bool offline) {
     std::shared_ptr<HttpServer> server;

@@ -26,6 +26,16 @@ struct FavoriteSetup {
     std::string description;           // r:description, left out when empty
 };
 
+// A library track in a player's queue.
+struct TrackSetup {
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string duration = "0:03:30";  // H:MM:SS
+    std::string uri;        // default: a file on a NAS share
+    std::string album_art;  // upnp:albumArtURI as the player gives it ("/getaa?..."), may be empty
+};
+
 struct PlayerSetup {
     std::string uuid;       // "RINCON_000E58A0000101400" (no "uuid:" prefix)
     std::string room;       // room name, plain text ("Kids & Guests")
@@ -43,6 +53,8 @@ struct PlayerSetup {
     std::optional<std::string> transport_uri;
     int volume = 20;
     bool muted = false;
+    std::vector<TrackSetup> queue;  // the player's queue at start; the first track is current
+    std::string stream_content;     // what a radio stream plays now (r:streamContent)
 };
 
 struct GroupSetup {
@@ -83,6 +95,16 @@ struct QueueItem {
     std::string metadata;
 };
 
+// One NOTIFY the household sent, and how the subscriber answered it.
+struct NotifyRecord {
+    std::string player_ip;  // sent from this address
+    std::string service;    // "AVTransport", "RenderingControl", "GroupRenderingControl", "ZoneGroupTopology"
+    std::string sid;
+    std::string callback;   // the URL it went to
+    std::uint32_t seq = 0;
+    unsigned status = 0;    // the subscriber's HTTP status; 0 when it could not be delivered
+};
+
 class Household {
 public:
     explicit Household(HouseholdSetup setup);
@@ -118,6 +140,24 @@ public:
     std::vector<std::vector<std::string>> groups() const;
     std::string coordinator_of(std::string_view player) const;  // uuid
     std::vector<FavoriteSetup> favorites() const;
+
+    // The current track, as another app would change it: Next/Previous in
+    // the coordinator's queue; a radio station's stream content.
+    void next_track(std::string_view player);
+    void set_stream_content(std::string_view player, std::string text);
+    // Loads a source on the coordinator (SetAVTransportURI as another app would).
+    void set_transport_uri(std::string_view player, std::string uri, std::string metadata);
+    std::size_t current_track(std::string_view player) const;  // 1-based; 0 none
+
+    // --- events (GENA) ---------------------------------------------------------
+    // false: SUBSCRIBE is still answered, but no NOTIFY is ever sent (as when
+    // a firewall blocks the subscriber's inbound connections).
+    void set_events_enabled(bool enabled);
+    // Forgets every subscription at the player (a reboot): renewals get 412.
+    void drop_subscriptions(std::string_view player);
+    std::size_t subscriptions(std::string_view player) const;
+    // Every NOTIFY sent so far, in the order the answers arrived.
+    std::vector<NotifyRecord> notifications() const;
 
     // --- faults -------------------------------------------------------------
     void set_offline(std::string_view player, bool offline);  // connections refused

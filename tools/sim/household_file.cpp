@@ -46,7 +46,7 @@ void read(const json& object, const char* key, T& out, const std::string& where)
 PlayerSetup read_player(const json& j, const std::string& where) {
     only_keys(j, where,
               {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
-               "upnp_enabled", "satellites", "transport_state", "transport_uri", "volume", "muted"});
+               "upnp_enabled", "satellites", "transport_state", "transport_uri", "volume", "muted", "queue", "stream_content"});
     PlayerSetup p;
     read(j, "uuid", p.uuid, where);
     read(j, "room", p.room, where);
@@ -66,6 +66,23 @@ PlayerSetup read_player(const json& j, const std::string& where) {
     }
     read(j, "volume", p.volume, where);
     read(j, "muted", p.muted, where);
+    read(j, "stream_content", p.stream_content, where);
+    if (auto q = j.find("queue"); q != j.end()) {
+        if (!q->is_array()) bad(where + ".queue", "must be an array");
+        for (std::size_t t = 0; t < q->size(); ++t) {
+            const std::string at = where + ".queue[" + std::to_string(t) + "]";
+            const json& tj = (*q)[t];
+            only_keys(tj, at, {"title", "artist", "album", "duration", "uri", "album_art"});
+            TrackSetup track;
+            read(tj, "title", track.title, at);
+            read(tj, "artist", track.artist, at);
+            read(tj, "album", track.album, at);
+            read(tj, "duration", track.duration, at);
+            read(tj, "uri", track.uri, at);
+            read(tj, "album_art", track.album_art, at);
+            p.queue.push_back(std::move(track));
+        }
+    }
     if (p.room.empty()) bad(where, "needs a \"room\"");
     return p;
 }

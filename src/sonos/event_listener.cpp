@@ -1,0 +1,133 @@
+#include "sonos/event_listener.h"
+
+#include "log/log.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <atomic>
+#include <charconv>
+
+namespace trellin::sonos {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+std::shared_ptr<spdlog::logger> logger() { return log::get("trellin.sonos.event_listener"); }
+
+std::optional<std::uint32_t> parse_seq(std::string_view text) {
+    std::uint32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+struct EventListener::Impl : std::enable_shared_from_this<Impl> {
+    Impl(net::any_io_executor ex, Handler h, Options o) : acceptor(ex), handler(std::move(h)), options(o) {}
+
+    net::ip::tcp::acceptor acceptor;
+    Handler handler;
+    Options options;
+    std::atomic<bool> stopped{false};
+    unsigned short port = 0;
+
+    net::awaitable<void> accept_loop() {
+        auto self = shared_from_this();
+        for (;;) {
+            auto [ec, socket] = co_await acceptor.async_accept(net::as_tuple(net::use_awaitable));
+            if (stopped) co_return;
+            if (ec) {
+                if (ec == net::error::operation_aborted) co_return;
+                logger()->debug("accept failed: {}", ec.message());
+                continue;
+            }
+            net::co_spawn(acceptor.get_executor(), session(std::move(socket)), net::detached);
+        }
+    }
+
+    // One request, one answer, then the connection closes.
+    net::awaitable<void> session(net::ip::tcp::socket socket) {
+        auto self = shared_from_this();
+        boost::system::error_code ec;
+        const auto peer = socket.remote_endpoint(ec);
+        if (ec) co_return;
+        beast::tcp_stream stream(std::move(socket));
+        stream.expires_after(options.read_timeout);
+        beast::flat_buffer buffer(16 * 1024);
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(16 * 1024);
+        parser.body_limit(options.max_body_bytes);
+        auto [read_ec, n] = co_await http::async_read(stream, buffer, parser, net::as_tuple(net::use_awaitable));
+        unsigned status = 400;
+        if (read_ec) {
+            if (read_ec == beast::error::timeout) co_return;  // said nothing in time: just close
+            logger()->debug("unreadable request from {}: {}", peer.address().to_string(), read_ec.message());
+        } else {
+            auto& req = parser.get();
+            if (req.method() != http::verb::notify || req["NT"] != "upnp:event" || req["NTS"] != "upnp:propchange") {
+                logger()->debug("not an event from {}: {} {}", peer.address().to_string(),
+                                std::string(req.method_string()), std::string(req.target()));
+            } else if (req["SID"].empty()) {
+                status = 412;
+                logger()->debug("event without SID from {}", peer.address().to_string());
+            } else {
+                EventNotification note;
+                note.sid = std::string(req["SID"]);
+                note.sender = peer.address().to_string();
+                note.seq = parse_seq(req["SEQ"]);
+                note.body = std::move(req.body());
+                status = co_await handler(std::move(note));
+            }
+        }
+        http::response<http::string_body> res(static_cast<http::status>(status), 11);
+        res.set(http::field::connection, "close");
+        res.prepare_payload();
+        stream.expires_after(options.read_timeout);
+        co_await http::async_write(stream, res, net::as_tuple(net::use_awaitable));
+        stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+    }
+};
+
+Result<std::shared_ptr<EventListener>> EventListener::start(net::any_io_executor executor, Handler handler,
+                                                            Options options) {
+    auto impl = std::make_shared<Impl>(executor, std::move(handler), options);
+    boost::system::error_code ec;
+    net::ip::tcp::endpoint any(net::ip::address_v4::any(), 0);
+    impl->acceptor.open(any.protocol(), ec);
+    if (!ec) impl->acceptor.bind(any, ec);
+    if (!ec) impl->acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) return fail(ErrorKind::transport, "cannot open the event listener: " + ec.message());
+    impl->port = impl->acceptor.local_endpoint(ec).port();
+    net::co_spawn(executor, impl->accept_loop(), net::detached);
+    return std::shared_ptr<EventListener>(new EventListener(std::move(impl)));
+}
+
+EventListener::EventListener(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+EventListener::~EventListener() { stop(); }
+
+unsigned short EventListener::port() const { return impl_->port; }
+
+void EventListener::stop() {
+    if (impl_->stopped.exchange(true)) return;
+    // The acceptor belongs to the run time's threads: close it there.
+    net::post(impl_->acceptor.get_executor(), [impl = impl_] {
+        boost::system::error_code ec;
+        impl->acceptor.close(ec);
+    });
+}
+
+}  // namespace trellin::sonos

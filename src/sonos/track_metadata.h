@@ -1,0 +1,71 @@
+#pragma once
+// What a player is playing: AVTransport GetPositionInfo (the current track's
+// DIDL-Lite), GetMediaInfo (the source, and a radio station's name) and
+// GetCurrentTransportActions (whether Next and Previous are possible).
+#include "common/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trellin::sonos {
+
+// One DIDL-Lite item as the player describes the current track.
+struct TrackMetadata {
+    std::string title;           // dc:title
+    std::string creator;         // dc:creator
+    std::string album;           // upnp:album
+    std::string album_art_uri;   // upnp:albumArtURI: relative ("/getaa?...") or absolute
+    std::string stream_content;  // r:streamContent: what a radio station is playing now
+    std::string item_class;      // upnp:class
+    std::optional<std::chrono::milliseconds> duration;  // res@duration
+
+    bool empty() const { return title.empty() && creator.empty() && album.empty() && stream_content.empty(); }
+    bool operator==(const TrackMetadata&) const = default;
+};
+
+// Where the sound comes from, told by the URI's scheme.
+enum class SourceKind { none, track, radio, line_in, tv };
+SourceKind source_kind(std::string_view uri);
+
+// "H:MM:SS" with optional fractions of a second; nothing for anything else
+// ("NOT_IMPLEMENTED", "", "0:00:00" is zero and kept).
+std::optional<std::chrono::milliseconds> parse_duration(std::string_view text);
+
+// Parses a DIDL-Lite document holding one item (already unescaped). An empty
+// text or "NOT_IMPLEMENTED" is empty metadata; markup that is not well-formed
+// is an error.
+Result<TrackMetadata> parse_track_metadata(std::string_view didl);
+
+struct PositionInfo {
+    std::string track_uri;
+    TrackMetadata track;
+    std::optional<std::chrono::milliseconds> duration;  // TrackDuration, else res@duration
+    bool operator==(const PositionInfo&) const = default;
+};
+// A GetPositionInfo reply (its TrackMetaData is escaped once inside it).
+Result<PositionInfo> parse_position_info(std::string_view reply);
+
+struct MediaInfo {
+    std::string current_uri;  // CurrentURI: the source ("x-rincon-queue:...", a stream, line-in)
+    std::string title;        // dc:title of CurrentURIMetaData: a radio station's name
+    bool operator==(const MediaInfo&) const = default;
+};
+Result<MediaInfo> parse_media_info(std::string_view reply);
+
+struct TransportActions {
+    bool next = false;
+    bool previous = false;
+    bool operator==(const TransportActions&) const = default;
+};
+// "Set, Stop, Pause, Play, X_DLNA_SeekTime, Next, X_DLNA_SeekTrackNr, Previous".
+TransportActions parse_transport_actions(std::string_view list);
+
+boost::asio::awaitable<Result<PositionInfo>> get_position_info(std::string ip);
+boost::asio::awaitable<Result<MediaInfo>> get_media_info(std::string ip);
+boost::asio::awaitable<Result<TransportActions>> get_current_transport_actions(std::string ip);
+
+}  // namespace trellin::sonos

@@ -1,0 +1,228 @@
+#include "sonos/track_metadata.h"
+
+#include "sonos/event_body.h"
+#include "sonos/fixture_file.h"
+#include "sonos/topology.h"
+#include "sonos/xml_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace trellin::sonos {
+namespace {
+
+using std::chrono::milliseconds;
+
+// --- real captures ---------------------------------------------------------------
+
+struct PositionCase {
+    const char* fixture;
+    bool wrap_in_envelope;  // the node-sonos-ts capture holds only the out-arguments
+    const char* title;
+    const char* creator;
+    const char* album;
+    const char* art_prefix;
+    milliseconds duration;
+};
+
+class PositionInfoFixtures : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(PositionInfoFixtures, TrackFieldsDecodedOnce) {
+    const PositionCase& c = GetParam();
+    std::string reply = test::fixture_file(c.fixture);
+    if (c.wrap_in_envelope) {
+        reply = "<s:Envelope><s:Body><u:GetPositionInfoResponse>" + reply + "</u:GetPositionInfoResponse></s:Body></s:Envelope>";
+    }
+    auto info = parse_position_info(reply);
+    ASSERT_TRUE(info.has_value()) << info.error().message;
+    EXPECT_EQ(info->track.title, c.title);
+    EXPECT_EQ(info->track.creator, c.creator);
+    EXPECT_EQ(info->track.album, c.album);
+    EXPECT_TRUE(info->track.album_art_uri.starts_with(c.art_prefix)) << info->track.album_art_uri;
+    EXPECT_EQ(info->track.item_class, "object.item.audioItem.musicTrack");
+    EXPECT_EQ(info->duration, c.duration);
+    EXPECT_EQ(info->track.stream_content, "");
+    EXPECT_EQ(source_kind(info->track_uri), SourceKind::track);
+    // One level of unescaping in the SOAP layer, one in the XML reader: the
+    // URI's own "&" arrives as a plain "&".
+    EXPECT_NE(info->track.album_art_uri.find("?s=1&u="), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, PositionInfoFixtures,
+    ::testing::Values(
+        PositionCase{"soap_GetPositionInfo_spotify_envelope__jishi-node-sonos-discovery.xml", false, "Ex's & Oh's",
+                     "Elle King", "Love Stuff", "/getaa?s=1&u=x-sonos-spotify", milliseconds(202000)},
+        PositionCase{"soap_GetPositionInfo_body-only__node-sonos-ts.txt", true,
+                     "All I Want for Christmas Is New Year's Day", "Hurts", "Happiness - Deluxe Edition",
+                     "/getaa?s=1&u=x-sonos-spotify", milliseconds(274000)}));
+
+TEST(TrackMetadataFixture, UnescapedDidlWithAmpersandCreator) {
+    auto meta = parse_track_metadata(test::fixture_file("didl_TrackMetaData_ampersand-creator_hls-static__openhab.xml"));
+    ASSERT_TRUE(meta.has_value()) << meta.error().message;
+    EXPECT_EQ(meta->title, "Turn Down for What");
+    EXPECT_EQ(meta->creator, "DJ Snake & Lil Jon");
+    EXPECT_EQ(meta->album, "Turn Down for What - Single");
+    EXPECT_EQ(meta->duration, milliseconds(213000));
+    EXPECT_EQ(meta->album_art_uri.find("&amp;"), std::string::npos);
+}
+
+TEST(EventBodyFixture, ZoneGroupTopologyEventCarriesTheEscapedState) {
+    auto set = parse_property_set(
+        test::fixture_file("zgs_oldform_event_BOOST-bridge_SUB-bonded_fw31.8__jishi-node-sonos-discovery.xml"));
+    ASSERT_TRUE(set.has_value()) << set.error().message;
+    const std::string* zgs = find_property(*set, "ZoneGroupState");
+    ASSERT_NE(zgs, nullptr);
+    // The property text, decoded once by the reader, is the document itself.
+    auto topology = parse_topology(*zgs);
+    ASSERT_TRUE(topology.has_value()) << topology.error().message;
+    EXPECT_FALSE(topology->empty());
+    EXPECT_NE(find_property(*set, "AvailableSoftwareUpdate"), nullptr);
+}
+
+// --- parsers, edge cases -------------------------------------------------------------
+
+TEST(TrackMetadata, EmptyAndNotImplementedAreNoTrack) {
+    for (const char* text : {"", "  ", "NOT_IMPLEMENTED"}) {
+        auto meta = parse_track_metadata(text);
+        ASSERT_TRUE(meta.has_value()) << text;
+        EXPECT_TRUE(meta->empty()) << text;
+    }
+}
+
+TEST(TrackMetadata, BrokenMarkupIsAParseError) {
+    auto meta = parse_track_metadata("<DIDL-Lite><item><dc:title>cut");
+    ASSERT_FALSE(meta.has_value());
+    EXPECT_EQ(meta.error().kind, ErrorKind::parse);
+}
+
+TEST(TrackMetadata, RadioStreamContentAndOnlyTheFirstItem) {
+    auto meta = parse_track_metadata(
+        R"(<DIDL-Lite xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:r="urn:schemas-rinconnetworks-com:metadata-1-0/">)"
+        R"(<item id="-1"><res>x-sonosapi-stream:s1234?sid=254</res><r:streamContent>Band &amp; Song</r:streamContent>)"
+        R"(<dc:title>x-sonosapi-stream:s1234</dc:title></item><item><dc:title>second</dc:title></item></DIDL-Lite>)");
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_EQ(meta->stream_content, "Band & Song");
+    EXPECT_EQ(meta->title, "x-sonosapi-stream:s1234");
+    EXPECT_FALSE(meta->duration.has_value());
+}
+
+TEST(Duration, Table) {
+    struct Case {
+        const char* text;
+        std::optional<milliseconds> want;
+    };
+    const Case cases[] = {
+        {"0:03:22", milliseconds(202000)}, {"1:00:00", milliseconds(3600000)}, {"0:00:01.500", milliseconds(1500)},
+        {"12:59:59", milliseconds(46799000)}, {"0:00:00", milliseconds(0)},  {"NOT_IMPLEMENTED", std::nullopt},
+        {"", std::nullopt},                   {"3:22", std::nullopt},        {"0:60:00", std::nullopt},
+        {"0:-1:00", std::nullopt},            {"a:b:c", std::nullopt},       {"0:00:01.x", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_duration(c.text), c.want) << c.text;
+}
+
+TEST(SourceKind, Table) {
+    EXPECT_EQ(source_kind(""), SourceKind::none);
+    EXPECT_EQ(source_kind("x-rincon-queue:RINCON_1#0"), SourceKind::track);
+    EXPECT_EQ(source_kind("x-file-cifs://nas/a.flac"), SourceKind::track);
+    EXPECT_EQ(source_kind("x-sonosapi-stream:s1234?sid=254"), SourceKind::radio);
+    EXPECT_EQ(source_kind("x-rincon-mp3radio://example.org/live"), SourceKind::radio);
+    EXPECT_EQ(source_kind("x-rincon-stream:RINCON_1"), SourceKind::line_in);
+    EXPECT_EQ(source_kind("x-sonos-htastream:RINCON_1:spdif"), SourceKind::tv);
+}
+
+TEST(TransportActions, Table) {
+    struct Case {
+        const char* list;
+        TransportActions want;
+    };
+    const Case cases[] = {
+        {"Set, Stop, Pause, Play, X_DLNA_SeekTime, Next, X_DLNA_SeekTrackNr, Previous", {true, true}},
+        {"Set, Stop, Pause, Play", {false, false}},
+        {"Next", {true, false}},
+        {"Previous,Next", {true, true}},
+        {"", {false, false}},
+        {"X_Next, NextTrack, previous", {false, false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_transport_actions(c.list), c.want) << c.list;
+}
+
+TEST(MediaInfo, StationNameFromCurrentUriMetaData) {
+    const std::string reply =
+        "<u:GetMediaInfoResponse><NrTracks>1</NrTracks><CurrentURI>x-sonosapi-stream:s1?sid=254&amp;flags=32</CurrentURI>"
+        "<CurrentURIMetaData>&lt;DIDL-Lite xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot;&gt;&lt;item "
+        "id=&quot;-1&quot;&gt;&lt;dc:title&gt;Radio &amp;amp; Co&lt;/dc:title&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;"
+        "</CurrentURIMetaData></u:GetMediaInfoResponse>";
+    auto info = parse_media_info(reply);
+    ASSERT_TRUE(info.has_value()) << info.error().message;
+    EXPECT_EQ(info->current_uri, "x-sonosapi-stream:s1?sid=254&flags=32");
+    EXPECT_EQ(info->title, "Radio & Co");
+}
+
+// --- LastChange ------------------------------------------------------------------------
+
+// The shape players send: the LastChange document escaped once as the
+// property's text; its val attributes hold the track's DIDL-Lite escaped again.
+const char* kAvTransportEvent =
+    "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><LastChange>"
+    "&lt;Event xmlns=&quot;urn:schemas-upnp-org:metadata-1-0/AVT/&quot; "
+    "xmlns:r=&quot;urn:schemas-rinconnetworks-com:metadata-1-0/&quot;&gt;&lt;InstanceID val=&quot;0&quot;&gt;"
+    "&lt;TransportState val=&quot;PLAYING&quot;/&gt;"
+    "&lt;CurrentTrackMetaData val=&quot;&amp;lt;DIDL-Lite xmlns:dc=&amp;quot;http://purl.org/dc/elements/1.1/&amp;quot;"
+    "&amp;gt;&amp;lt;item id=&amp;quot;-1&amp;quot;&amp;gt;&amp;lt;dc:title&amp;gt;Ex&amp;amp;apos;s &amp;amp;amp; "
+    "Oh&amp;amp;apos;s&amp;lt;/dc:title&amp;gt;&amp;lt;/item&amp;gt;&amp;lt;/DIDL-Lite&amp;gt;&quot;/&gt;"
+    "&lt;CurrentTransportActions val=&quot;Set, Play, Stop, Pause, Next, Previous&quot;/&gt;"
+    "&lt;/InstanceID&gt;&lt;InstanceID val=&quot;1&quot;&gt;&lt;TransportState val=&quot;STOPPED&quot;/&gt;"
+    "&lt;/InstanceID&gt;&lt;/Event&gt;</LastChange></e:property></e:propertyset>";
+
+TEST(LastChange, AvTransportStateTrackAndActions) {
+    auto set = parse_property_set(kAvTransportEvent);
+    ASSERT_TRUE(set.has_value()) << set.error().message;
+    const std::string* last_change = find_property(*set, "LastChange");
+    ASSERT_NE(last_change, nullptr);
+    auto change = parse_last_change(*last_change);
+    ASSERT_TRUE(change.has_value()) << change.error().message;
+    ASSERT_NE(find_variable(*change, "TransportState"), nullptr);
+    EXPECT_EQ(*find_variable(*change, "TransportState"), "PLAYING");  // instance 1 ignored
+    auto track = parse_track_metadata(*find_variable(*change, "CurrentTrackMetaData"));
+    ASSERT_TRUE(track.has_value()) << track.error().message;
+    EXPECT_EQ(track->title, "Ex's & Oh's");
+    EXPECT_EQ(parse_transport_actions(*find_variable(*change, "CurrentTransportActions")), (TransportActions{true, true}));
+}
+
+TEST(LastChange, RenderingControlKeepsOnlyTheMasterChannel) {
+    auto change = parse_last_change(
+        R"(<Event xmlns="urn:schemas-upnp-org:metadata-1-0/RCS/"><InstanceID val="0">)"
+        R"(<Volume channel="LF" val="100"/><Volume channel="Master" val="23"/><Mute channel="Master" val="1"/>)"
+        R"(</InstanceID></Event>)");
+    ASSERT_TRUE(change.has_value());
+    ASSERT_NE(find_variable(*change, "Volume"), nullptr);
+    EXPECT_EQ(*find_variable(*change, "Volume"), "23");
+    EXPECT_EQ(*find_variable(*change, "Mute"), "1");
+}
+
+TEST(LastChange, HostileBodiesFailCleanly) {
+    const char* bodies[] = {
+        "",
+        "<e:propertyset><e:property><LastChange>&lt;Event",  // cut short
+        "<notaset/>",
+        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><x>&b;</x>",
+    };
+    for (const char* body : bodies) {
+        auto set = parse_property_set(body);
+        if (set) {
+            ADD_FAILURE() << "accepted: " << body;
+        } else {
+            EXPECT_EQ(set.error().kind, ErrorKind::parse);
+        }
+    }
+    EXPECT_FALSE(parse_last_change("<Event><InstanceID val=\"0\">").has_value());
+    EXPECT_FALSE(parse_last_change("<Other/>").has_value());
+    auto empty = parse_last_change("<Event/>");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+}
+
+}  // namespace
+}  // namespace trellin::sonos

@@ -1,0 +1,180 @@
+#include "sim/media_replies.h"
+
+#include "sim/soap_envelope.h"
+#include "sim/xml_text.h"
+
+namespace trellin::sim {
+namespace {
+
+constexpr std::string_view kDidlOpen =
+    "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+    "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
+    "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\" "
+    "xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\">";
+
+void element(std::string& out, std::string_view name, std::string_view text) {
+    out += '<';
+    out += name;
+    out += '>';
+    append_xml_escaped(out, text);
+    out += "</";
+    out += name;
+    out += '>';
+}
+
+const QueueItem* current_item(const MediaView& m) {
+    if (!m.queue || m.track == 0 || m.track > m.queue->size()) return nullptr;
+    return &(*m.queue)[m.track - 1];
+}
+
+// The duration players put in res@duration of a queue item, if any.
+std::string duration_in(std::string_view didl) {
+    auto at = didl.find("duration=\"");
+    if (at == std::string_view::npos) return "0:00:00";
+    at += 10;
+    return std::string(didl.substr(at, didl.find('"', at) - at));
+}
+
+// A radio stream's current track: the station's stream content, no duration.
+std::string radio_track_didl(const MediaView& m) {
+    std::string d(kDidlOpen);
+    d += "<item id=\"-1\" parentID=\"-1\" restricted=\"true\">";
+    d += "<res protocolInfo=\"sonos.com-http:*:application/octet-stream:*\">";
+    append_xml_escaped(d, m.transport_uri);
+    d += "</res>";
+    element(d, "r:streamContent", m.stream_content);
+    element(d, "r:radioShowMd", "");
+    element(d, "upnp:albumArtURI", "/getaa?s=1&u=" + m.transport_uri);
+    element(d, "dc:title", m.transport_uri.substr(0, m.transport_uri.find('?')));
+    element(d, "upnp:class", "object.item");
+    d += "</item></DIDL-Lite>";
+    return d;
+}
+
+// Line-in: the player names the source after the room it is plugged into.
+std::string line_in_didl(const MediaView& m) {
+    std::string d(kDidlOpen);
+    d += "<item id=\"-1\" parentID=\"-1\" restricted=\"true\">";
+    element(d, "dc:title", m.room);
+    element(d, "upnp:class", "object.item.audioItem");
+    d += "</item></DIDL-Lite>";
+    return d;
+}
+
+}  // namespace
+
+MediaSource media_source(std::string_view uri) {
+    if (uri.empty()) return MediaSource::none;
+    if (uri.starts_with("x-rincon-queue:")) return MediaSource::queue;
+    if (uri.starts_with("x-rincon-stream:")) return MediaSource::line_in;
+    if (uri.starts_with("x-sonos-htastream:")) return MediaSource::tv;
+    if (uri.starts_with("x-sonosapi-stream:") || uri.starts_with("x-rincon-mp3radio:") ||
+        uri.starts_with("x-sonosapi-radio:") || uri.starts_with("aac:"))
+        return MediaSource::radio;
+    return MediaSource::other;
+}
+
+std::string library_track_uri(const TrackSetup& track, std::size_t index) {
+    if (!track.uri.empty()) return track.uri;
+    return "x-file-cifs://nas/Music/" + std::to_string(index + 1) + "%20" + track.title + ".flac";
+}
+
+std::string library_track_didl(const TrackSetup& t) {
+    std::string d(kDidlOpen);
+    d += "<item id=\"-1\" parentID=\"-1\" restricted=\"true\">";
+    d += "<res protocolInfo=\"x-file-cifs:*:audio/flac:*\" duration=\"";
+    append_xml_escaped(d, t.duration);
+    d += "\">";
+    append_xml_escaped(d, t.uri);
+    d += "</res>";
+    element(d, "r:streamContent", "");
+    if (!t.album_art.empty()) element(d, "upnp:albumArtURI", t.album_art);
+    element(d, "dc:title", t.title);
+    element(d, "upnp:class", "object.item.audioItem.musicTrack");
+    element(d, "dc:creator", t.artist);
+    element(d, "upnp:album", t.album);
+    d += "</item></DIDL-Lite>";
+    return d;
+}
+
+std::string current_track_uri(const MediaView& m) {
+    switch (media_source(m.transport_uri)) {
+    case MediaSource::queue:
+        if (const QueueItem* item = current_item(m)) return item->uri;
+        return "";
+    case MediaSource::none: return "";
+    default: return m.transport_uri;
+    }
+}
+
+std::string current_track_metadata(const MediaView& m) {
+    switch (media_source(m.transport_uri)) {
+    case MediaSource::queue:
+        if (const QueueItem* item = current_item(m)) return item->metadata;
+        return "";
+    case MediaSource::radio: return radio_track_didl(m);
+    case MediaSource::line_in: return line_in_didl(m);
+    case MediaSource::tv: return "NOT_IMPLEMENTED";
+    case MediaSource::other: return m.transport_metadata;
+    case MediaSource::none: break;
+    }
+    return "";
+}
+
+std::string current_track_duration(const MediaView& m) {
+    if (media_source(m.transport_uri) != MediaSource::queue) return "0:00:00";
+    const QueueItem* item = current_item(m);
+    return item ? duration_in(item->metadata) : "0:00:00";
+}
+
+std::string current_transport_actions(const MediaView& m) {
+    switch (media_source(m.transport_uri)) {
+    case MediaSource::queue:
+        if (!current_item(m)) return "Set";
+        return "Set, Stop, Pause, Play, X_DLNA_SeekTime, Next, X_DLNA_SeekTrackNr, Previous";
+    case MediaSource::radio: return "Set, Stop, Pause, Play";
+    case MediaSource::line_in:
+    case MediaSource::tv: return "Set, Stop, Play";
+    case MediaSource::other: return "Set, Stop, Pause, Play, X_DLNA_SeekTime";
+    case MediaSource::none: break;
+    }
+    return "Set";
+}
+
+std::string position_info_args(const MediaView& m) {
+    std::string out;
+    const bool queued = media_source(m.transport_uri) == MediaSource::queue && current_item(m);
+    append_out_arg(out, "Track", queued ? std::to_string(m.track) : (m.transport_uri.empty() ? "0" : "1"));
+    append_out_arg(out, "TrackDuration", current_track_duration(m));
+    append_out_arg(out, "TrackMetaData", current_track_metadata(m));
+    append_out_arg(out, "TrackURI", current_track_uri(m));
+    append_out_arg(out, "RelTime", "0:00:00");
+    append_out_arg(out, "AbsTime", "NOT_IMPLEMENTED");
+    append_out_arg(out, "RelCount", "2147483647");
+    append_out_arg(out, "AbsCount", "2147483647");
+    return out;
+}
+
+std::string media_info_args(const MediaView& m) {
+    std::string out;
+    const MediaSource source = media_source(m.transport_uri);
+    const std::size_t tracks = source == MediaSource::queue && m.queue ? m.queue->size() : (m.transport_uri.empty() ? 0 : 1);
+    append_out_arg(out, "NrTracks", std::to_string(tracks));
+    append_out_arg(out, "MediaDuration", "NOT_IMPLEMENTED");
+    append_out_arg(out, "CurrentURI", m.transport_uri);
+    append_out_arg(out, "CurrentURIMetaData", source == MediaSource::queue ? "" : m.transport_metadata);
+    append_out_arg(out, "NextURI", "");
+    append_out_arg(out, "NextURIMetaData", "");
+    append_out_arg(out, "PlayMedium", source == MediaSource::line_in ? "LINE-IN" : "NETWORK");
+    append_out_arg(out, "RecordMedium", "NOT_IMPLEMENTED");
+    append_out_arg(out, "WriteStatus", "NOT_IMPLEMENTED");
+    return out;
+}
+
+std::string transport_actions_args(const MediaView& m) {
+    std::string out;
+    append_out_arg(out, "Actions", current_transport_actions(m));
+    return out;
+}
+
+}  // namespace trellin::sim
