@@ -1,7 +1,10 @@
 #pragma once
 // The one shared state record: every field behind its own mutex.
+#include "app/event_state.h"
 #include "app/guarded.h"
+#include "app/track_info.h"
 #include "app/target.h"
+#include "platform/shell.h"
 #include "common/clock.h"
 #include "config/settings.h"
 #include "sonos/favorites.h"
@@ -32,6 +35,12 @@ struct AppState {
     // Players that answered discovery but refuse control (UPnP turned off),
     // as the last discovery counted them.
     Guarded<unsigned> refusing_players{LockRank::refusing_players, 0};
+    // What the active target plays, as last read or told by an event.
+    Guarded<PlayingTrack> playing_track{LockRank::playing_track};
+    // The Now Playing entry as last handed to the shell: publish only changes.
+    Guarded<std::optional<platform::NowPlaying>> now_playing_published{LockRank::now_playing_published};
+    // The active target's event subscriptions.
+    Guarded<EventState> event_subscriptions{LockRank::event_subscriptions};
 };
 
 }  // namespace trellin::app

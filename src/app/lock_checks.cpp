@@ -19,6 +19,9 @@ std::string_view lock_name(LockRank rank) {
         case LockRank::scroll_generation: return "scroll_generation";
         case LockRank::muted: return "muted";
         case LockRank::refusing_players: return "refusing_players";
+        case LockRank::playing_track: return "playing_track";
+        case LockRank::now_playing_published: return "now_playing_published";
+        case LockRank::event_subscriptions: return "event_subscriptions";
     }
     return "?";
 }

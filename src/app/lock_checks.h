@@ -27,6 +27,9 @@ enum class LockRank : std::uint8_t {
     scroll_generation,
     muted,
     refusing_players,
+    playing_track,
+    now_playing_published,
+    event_subscriptions,
 };
 
 std::string_view lock_name(LockRank rank);

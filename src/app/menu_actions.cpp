@@ -1,6 +1,9 @@
 #include "app/menu_actions.h"
 
 #include "app/about.h"
+#include "app/event_subscriptions.h"
+#include "app/playing_track.h"
+#include "app/poll_loop.h"
 #include "app/menu_command.h"
 #include "app/play_favorite.h"
 #include "app/playback_commands.h"
@@ -70,6 +73,8 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
         case Kind::invert_scroll: handle_toggle_invert_scroll(*app); break;
         case Kind::media_keys: handle_toggle_media_keys(*app); break;
         case Kind::launch_at_login: handle_toggle_autostart(*app); break;
+        case Kind::next_track: co_return co_await handle_skip(app, /*next=*/true);
+        case Kind::previous_track: co_return co_await handle_skip(app, /*next=*/false);
     }
     co_return Result<>{};
 }
@@ -86,6 +91,17 @@ boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string
     app->update_settings([&](config::AppConfig& config) { config.default_target_id = target_id; });
     co_await read_target_state(app, *target, ReadFailures::warn);
     update_tray_icon(*app);
+    co_return Result<>{};
+}
+
+boost::asio::awaitable<Result<>> handle_skip(AppHandle app, bool next) {
+    auto target = get_active_target(*app);
+    if (!target) co_return Result<>{};
+    auto sent = co_await request(sonos::av_transport_simple(target->coordinator_ip, next ? "Next" : "Previous"));
+    if (!sent) co_return sent;
+    trigger_burst(*app);
+    // Events bring the new track by themselves; without them, read it now.
+    if (!events_live(*app, *target)) co_await read_playing_track(app, *target);
     co_return Result<>{};
 }
 

@@ -21,6 +21,9 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
 // favorites, transport state, volume and mute. An unknown id changes nothing.
 boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string target_id);
 boost::asio::awaitable<Result<>> handle_toggle_mute(AppHandle app);
+// Next or Previous at the active target's coordinator; the new track is read
+// unless events bring it.
+boost::asio::awaitable<Result<>> handle_skip(AppHandle app, bool next);
 boost::asio::awaitable<Result<>> handle_shuffle_favorite(AppHandle app);
 
 // Pure: the volume a "vol:{rest}" id asks for, given the current volume:

@@ -26,6 +26,11 @@ MenuSnapshot take_menu_snapshot(AppState& state) {
     snap.transport_state = state.transport_state.copy();
     snap.refusing_players = state.refusing_players.copy();
     snap.muted = state.muted.copy();
+    state.playing_track.with([&](const PlayingTrack& track) {
+        snap.now_playing = now_playing_line(track);
+        snap.can_next = track.can_next;
+        snap.can_previous = track.can_previous;
+    });
     return snap;
 }
 
@@ -106,8 +111,11 @@ Menu build_menu(const MenuSnapshot& snap) {
     }
 
     const bool has_active = snap.active_target_id.has_value();
+    if (has_active && !snap.now_playing.empty()) menu.push_back(MenuEntry::disabled(snap.now_playing));
     menu.push_back(MenuEntry::action(snap.transport_state == sonos::TransportState::playing ? "Pause" : "Play", menu_id(Kind::toggle_play_pause),
                                      has_active));
+    menu.push_back(MenuEntry::action("Next", menu_id(Kind::next_track), has_active && snap.can_next));
+    menu.push_back(MenuEntry::action("Previous", menu_id(Kind::previous_track), has_active && snap.can_previous));
     menu.push_back(MenuEntry::separator());
     if (!has_active && !snap.targets.empty()) {
         menu.push_back(MenuEntry::disabled("Select a speaker"));

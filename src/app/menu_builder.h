@@ -35,10 +35,13 @@ struct MenuSnapshot {
     sonos::TransportState transport_state = sonos::TransportState::unknown;
     unsigned refusing_players = 0;
     bool muted = false;
+    std::string now_playing;  // the one-line description; empty: nothing loaded
+    bool can_next = false;
+    bool can_previous = false;
 };
 
 // One lock at a time, in this order: targets, active_target_id, favorites,
-// config, volume, transport_state, refusing_players, muted.
+// config, volume, transport_state, refusing_players, muted, playing_track.
 MenuSnapshot take_menu_snapshot(AppState& state);
 
 // Pure.

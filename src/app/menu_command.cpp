@@ -9,7 +9,7 @@ namespace {
 using Kind = MenuCommand::Kind;
 
 // Ids that are a fixed word.
-constexpr std::array<std::pair<Kind, std::string_view>, 10> kWords{{
+constexpr std::array<std::pair<Kind, std::string_view>, 12> kWords{{
     {Kind::toggle_play_pause, "toggle_play_pause"},
     {Kind::shuffle_favorite, "shuffle_favorite"},
     {Kind::mute, "mute"},
@@ -20,6 +20,8 @@ constexpr std::array<std::pair<Kind, std::string_view>, 10> kWords{{
     {Kind::invert_scroll, "invert_scroll"},
     {Kind::media_keys, "media_keys"},
     {Kind::launch_at_login, "launch_at_login"},
+    {Kind::next_track, "next"},
+    {Kind::previous_track, "previous"},
 }};
 
 // Ids that are a prefix followed by an argument.

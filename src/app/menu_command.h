@@ -23,6 +23,8 @@ struct MenuCommand {
         invert_scroll,
         media_keys,
         launch_at_login,
+        next_track,
+        previous_track,
     };
 
     Kind kind;

@@ -1,5 +1,11 @@
 #include "app/now_playing.h"
 
+#include "app/playback_commands.h"
+#include "app/targets.h"
+#include "log/log.h"
+
+#include <cmath>
+
 namespace trellin::app {
 
 platform::NowPlaying now_playing_for(sonos::TransportState transport_state) {
@@ -14,10 +20,68 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state) {
     return info;
 }
 
+platform::NowPlaying now_playing_for(sonos::TransportState transport_state, const PlayingTrack& track,
+                                     std::int32_t volume, const std::optional<std::string>& target_name) {
+    platform::NowPlaying info = now_playing_for(transport_state);
+    if (track.source == sonos::SourceKind::radio) {
+        // The station is what is known for sure; the stream text, when there
+        // is one, is what plays on it now.
+        const std::string& station = track.station.empty() ? track.title : track.station;
+        if (!track.stream_content.empty()) {
+            info.title = track.stream_content;
+            info.artist = station;
+        } else if (!station.empty()) {
+            info.title = station;
+        }
+    } else if (track.source != sonos::SourceKind::none) {
+        const std::string line = now_playing_line(track);
+        if (!track.title.empty()) info.title = track.title;
+        else if (!line.empty()) info.title = line;
+        info.artist = track.artist;
+        info.album = track.album;
+    }
+    if (!track.art_file.empty()) info.art_url = "file://" + track.art_file;
+    if (track.length) info.length_us = std::int64_t(track.length->count()) * 1000;
+    if (volume >= 0) info.volume = std::min(volume, 100) / 100.0;
+    info.can_next = track.can_next;
+    info.can_previous = track.can_previous;
+    info.target_name = target_name.value_or("");
+    info.line = now_playing_line(track);
+    return info;
+}
+
 void update_now_playing(App& app) {
-    const sonos::TransportState state = app.state().transport_state.copy();
+    AppState& state = app.state();
+    const sonos::TransportState transport = state.transport_state.copy();
+    const PlayingTrack track = state.playing_track.copy();
+    const std::int32_t volume = state.volume.copy();
+    std::optional<std::string> name;
+    if (auto id = state.active_target_id.copy()) {
+        name = state.targets.with([&](const auto& targets) -> std::optional<std::string> {
+            if (const Target* target = find_target(targets, *id)) return target->name;
+            return std::nullopt;
+        });
+    }
     if (!app.shell().now_playing_available()) return;
-    app.shell().publish_now_playing(now_playing_for(state));
+    platform::NowPlaying info = now_playing_for(transport, track, volume, name);
+    // Handed over under the lock (the shell only queues it), so that what the
+    // shell shows last is what is recorded as published.
+    state.now_playing_published.with([&](std::optional<platform::NowPlaying>& last) {
+        if (last == info) return;
+        last = info;
+        app.shell().publish_now_playing(info);
+    });
+}
+
+void setup_now_playing(AppHandle app) {
+    app->shell().set_volume_handler([app](double volume) {
+        if (!std::isfinite(volume)) return;
+        const auto wanted = static_cast<std::int32_t>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0));
+        app->spawn([](AppHandle app, std::int32_t wanted) -> boost::asio::awaitable<void> {
+            auto set = co_await handle_volume_change(app, wanted);
+            if (!set) log::get(kLogTarget)->error("[media-keys] volume error: {}", set.error().message);
+        }(app, wanted));
+    });
 }
 
 }  // namespace trellin::app

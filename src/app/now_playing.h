@@ -1,17 +1,31 @@
 #pragma once
-// The system's Now Playing entry follows the active target's transport state.
+// The system's Now Playing entry (MPRIS on Linux) and the status item's
+// tooltip follow the active target: its transport state, its track, its
+// volume and what its source allows.
 #include "app/app.h"
+#include "app/track_info.h"
 #include "platform/shell.h"
 
-#include <string_view>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace trellin::app {
 
 // Pure: "PLAYING" -> playing at rate 1.0, "PAUSED_PLAYBACK" -> paused, every
-// other state -> unknown; rate 0.0 unless playing; title always "Sonos".
+// other state -> unknown; rate 0.0 unless playing; title "Sonos".
 platform::NowPlaying now_playing_for(sonos::TransportState transport_state);
 
-// Any thread.
+// Pure: the whole entry. The title stays "Sonos" while no track is known.
+platform::NowPlaying now_playing_for(sonos::TransportState transport_state, const PlayingTrack& track,
+                                     std::int32_t volume, const std::optional<std::string>& target_name);
+
+// Any thread. Publishes only when the entry differs from the last one
+// published.
 void update_now_playing(App& app);
+
+// Wires the shell's volume requests (a media client's volume slider) to the
+// active target. Main thread, once at start-up.
+void setup_now_playing(AppHandle app);
 
 }  // namespace trellin::app

@@ -1,8 +1,11 @@
 #include "app/poll_loop.h"
 
+#include "app/event_subscriptions.h"
 #include "app/now_playing.h"
+#include "app/playing_track.h"
 #include "app/target_state.h"
 #include "app/targets.h"
+#include "app/topology_update.h"
 #include "app/tray.h"
 #include "log/log.h"
 #include "sonos/playback.h"
@@ -27,17 +30,7 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
     }
     if (!*fetched) co_return;
 
-    auto rebuilt = build_targets({}, **fetched);
-    if (state.targets.with([&](const auto& current) { return current == rebuilt; })) co_return;
-
-    log::get(kLogTarget)->info("Topology changed, updating targets");
-    state.targets.set(std::move(rebuilt));
-    if (auto active = state.active_target_id.copy()) {
-        bool still_there =
-            state.targets.with([&](const auto& targets) { return find_target(targets, *active) != nullptr; });
-        if (!still_there) state.active_target_id.set(std::nullopt);
-    }
-    update_tray_icon(*app);
+    apply_topology(app, **fetched);
 }
 
 boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target) {
@@ -117,9 +110,12 @@ boost::asio::awaitable<void> poll_once(AppHandle app, Clock::time_point& last_to
         last_topology_check = now;
         co_await check_topology(app);
     }
+    co_await maintain_events(app);
     auto target = get_active_target(*app);
     if (!target) co_return;
+    const sonos::TransportState before = app->state().transport_state.copy();
     co_await poll_transport(app, *target);
+    co_await follow_playing_track(app, *target, before);
     co_await poll_volume(app, *target);
 }
 

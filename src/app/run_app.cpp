@@ -1,6 +1,8 @@
 // run_app lives apart from run(), so that tests link the core without a
 // desktop shell.
 #include "app/about.h"
+#include "app/event_subscriptions.h"
+#include "app/now_playing.h"
 #include "app/media_keys.h"
 #include "app/poll_loop.h"
 #include "app/run.h"
@@ -17,6 +19,7 @@ namespace trellin::app {
 namespace {
 
 constexpr unsigned kWorkerThreads = 2;
+constexpr std::chrono::milliseconds kQuitUnsubscribeLimit{1500};
 
 boost::asio::awaitable<void> startup_task(AppHandle app) {
     auto done = co_await async_init(app);
@@ -33,6 +36,7 @@ Result<> startup_hook(AppHandle app) {
     if (auto tray = build_tray(*app); !tray) return tray;
     setup_scroll_volume(app);
     setup_media_keys(app);
+    setup_now_playing(app);
     init(app);
     app->spawn(startup_task(app));
     return {};
@@ -55,8 +59,10 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
 
     auto ran = shell.run([app] { return startup_hook(app); },
                          [app] {
-                             // Stop every task before the loop goes, so none
-                             // posts to a loop that is gone.
+                             // The speakers forget our subscriptions (bounded
+                             // wait), then every task stops before the loop
+                             // goes, so none posts to a loop that is gone.
+                             stop_events_and_wait(app, kQuitUnsubscribeLimit);
                              app->runtime().stop();
                              sonos::soap_client().close_idle();
                          });

@@ -1,5 +1,7 @@
 #include "app/target_state.h"
 
+#include "app/event_subscriptions.h"
+#include "app/playing_track.h"
 #include "log/log.h"
 #include "sonos/favorites.h"
 
@@ -42,6 +44,8 @@ boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& targ
     } else {
         failed("get mute state", muted.error());
     }
+    co_await read_playing_track(app, target);
+    co_await follow_target_events(app);
 }
 
 }  // namespace trellin::app

@@ -21,8 +21,9 @@ void log_unrecognised_state(const sonos::TransportInfo& info);
 
 enum class ReadFailures { silent, warn };
 
-// Favorites, transport state, volume and mute, each stored when its read
-// succeeds; a failed read keeps the old value and, with `warn`, is logged.
+// Favorites, transport state, volume, mute and the playing track, each stored
+// when its read succeeds; a failed read keeps the old value and, with `warn`,
+// is logged. Then the target's events are followed.
 boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& target, ReadFailures failures);
 
 }  // namespace trellin::app

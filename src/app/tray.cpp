@@ -1,5 +1,6 @@
 #include "app/tray.h"
 
+#include "app/now_playing.h"
 #include "app/targets.h"
 
 #include <fmt/format.h>
@@ -115,6 +116,9 @@ void update_tray_title(App& app) {
         (void)shell->set_status_title(kStatusItem, title);
     });
     notify_menu_changed(app);
+    // The volume and the target's name are in Now Playing too (published
+    // only when something in it changed).
+    update_now_playing(app);
 }
 
 }  // namespace trellin::app

@@ -42,8 +42,19 @@ enum class Facility { remote_commands, menu_monitor, scroll_monitor };
 enum class PlaybackState { unknown = 0, playing = 1, paused = 2 };
 struct NowPlaying {
     PlaybackState state = PlaybackState::unknown;
-    std::string title;  // "Sonos"
+    std::string title;  // the track's, or "Sonos" when none is known
     double rate = 0.0;  // 1.0 while playing
+    std::string artist;            // empty: none
+    std::string album;
+    std::string art_url;           // "file://..." of a local copy, empty: none
+    std::int64_t length_us = 0;    // 0: unknown
+    double volume = -1.0;          // 0.0 to 1.0; negative: unknown
+    bool can_next = false;
+    bool can_previous = false;
+    // The status item's tooltip: the target's name, and what it plays
+    // ("Title — Artist", or a station and its stream text).
+    std::string target_name;
+    std::string line;
     bool operator==(const NowPlaying&) const = default;
 };
 
@@ -130,6 +141,9 @@ public:
                                          std::function<CommandStatus()> handler) = 0;
     virtual bool now_playing_available() const = 0;
     virtual void publish_now_playing(const NowPlaying& info) = 0;
+    // A media client set the volume (0.0 to 1.0). The handler runs on the
+    // main thread and returns at once.
+    virtual void set_volume_handler(std::function<void(double volume)> /*handler*/) {}
 };
 
 // The desktop's own shell, defined by the platform directory that is linked in.

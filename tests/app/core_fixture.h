@@ -195,6 +195,20 @@ protected:
         return out;
     }
 
+    // The SOAP actions only, in order, and the GENA requests only ("ip METHOD path").
+    std::vector<std::string> received_actions() const {
+        std::vector<std::string> out;
+        for (const auto& r : home_->requests())
+            if (!r.action.empty()) out.push_back(r.player_ip + " " + r.action);
+        return out;
+    }
+    std::vector<std::string> received_gena() const {
+        std::vector<std::string> out;
+        for (const auto& r : home_->requests())
+            if (r.method == "SUBSCRIBE" || r.method == "UNSUBSCRIBE") out.push_back(r.player_ip + " " + r.method + " " + r.target);
+        return out;
+    }
+
     std::string ip(const char* player) const { return home_->ip_of(player); }
 
     log::Capture log_;

@@ -54,12 +54,16 @@ MenuSnapshot household() {
     snap.volume = 25;
     snap.transport_state = sonos::parse_transport_state("PLAYING");
     snap.muted = true;
+    snap.can_next = true;
+    snap.can_previous = true;
     return snap;
 }
 
 TEST(BuildMenu, CaseBFull) {
     EXPECT_EQ(render(build_menu(household())),
               "Pause [toggle_play_pause]\n"
+              "Next [next]\n"
+              "Previous [previous]\n"
               "---\n"
               "Groups >\n"
               "  Kitchen + Den [target:group:K] (x)\n"
@@ -109,6 +113,8 @@ TEST(BuildMenu, NoActiveTargetDisablesCommandsAndAsksForASpeaker) {
     std::string text = render(menu);
     EXPECT_EQ(text.substr(0, text.find("Favorites >")),
               "Play [toggle_play_pause] (off)\n"
+              "Next [next] (off)\n"
+              "Previous [previous] (off)\n"
               "---\n"
               "- Select a speaker\n"
               "---\n"
@@ -126,11 +132,34 @@ TEST(BuildMenu, NoActiveTargetDisablesCommandsAndAsksForASpeaker) {
         << text;
 }
 
+TEST(BuildMenu, NowPlayingLineOnTopAndSkipEntriesFollowTheSource) {
+    MenuSnapshot snap = household();
+    snap.now_playing = "Ex's & Oh's \u2014 Elle King";
+    snap.can_previous = false;
+    std::string text = render(build_menu(snap));
+    EXPECT_EQ(text.substr(0, text.find("---")),
+              "- Ex's & Oh's \u2014 Elle King\n"
+              "Pause [toggle_play_pause]\n"
+              "Next [next]\n"
+              "Previous [previous] (off)\n");
+    // A radio station allows neither; nothing loaded shows no line.
+    snap.now_playing.clear();
+    snap.can_next = false;
+    text = render(build_menu(snap));
+    EXPECT_EQ(text.substr(0, text.find("---")),
+              "Pause [toggle_play_pause]\nNext [next] (off)\nPrevious [previous] (off)\n");
+    // Without an active target there is no line even if one was read before.
+    snap.now_playing = "Old";
+    snap.active_target_id.reset();
+    EXPECT_EQ(render(build_menu(snap)).find("- Old"), std::string::npos);
+}
+
 TEST(BuildMenu, PlayTitleFollowsTheStateExactly) {
     for (const char* state : {"PAUSED_PLAYBACK", "STOPPED", "TRANSITIONING", "PLAYING ", "playing", "UNKNOWN"}) {
         MenuSnapshot snap = household();
         snap.transport_state = sonos::parse_transport_state(state);
         EXPECT_EQ(build_menu(snap).front().title, "Play") << state;
+        EXPECT_EQ(build_menu(snap).front().id, "toggle_play_pause") << state;
     }
 }
 

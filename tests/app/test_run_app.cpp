@@ -14,6 +14,12 @@ using platform::NowPlaying;
 using platform::PlaybackState;
 using platform::RemoteCommand;
 
+// What the spec's Now Playing entry holds: state, title, rate.
+std::optional<std::tuple<PlaybackState, std::string, double>> basics(const std::optional<NowPlaying>& info) {
+    if (!info) return std::nullopt;
+    return std::make_tuple(info->state, info->title, info->rate);
+}
+
 TEST_F(CoreTest, FirstStartWithoutSettings) {
     start_household();
     start_app(/*wait_for_discovery=*/false);
@@ -92,8 +98,14 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
 
     select(group_id(kKitchen));
     const std::string kitchen = ip("Kitchen");
-    EXPECT_THAT(received(), ElementsAre(kitchen + " Browse", kitchen + " GetTransportInfo",
-                                        kitchen + " GetGroupVolume", kitchen + " GetMute"));
+    EXPECT_THAT(received_actions(),
+                ElementsAre(kitchen + " Browse", kitchen + " GetTransportInfo", kitchen + " GetGroupVolume",
+                            kitchen + " GetMute", kitchen + " GetPositionInfo", kitchen + " GetMediaInfo",
+                            kitchen + " GetCurrentTransportActions"));
+    // A group's events: transport and group volume at the coordinator, topology at the target.
+    EXPECT_THAT(received_gena(), ElementsAre(kitchen + " SUBSCRIBE /MediaRenderer/AVTransport/Event",
+                                             kitchen + " SUBSCRIBE /MediaRenderer/GroupRenderingControl/Event",
+                                             kitchen + " SUBSCRIBE /ZoneGroupTopology/Event"));
     EXPECT_EQ(saved_settings()->default_target_id, group_id(kKitchen));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
     auto menu = shell_.open_menu();
@@ -107,8 +119,20 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
     home_->clear_requests();
     select(speaker_id(kDen));
     const std::string den = ip("Den");
-    EXPECT_THAT(received(), ElementsAre(den + " Browse", kitchen + " GetTransportInfo", den + " GetVolume",
-                                        den + " GetMute"));
+    EXPECT_THAT(received_actions(),
+                ElementsAre(den + " Browse", kitchen + " GetTransportInfo", den + " GetVolume", den + " GetMute",
+                            kitchen + " GetPositionInfo", kitchen + " GetMediaInfo",
+                            kitchen + " GetCurrentTransportActions"));
+    // The group's subscriptions are dropped; a speaker's volume events come from itself.
+    EXPECT_THAT(received_gena(),
+                ::testing::UnorderedElementsAre(kitchen + " UNSUBSCRIBE /MediaRenderer/AVTransport/Event",
+                                                kitchen + " UNSUBSCRIBE /MediaRenderer/GroupRenderingControl/Event",
+                                                kitchen + " UNSUBSCRIBE /ZoneGroupTopology/Event",
+                                                kitchen + " SUBSCRIBE /MediaRenderer/AVTransport/Event",
+                                                den + " SUBSCRIBE /MediaRenderer/RenderingControl/Event",
+                                                den + " SUBSCRIBE /ZoneGroupTopology/Event"));
+    EXPECT_EQ(home_->subscriptions("Kitchen"), 1u);
+    EXPECT_EQ(home_->subscriptions("Den"), 2u);
     EXPECT_EQ(saved_settings()->default_target_id, speaker_id(kDen));
     menu = shell_.open_menu();
     EXPECT_EQ(find_submenu(menu, "Volume")->title, "Volume (30%)");
@@ -136,13 +160,14 @@ TEST_F(CoreTest, StoredIdWithoutPrefixIsResolvedAndReadAtStart) {
     start_app();
 
     const std::string office = ip("Office");
-    auto requests = received();
-    EXPECT_THAT(std::vector<std::string>(requests.end() - 4, requests.end()),
+    auto requests = received_actions();
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 7, requests.end()),
                 ElementsAre(office + " Browse", office + " GetTransportInfo", office + " GetVolume",
-                            office + " GetMute"));
+                            office + " GetMute", office + " GetPositionInfo", office + " GetMediaInfo",
+                            office + " GetCurrentTransportActions"));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
     EXPECT_EQ(shell_.title(), "Office");
-    EXPECT_EQ(shell_.now_playing(), (NowPlaying{PlaybackState::paused, "Sonos", 0.0}));
+    EXPECT_EQ(basics(shell_.now_playing()), basics(NowPlaying{PlaybackState::paused, "Sonos", 0.0}));
     EXPECT_TRUE(find_entry(shell_.open_menu(), "target:" + speaker_id(kOffice))->checked);
     // The file keeps what the user chose.
     EXPECT_EQ(saved_settings()->default_target_id, "RINCON_OFFICE000001400");
@@ -166,7 +191,7 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
     shell_.left_click();
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
     EXPECT_EQ(home_->transport_state("Office"), "PLAYING");
-    EXPECT_EQ(shell_.now_playing(), (NowPlaying{PlaybackState::playing, "Sonos", 1.0}));
+    EXPECT_EQ(basics(shell_.now_playing()), basics(NowPlaying{PlaybackState::playing, "Sonos", 1.0}));
     EXPECT_TRUE(log_.contains("[menu] event id=toggle_play_pause"));
     poll();  // the 5 s sleep that was running; from now on 1.5 s
     EXPECT_EQ(*clock_.next_deadline() - clock_.now(), Clock::duration(1500ms));
@@ -353,7 +378,8 @@ TEST_F(CoreTest, StreamFavoriteDirectlyAndRetriesExhausted) {
 
     choose("favorite:FV:2/2");
     settle(2);
-    EXPECT_THAT(received(), ElementsAre(ip("Kitchen") + " SetAVTransportURI"));
+    // (The stream's event may also bring an album art fetch.)
+    EXPECT_THAT(received_actions(), ElementsAre(ip("Kitchen") + " SetAVTransportURI"));
     EXPECT_EQ(home_->transport_uri("Kitchen"), kStreamUri);
     EXPECT_TRUE(log_.contains(R"([play-favorite] title="Radio \"One\" & Co")"));
     advance(200ms, 2);

@@ -161,14 +161,18 @@ void EventHub::publish(const std::function<std::string(const std::string&, std::
 }
 
 void EventHub::send_next(std::shared_ptr<Subscription> sub) {
-    asio::co_spawn(
-        io_,
-        [this, sub]() -> asio::awaitable<void> {
+    asio::co_spawn(io_, deliver(this, std::move(sub)), asio::detached);
+}
+
+// Parameters, not lambda captures: a coroutine frame outlives the lambda
+// object that started it.
+asio::awaitable<void> EventHub::deliver(EventHub* hub, std::shared_ptr<Subscription> sub) {
+    std::mutex& mutex_ = hub->mutex_;
             for (;;) {
                 std::pair<std::uint32_t, std::string> next;
                 {
                     std::lock_guard lock(mutex_);
-                    if (sub->pending.empty() || sub->dropped || shut_down_) {
+                    if (sub->pending.empty() || sub->dropped || hub->shut_down_) {
                         sub->sending = false;
                         co_return;
                     }
@@ -204,10 +208,8 @@ void EventHub::send_next(std::shared_ptr<Subscription> sub) {
                     record.status = 0;
                 }
                 std::lock_guard lock(mutex_);
-                log_.push_back(std::move(record));
+                hub->log_.push_back(std::move(record));
             }
-        },
-        asio::detached);
 }
 
 void EventHub::set_enabled(bool enabled) {

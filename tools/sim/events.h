@@ -6,6 +6,7 @@
 #include "sim/household.h"
 #include "sim/http_server.h"
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
@@ -50,6 +51,7 @@ public:
 
 private:
     void send_next(std::shared_ptr<Subscription> sub);
+    static boost::asio::awaitable<void> deliver(EventHub* hub, std::shared_ptr<Subscription> sub);
 
     boost::asio::io_context& io_;
     mutable std::mutex mutex_;

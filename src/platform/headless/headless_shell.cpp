@@ -233,6 +233,12 @@ void HeadlessShell::publish_now_playing(const NowPlaying& info) {
     now_playing_ = info;
 }
 
+void HeadlessShell::set_volume_handler(std::function<void(double volume)> handler) {
+    std::lock_guard lock(mutex_);
+    record("set_volume_handler");
+    volume_handler_ = std::move(handler);
+}
+
 // --- set-up -------------------------------------------------------------------------
 
 void HeadlessShell::fail_status_item(bool fail) {
@@ -383,6 +389,23 @@ CommandStatus HeadlessShell::press(RemoteCommand command) {
         if (handler) status = handler();
     });
     return status;
+}
+
+bool HeadlessShell::set_volume(double volume) {
+    bool handled = false;
+    run_on_main([&] {
+        std::function<void(double)> handler;
+        {
+            std::lock_guard lock(mutex_);
+            record("set_volume");
+            handler = volume_handler_;
+        }
+        if (handler) {
+            handler(volume);
+            handled = true;
+        }
+    });
+    return handled;
 }
 
 bool HeadlessShell::close_window(const std::string& label) {

@@ -54,6 +54,7 @@ public:
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
     bool now_playing_available() const override;
     void publish_now_playing(const NowPlaying& info) override;
+    void set_volume_handler(std::function<void(double volume)> handler) override;
 
     // --- set-up before run() --------------------------------------------------
     void fail_status_item(bool fail);  // create_status_item fails
@@ -78,6 +79,8 @@ public:
     bool scroll(double delta_y);
     // command_failed when nothing is registered for the command.
     CommandStatus press(RemoteCommand command);
+    // A media client sets the volume (0.0 to 1.0); false when no handler.
+    bool set_volume(double volume);
     // The close button: true when the close was vetoed.
     bool close_window(const std::string& label);
     // The page invokes a command: false when the core does not know it.
@@ -127,6 +130,7 @@ private:
     std::function<bool(std::string_view)> close_handler_;
     std::map<RemoteCommand, std::function<CommandStatus()>> remote_commands_;
     std::optional<NowPlaying> now_playing_;
+    std::function<void(double)> volume_handler_;
     bool launch_at_login_ = false;
     std::vector<std::string> calls_;
     Menu last_menu_;

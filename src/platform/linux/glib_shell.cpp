@@ -281,7 +281,14 @@ void GlibShell::register_remote_command(RemoteCommand command, std::function<Com
 }
 
 void GlibShell::publish_now_playing(const NowPlaying& info) {
-    post_to_main([this, info] { mpris().publish(info); });
+    post_to_main([this, info] {
+        mpris().publish(info);
+        if (item_) item_->set_tooltip(info.target_name, info.line);
+    });
+}
+
+void GlibShell::set_volume_handler(std::function<void(double volume)> handler) {
+    post_to_main([this, handler = std::move(handler)]() mutable { mpris().set_volume_handler(std::move(handler)); });
 }
 
 }  // namespace linux_shell

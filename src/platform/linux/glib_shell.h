@@ -54,6 +54,7 @@ public:
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
     bool now_playing_available() const override { return true; }
     void publish_now_playing(const NowPlaying& info) override;
+    void set_volume_handler(std::function<void(double volume)> handler) override;
 
 private:
     void quit_now();

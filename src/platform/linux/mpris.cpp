@@ -2,13 +2,17 @@
 
 #include "log/log.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace trellin::platform::linux_shell {
 namespace {
 
 constexpr const char* object_path = "/org/mpris/MediaPlayer2";
 constexpr const char* root_interface = "org.mpris.MediaPlayer2";
 constexpr const char* player_interface = "org.mpris.MediaPlayer2.Player";
-constexpr const char* track_id = "/com/vexlo/trellin/track/0";
+constexpr const char* no_track = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 constexpr const char* introspection_xml = R"XML(
 <node>
@@ -37,7 +41,7 @@ constexpr const char* introspection_xml = R"XML(
     <property name="PlaybackStatus" type="s" access="read"/>
     <property name="Rate" type="d" access="read"/>
     <property name="Metadata" type="a{sv}" access="read"/>
-    <property name="Volume" type="d" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
     <property name="Position" type="x" access="read"/>
     <property name="MinimumRate" type="d" access="read"/>
     <property name="MaximumRate" type="d" access="read"/>
@@ -59,7 +63,60 @@ std::shared_ptr<spdlog::logger> logger() { return log::get("trellin.platform.lin
 
 GVariant* empty_strings() { return g_variant_new_strv(nullptr, 0); }
 
+double mpris_volume(const NowPlaying& info) { return info.volume < 0 ? 0.0 : info.volume; }
+
+bool same_metadata(const NowPlaying& a, const NowPlaying& b) {
+    return a.title == b.title && a.artist == b.artist && a.album == b.album && a.art_url == b.art_url &&
+           a.length_us == b.length_us;
+}
+
+// Text for D-Bus: must be valid UTF-8 (speakers' text normally is).
+std::string valid_utf8(const std::string& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out = fixed;
+    g_free(fixed);
+    return out;
+}
+
 }  // namespace
+
+std::string track_object_path(const NowPlaying& info) {
+    if (info.title.empty()) return no_track;
+    // FNV-1a over what identifies the track; hex digits are valid path elements.
+    std::uint64_t h = 1469598103934665603ull;
+    for (const std::string* part : {&info.title, &info.artist, &info.album}) {
+        for (unsigned char c : *part) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        h ^= 0xff;
+        h *= 1099511628211ull;
+    }
+    char path[64];
+    g_snprintf(path, sizeof path, "/com/vexlo/trellin/track/t%016llx", static_cast<unsigned long long>(h));
+    return path;
+}
+
+GVariant* metadata_variant(const NowPlaying& info) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "mpris:trackid", g_variant_new_object_path(track_object_path(info).c_str()));
+    g_variant_builder_add(&builder, "{sv}", "xesam:title", g_variant_new_string(valid_utf8(info.title).c_str()));
+    if (!info.artist.empty()) {
+        const std::string artist = valid_utf8(info.artist);
+        const gchar* artists[] = {artist.c_str(), nullptr};
+        g_variant_builder_add(&builder, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
+    }
+    if (!info.album.empty()) {
+        g_variant_builder_add(&builder, "{sv}", "xesam:album", g_variant_new_string(valid_utf8(info.album).c_str()));
+    }
+    if (info.length_us > 0) g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(info.length_us));
+    if (!info.art_url.empty()) {
+        g_variant_builder_add(&builder, "{sv}", "mpris:artUrl", g_variant_new_string(valid_utf8(info.art_url).c_str()));
+    }
+    return g_variant_builder_end(&builder);
+}
 
 const char* playback_status(PlaybackState state) {
     switch (state) {
@@ -72,7 +129,8 @@ const char* playback_status(PlaybackState state) {
 
 Mpris::Mpris(GDBusConnection* bus) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))) {
     now_playing_.title = "Sonos";
-    static const GDBusInterfaceVTable vtable = {&Mpris::on_method_call, &Mpris::on_get_property, nullptr, {}};
+    static const GDBusInterfaceVTable vtable = {&Mpris::on_method_call, &Mpris::on_get_property,
+                                                &Mpris::on_set_property, {}};
     GError* error = nullptr;
     root_id_ = g_dbus_connection_register_object(bus_, object_path, node_info()->interfaces[0], &vtable, this,
                                                  nullptr, &error);
@@ -109,13 +167,7 @@ void Mpris::run(RemoteCommand command) {
     if (handler) handler();
 }
 
-GVariant* Mpris::metadata() const {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "mpris:trackid", g_variant_new_object_path(track_id));
-    g_variant_builder_add(&builder, "{sv}", "xesam:title", g_variant_new_string(now_playing_.title.c_str()));
-    return g_variant_builder_end(&builder);
-}
+void Mpris::set_volume_handler(std::function<void(double)> handler) { volume_handler_ = std::move(handler); }
 
 void Mpris::publish(const NowPlaying& info) {
     const NowPlaying before = now_playing_;
@@ -127,8 +179,20 @@ void Mpris::publish(const NowPlaying& info) {
         g_variant_builder_add(&changed, "{sv}", "PlaybackStatus", g_variant_new_string(playback_status(info.state)));
         any = true;
     }
-    if (before.title != info.title) {
-        g_variant_builder_add(&changed, "{sv}", "Metadata", metadata());
+    if (!same_metadata(before, info)) {
+        g_variant_builder_add(&changed, "{sv}", "Metadata", metadata_variant(info));
+        any = true;
+    }
+    if (mpris_volume(before) != mpris_volume(info)) {
+        g_variant_builder_add(&changed, "{sv}", "Volume", g_variant_new_double(mpris_volume(info)));
+        any = true;
+    }
+    if (before.can_next != info.can_next) {
+        g_variant_builder_add(&changed, "{sv}", "CanGoNext", g_variant_new_boolean(info.can_next));
+        any = true;
+    }
+    if (before.can_previous != info.can_previous) {
+        g_variant_builder_add(&changed, "{sv}", "CanGoPrevious", g_variant_new_boolean(info.can_previous));
         any = true;
     }
     if (!any) {
@@ -170,17 +234,32 @@ GVariant* Mpris::on_get_property(GDBusConnection*, const gchar*, const gchar*, c
     if (name == "SupportedUriSchemes" || name == "SupportedMimeTypes") return empty_strings();
     if (name == "PlaybackStatus") return g_variant_new_string(playback_status(self->now_playing_.state));
     // MPRIS forbids a rate of 0.0: paused or playing is in PlaybackStatus.
-    if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate" || name == "Volume") {
-        return g_variant_new_double(1.0);
-    }
-    if (name == "Metadata") return self->metadata();
+    if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate") return g_variant_new_double(1.0);
+    if (name == "Volume") return g_variant_new_double(mpris_volume(self->now_playing_));
+    if (name == "Metadata") return metadata_variant(self->now_playing_);
     if (name == "Position") return g_variant_new_int64(0);
-    if (name == "CanGoNext" || name == "CanGoPrevious" || name == "CanPlay" || name == "CanPause" ||
-        name == "CanControl") {
-        return g_variant_new_boolean(TRUE);
-    }
+    if (name == "CanGoNext") return g_variant_new_boolean(self->now_playing_.can_next);
+    if (name == "CanGoPrevious") return g_variant_new_boolean(self->now_playing_.can_previous);
+    if (name == "CanPlay" || name == "CanPause" || name == "CanControl") return g_variant_new_boolean(TRUE);
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
     return nullptr;
+}
+
+gboolean Mpris::on_set_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                                GVariant* value, GError** error, gpointer data) {
+    auto* self = static_cast<Mpris*>(data);
+    if (std::string_view(property) != "Volume" || !g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "property %s is read-only", property);
+        return FALSE;
+    }
+    const double volume = g_variant_get_double(value);
+    if (!std::isfinite(volume)) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "volume must be a number");
+        return FALSE;
+    }
+    // The core sets the speaker; the property follows when its volume is read back.
+    if (self->volume_handler_) self->volume_handler_(std::clamp(volume, 0.0, 1.0));
+    return TRUE;
 }
 
 }  // namespace trellin::platform::linux_shell

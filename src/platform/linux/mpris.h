@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include <gio/gio.h>
 
@@ -13,6 +14,10 @@ namespace trellin::platform::linux_shell {
 
 // MPRIS PlaybackStatus for a Now Playing state.
 const char* playback_status(PlaybackState state);
+// A valid object path naming the track (stable for the same track).
+std::string track_object_path(const NowPlaying& info);
+// The Metadata dictionary (a{sv}), floating.
+GVariant* metadata_variant(const NowPlaying& info);
 
 class Mpris {
 public:
@@ -22,6 +27,7 @@ public:
     Mpris& operator=(const Mpris&) = delete;
 
     void set_command(RemoteCommand command, std::function<CommandStatus()> handler);
+    void set_volume_handler(std::function<void(double)> handler);
     // Emits PropertiesChanged for what differs from the last published state.
     void publish(const NowPlaying& info);
 
@@ -31,11 +37,13 @@ private:
                                gpointer self);
     static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
                                      const gchar* property, GError** error, gpointer self);
-    GVariant* metadata() const;
+    static gboolean on_set_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                                    const gchar* property, GVariant* value, GError** error, gpointer self);
     void run(RemoteCommand command);
 
     GDBusConnection* bus_;
     std::array<std::function<CommandStatus()>, 5> commands_;
+    std::function<void(double)> volume_handler_;
     NowPlaying now_playing_;
     guint root_id_ = 0;
     guint player_id_ = 0;

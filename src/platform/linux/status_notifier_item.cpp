@@ -145,7 +145,18 @@ GVariant* StatusNotifierItem::pixmap_variant() const {
     return g_variant_builder_end(&builder);
 }
 
+void StatusNotifierItem::set_tooltip(const std::string& title, const std::string& text) {
+    if (title == tooltip_title_ && text == tooltip_text_) return;
+    tooltip_title_ = title;
+    tooltip_text_ = text;
+    emit("NewToolTip", nullptr);
+}
+
 GVariant* StatusNotifierItem::tooltip_variant() const {
+    if (!tooltip_text_.empty()) {
+        const std::string title = !tooltip_title_.empty() ? tooltip_title_ : (label_.empty() ? "Trellin" : label_);
+        return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), title.c_str(), tooltip_text_.c_str());
+    }
     const std::string title = label_.empty() ? "Trellin" : label_;
     return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), title.c_str(), "");
 }

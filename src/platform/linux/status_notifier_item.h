@@ -45,6 +45,8 @@ public:
     void set_icon(ItemIcon icon);
     // Empty text: no label, and the tooltip names the program.
     void set_label(const std::string& text);
+    // What plays, under the target's name; an empty text goes back to the label.
+    void set_tooltip(const std::string& title, const std::string& text);
 
     const std::string& bus_name() const { return bus_name_; }
     bool registered() const { return registered_; }
@@ -78,6 +80,8 @@ private:
     std::string menu_path_;
     Handlers handlers_;
     std::string label_;
+    std::string tooltip_title_;
+    std::string tooltip_text_;
     std::string bus_name_;
     guint object_id_ = 0;
     guint own_id_ = 0;

@@ -1,0 +1,36 @@
+#pragma once
+// What the active target plays: the track (or station) and what its source
+// allows. Pure data and the pure rules over it.
+#include "sonos/track_metadata.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace trellin::app {
+
+struct PlayingTrack {
+    sonos::SourceKind source = sonos::SourceKind::none;
+    std::string uri;             // the current track's URI
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string station;         // a radio station's name
+    std::string stream_content;  // what the station plays now
+    std::string art_uri;         // as the player gives it
+    std::string art_file;        // local copy of the art; empty until fetched
+    std::optional<std::chrono::milliseconds> length;
+    bool can_next = false;
+    bool can_previous = false;
+    bool operator==(const PlayingTrack&) const = default;
+};
+
+// Pure: the one-line description: "Title — Artist", "Station — stream text",
+// "Line-In", "TV"; empty when nothing is loaded.
+std::string now_playing_line(const PlayingTrack& track);
+
+// Pure: the track from what the player reported.
+PlayingTrack playing_track_from(const sonos::PositionInfo& position, const sonos::MediaInfo& media,
+                                const sonos::TransportActions& actions);
+
+}  // namespace trellin::app
