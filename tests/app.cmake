@@ -12,3 +12,7 @@ trellin_test(test_app_stress
   SOURCES app/test_core_stress.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
+trellin_test(test_app_events
+  SOURCES app/test_events.cpp
+  LIBS trellin_core trellin_headless trellin_simlib
+  NETNS)

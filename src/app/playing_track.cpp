@@ -91,19 +91,17 @@ void store_playing_track(AppHandle app, PlayingTrack track, const std::string& s
     if (fetch) app->spawn(fetch_art(app, track.art_uri, *url));
 }
 
-boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target) {
+namespace {
+
+// The rest of a full read, once the position is known: the source (for a
+// station's name) and what it allows.
+boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip, sonos::PositionInfo position) {
     auto log = log::get(kLogTarget);
-    const std::string& ip = target.coordinator_ip;
-    auto position = co_await request(sonos::get_position_info(ip));
-    if (!position) {
-        log->debug("Read track error: {}", position.error().message);
-        co_return;
-    }
     auto media = co_await request(sonos::get_media_info(ip));
     if (!media) log->debug("Read media error: {}", media.error().message);
     auto actions = co_await request(sonos::get_current_transport_actions(ip));
     if (!actions) log->debug("Read transport actions error: {}", actions.error().message);
-    PlayingTrack track = playing_track_from(*position, media.value_or(sonos::MediaInfo{}),
+    PlayingTrack track = playing_track_from(position, media.value_or(sonos::MediaInfo{}),
                                             actions.value_or(sonos::TransportActions{}));
     if (!media || !actions) {
         // Keep what was known of the parts that could not be read.
@@ -118,6 +116,17 @@ boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target) {
         }
     }
     store_playing_track(app, std::move(track), ip);
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target) {
+    auto position = co_await request(sonos::get_position_info(target.coordinator_ip));
+    if (!position) {
+        log::get(kLogTarget)->debug("Read track error: {}", position.error().message);
+        co_return;
+    }
+    co_await read_source_and_store(app, target.coordinator_ip, std::move(*position));
 }
 
 boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, sonos::TransportState before) {
@@ -136,7 +145,7 @@ boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, 
     const PlayingTrack known = app->state().playing_track.copy();
     if (position->track_uri != known.uri) {
         // Another track: its source and actions may have changed too.
-        co_await read_playing_track(app, std::move(target));
+        co_await read_source_and_store(app, target.coordinator_ip, std::move(*position));
         co_return;
     }
     PlayingTrack track = known;

@@ -183,6 +183,7 @@ TEST_F(CoreTest, StoredTargetThatNoLongerExistsIsCleared) {
 
 TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
     start_household();
+    home_->set_events_enabled(false);  // what the program does itself, without the household's events
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
     start_app();
     ASSERT_EQ(shell_.image(), image_of(TrayImage::play));
@@ -436,6 +437,7 @@ TEST_F(CoreTest, RegroupingIsNoticedAndAVanishedGroupIsCleared) {
 
 TEST_F(CoreTest, ChangesMadeElsewhereAreNoticedWithinOneInterval) {
     start_household();
+    home_->set_events_enabled(false);  // the poll loop alone
     home_->set_transport_state("Office", "PLAYING");
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400", "show_volume": true})");
     start_app();
@@ -451,10 +453,12 @@ TEST_F(CoreTest, ChangesMadeElsewhereAreNoticedWithinOneInterval) {
     EXPECT_EQ(shell_.now_playing()->state, PlaybackState::paused);
     EXPECT_EQ(shell_.title(), "45%");
     EXPECT_EQ(shell_.count("set_status_image"), images + 1);
-    EXPECT_EQ(shell_.count("publish_now_playing"), published + 1);
+    // Now Playing carries the state and the volume: one publish for each.
+    EXPECT_EQ(shell_.count("publish_now_playing"), published + 2);
+    EXPECT_DOUBLE_EQ(shell_.now_playing()->volume, 0.45);
     poll();  // same state: nothing changes
     EXPECT_EQ(shell_.count("set_status_image"), images + 1);
-    EXPECT_EQ(shell_.count("publish_now_playing"), published + 1);
+    EXPECT_EQ(shell_.count("publish_now_playing"), published + 2);
 }
 
 TEST_F(CoreTest, SpeakerOfflineAndBack) {

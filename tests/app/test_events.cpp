@@ -1,0 +1,224 @@
+// Live updates by UPnP events against the simulated household: the
+// subscriptions' life cycle on the manual clock, the fallback to polling, and
+// the event listener against hostile requests.
+#include "app/core_fixture.h"
+#include "app/event_subscriptions.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <gmock/gmock.h>
+
+#include <regex>
+
+namespace trellin::app::testing_core {
+namespace {
+
+using platform::PlaybackState;
+
+sim::HouseholdSetup playing_office() {
+    sim::HouseholdSetup setup = home_setup();
+    auto& office = setup.players[3];
+    office.transport_state = "PLAYING";
+    office.queue = {{.title = "Ex's & Oh's", .artist = "Elle King", .album = "Love Stuff", .duration = "0:03:22"},
+                    {.title = "Song Two", .artist = "Someone & Co", .album = "Second", .duration = "0:04:00"}};
+    return setup;
+}
+
+class EventsTest : public CoreTest {
+protected:
+    void start_office(bool events = true) {
+        start_household(playing_office());
+        home_->set_events_enabled(events);
+        write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
+        start_app();
+    }
+
+    std::string now_title() const {
+        auto info = shell_.now_playing();
+        return info ? info->title : "";
+    }
+
+    // The listener's address, from the CALLBACK the household received.
+    unsigned short listener_port() const {
+        static const std::regex callback(R"(<http://[0-9.]+:([0-9]+)/)");
+        for (const auto& r : home_->requests())
+            for (const auto& [name, value] : r.headers) {
+                std::smatch m;
+                if (name == "CALLBACK" && std::regex_search(value, m, callback)) return std::stoi(m[1]);
+            }
+        return 0;
+    }
+
+    std::string office_sid(const std::string& path) const {
+        std::string sid;
+        for (const auto& n : home_->notifications())
+            if (n.player_ip == ip("Office") && path.find(n.service) != std::string::npos) sid = n.sid;
+        return sid;
+    }
+
+    bool all_notifications_accepted() const {
+        auto sent = home_->notifications();
+        return !sent.empty() && std::ranges::all_of(sent, [](const sim::NotifyRecord& n) { return n.status == 200; });
+    }
+};
+
+// A raw request to the listener from `from`; the status line's code, or 0
+// when the connection gave no answer.
+int send_raw(const std::string& from, unsigned short port, const std::string& request) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.open(boost::asio::ip::tcp::v4());
+    socket.bind({boost::asio::ip::make_address_v4(from), 0});
+    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port}, ec);
+    if (ec) return 0;
+    boost::asio::write(socket, boost::asio::buffer(request), ec);
+    std::string reply(64, '\0');
+    std::size_t n = socket.read_some(boost::asio::buffer(reply), ec);
+    if (n < 12) return 0;
+    return std::stoi(reply.substr(9, 3));
+}
+
+std::string notify(const std::string& sid, const std::string& body, const std::string& extra = {}) {
+    return "NOTIFY /event HTTP/1.1\r\nHOST: 127.0.0.1\r\nCONTENT-TYPE: text/xml\r\nNT: upnp:event\r\n"
+           "NTS: upnp:propchange\r\nSID: " + sid + "\r\nSEQ: 7\r\n" + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST_F(EventsTest, ChangesElsewhereShowWithoutAPoll) {
+    start_office();
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Ex's & Oh's"; }));
+    EXPECT_EQ(shell_.now_playing()->artist, "Elle King");
+    EXPECT_EQ(shell_.now_playing()->line, "Ex's & Oh's \u2014 Elle King");
+    EXPECT_EQ(shell_.now_playing()->length_us, 202000000);
+    EXPECT_TRUE(shell_.now_playing()->can_next);
+    EXPECT_EQ(shell_.open_menu().front().title, "Ex's & Oh's \u2014 Elle King");
+
+    // Another app skips and pauses: no clock moves, no poll runs.
+    const std::size_t reads = home_->count("Office", "GetPositionInfo");
+    home_->next_track("Office");
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two"; }));
+    EXPECT_EQ(shell_.now_playing()->artist, "Someone & Co");
+    home_->set_transport_state("Office", "PAUSED_PLAYBACK");
+    ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::play); }));
+    EXPECT_EQ(shell_.now_playing()->state, PlaybackState::paused);
+    home_->set_volume("Office", 45);
+    ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->volume == 0.45; }));
+
+    // With events the poll loop asks for no track, playing or not.
+    home_->set_transport_state("Office", "PLAYING");
+    ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->state == PlaybackState::playing; }));
+    for (int i = 0; i < 3; ++i) poll();
+    EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads);
+    // Every event was taken: the listener did not hide behind the polls.
+    EXPECT_TRUE(test::eventually([&] { return all_notifications_accepted(); }));
+    EXPECT_FALSE(log_.contains("No events from"));
+}
+
+TEST_F(EventsTest, WithoutEventsItSaysSoOnceAndPollsTheTrackWhilePlaying) {
+    start_office(/*events=*/false);
+    ASSERT_EQ(now_title(), "Ex's & Oh's");  // read when the target was chosen
+    EXPECT_EQ(home_->subscriptions("Office"), 3u);
+    poll();
+    EXPECT_EQ(log_.count("No events from Office: inbound connections may be blocked; following it by polling"), 1u);
+
+    home_->next_track("Office");
+    const std::size_t reads = home_->count("Office", "GetPositionInfo");
+    poll();
+    EXPECT_EQ(now_title(), "Song Two");
+    EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads + 1);
+    poll();
+    EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads + 2) << "one a poll while playing";
+
+    home_->set_transport_state("Office", "PAUSED_PLAYBACK");
+    poll();  // the change of state: read once
+    const std::size_t paused_reads = home_->count("Office", "GetPositionInfo");
+    poll();
+    poll();
+    EXPECT_EQ(home_->count("Office", "GetPositionInfo"), paused_reads) << "none while paused";
+    EXPECT_EQ(log_.count("No events from"), 1u);
+}
+
+TEST_F(EventsTest, RenewalA412AndResubscribing) {
+    start_office();
+    ASSERT_TRUE(test::eventually([&] { return all_notifications_accepted(); }));
+    home_->clear_requests();
+
+    // Shortly before the hour the player granted, the subscriptions are renewed.
+    advance(renewal_delay(kSubscriptionTimeout), 1);
+    auto gena = received_gena();
+    EXPECT_EQ(std::ranges::count_if(gena, [](const std::string& r) { return r.find("SUBSCRIBE") != std::string::npos; }), 3);
+    for (const auto& r : home_->requests()) {
+        if (r.method != "SUBSCRIBE") continue;
+        bool has_sid = std::ranges::any_of(r.headers, [](const auto& h) { return h.first == "SID"; });
+        bool has_callback = std::ranges::any_of(r.headers, [](const auto& h) { return h.first == "CALLBACK"; });
+        EXPECT_TRUE(has_sid && !has_callback) << "a renewal carries the SID only";
+    }
+
+    // The player restarts and forgets them: the renewal gets 412, and a fresh
+    // subscription takes its place; events flow again.
+    home_->drop_subscriptions("Office");
+    EXPECT_EQ(home_->subscriptions("Office"), 0u);
+    advance(renewal_delay(kSubscriptionTimeout), 1);
+    EXPECT_EQ(home_->subscriptions("Office"), 3u);
+    home_->next_track("Office");
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two"; }));
+    EXPECT_TRUE(test::eventually([&] { return all_notifications_accepted(); }));
+}
+
+TEST_F(EventsTest, TargetChangeAndQuitUnsubscribe) {
+    start_office();
+    EXPECT_EQ(home_->subscriptions("Office"), 3u);
+    select(group_id(kKitchen));
+    EXPECT_EQ(home_->subscriptions("Office"), 0u) << "the old target's subscriptions are dropped";
+    EXPECT_EQ(home_->subscriptions("Kitchen"), 3u);
+    stop_app();
+    EXPECT_EQ(home_->subscriptions("Kitchen"), 0u) << "Quit unsubscribes";
+}
+
+TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
+    start_office();
+    ASSERT_TRUE(test::eventually([&] { return all_notifications_accepted(); }));
+    const unsigned short port = listener_port();
+    ASSERT_NE(port, 0);
+    const std::string office = ip("Office");
+    const std::string sid = office_sid("AVTransport");
+    ASSERT_FALSE(sid.empty());
+    const std::string paused =
+        "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><LastChange>&lt;Event&gt;&lt;"
+        "InstanceID val=&quot;0&quot;&gt;&lt;TransportState val=&quot;PAUSED_PLAYBACK&quot;/&gt;&lt;/InstanceID&gt;"
+        "&lt;/Event&gt;</LastChange></e:property></e:propertyset>";
+
+    EXPECT_EQ(send_raw(office, port, notify("uuid:RINCON_NOBODY_sub1", paused)), 412) << "unknown SID";
+    EXPECT_EQ(send_raw("127.0.0.9", port, notify(sid, paused)), 412) << "not from the player subscribed at";
+    EXPECT_EQ(send_raw(office, port, notify(sid, "<e:propertyset><e:property><LastChange>&lt;Event"
+                                               "</LastChange></e:property></e:propertyset>")),
+              400)
+        << "malformed LastChange";
+    EXPECT_EQ(send_raw(office, port, notify(sid, "<not-xml")), 400);
+    EXPECT_EQ(send_raw(office, port,
+                       "NOTIFY /event HTTP/1.1\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\nSID: " + sid +
+                           "\r\nContent-Length: 104857600\r\n\r\n"),
+              400)
+        << "a body over the bound";
+    EXPECT_EQ(send_raw(office, port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), 400);
+    EXPECT_EQ(send_raw(office, port, "NOTIFY /event HTTP/1.1\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\n"
+                                     "Content-Length: 0\r\n\r\n"),
+              412)
+        << "no SID";
+    EXPECT_EQ(send_raw(office, port, "\x16\x03\x01 garbage\r\n\r\n"), 400);
+    // None of that changed anything.
+    flush();
+    EXPECT_EQ(shell_.now_playing()->state, PlaybackState::playing);
+    EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
+
+    // The real thing from the right sender is taken.
+    EXPECT_EQ(send_raw(office, port, notify(sid, paused)), 200);
+    ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::play); }));
+}
+
+}  // namespace
+}  // namespace trellin::app::testing_core
