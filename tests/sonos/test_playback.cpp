@@ -89,6 +89,11 @@ TEST_F(Playback, EveryActionSendsItsArgumentsInOrder) {
     const std::string uri = "x-sonosapi-stream:s1?sid=254&flags=8224";
     const std::string metadata = "<DIDL-Lite xmlns=\"urn:x\"><dc:title>R&amp;B 'n' \"Soul\"</dc:title></DIDL-Lite>";
     const std::vector<ActionCase> cases{
+        // While the player's own queue is loaded (Next needs a next track).
+        {"Next", [](auto& ip) { return run(av_transport_simple(ip, "Next")); }, kAvTransportPath, kAv, "Next",
+         {{"InstanceID", "0"}}},
+        {"Previous", [](auto& ip) { return run(av_transport_simple(ip, "Previous")); }, kAvTransportPath, kAv,
+         "Previous", {{"InstanceID", "0"}}},
         {"get_volume", [](auto& ip) { return drop_value(run(get_volume(ip))); }, kGroupRenderingControlPath,
          kGroupRenderingControlType, "GetGroupVolume", {{"InstanceID", "0"}}},
         {"get_speaker_volume", [](auto& ip) { return drop_value(run(get_speaker_volume(ip))); },
@@ -129,10 +134,6 @@ TEST_F(Playback, EveryActionSendsItsArgumentsInOrder) {
           {"EnqueueAsNext", "1"}}},
         {"RemoveAllTracksFromQueue", [](auto& ip) { return run(av_transport_simple(ip, "RemoveAllTracksFromQueue")); },
          kAvTransportPath, kAv, "RemoveAllTracksFromQueue", {{"InstanceID", "0"}}},
-        {"Next", [](auto& ip) { return run(av_transport_simple(ip, "Next")); }, kAvTransportPath, kAv, "Next",
-         {{"InstanceID", "0"}}},
-        {"Previous", [](auto& ip) { return run(av_transport_simple(ip, "Previous")); }, kAvTransportPath, kAv,
-         "Previous", {{"InstanceID", "0"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -172,6 +172,10 @@ HouseholdSetup make_household(int players) {
         std::snprintf(room, sizeof room, "Room %02d", i + 1);
         p.room = room;
         p.uuid = generated_uuid(i);
+        // A short queue of library tracks, as a player that has been used has.
+        p.queue = {{"Ex's & Oh's", "Elle King", "Love Stuff", "0:03:22", "", ""},
+                   {"Turn Down for What", "DJ Snake & Lil Jon", "Turn Down for What - Single", "0:03:33", "", ""},
+                   {"Blowin' in the Wind", "Bob Dylan", "The Freewheelin' Bob Dylan", "0:02:48", "", ""}};
         setup.players.push_back(std::move(p));
     }
     auto fav = [&](std::string id, std::string title, std::string uri, std::string type = "instantPlay") {
