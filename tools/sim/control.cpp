@@ -85,6 +85,10 @@ const std::map<std::string, Command, std::less<>>& commands() {
          [](Household& h, const json& j) { h.set_transport_state(player_of(j), field<std::string>(j, "state")); }},
         {"/volume", [](Household& h, const json& j) { h.set_volume(player_of(j), field<int>(j, "volume")); }},
         {"/mute", [](Household& h, const json& j) { h.set_muted(player_of(j), field<bool>(j, "muted")); }},
+        {"/next-track", [](Household& h, const json& j) { h.next_track(player_of(j)); }},
+        {"/stream-content",
+         [](Household& h, const json& j) { h.set_stream_content(player_of(j), field<std::string>(j, "text")); }},
+        {"/events", [](Household& h, const json& j) { h.set_events_enabled(field<bool>(j, "enabled")); }},
         {"/offline",
          [](Household& h, const json& j) { h.set_offline(player_of(j), field_or<bool>(j, "offline", true)); }},
         {"/slow",
@@ -158,6 +162,14 @@ HttpReply handle_control(Household& household, const HttpRequest& request) {
     const std::string_view path = target.substr(0, target.find('?'));
     try {
         if (request.method == "GET" && path == "/state") return json_reply(200, state_json(household));
+        if (request.method == "GET" && path == "/notifications") {
+            json out = json::array();
+            for (const auto& n : household.notifications()) {
+                out.push_back({{"player_ip", n.player_ip}, {"service", n.service}, {"sid", n.sid},
+                               {"callback", n.callback}, {"seq", n.seq}, {"status", n.status}});
+            }
+            return json_reply(200, out);
+        }
         if (request.method == "GET" && path == "/requests") {
             const std::string player = query_value(target, "player");
             json list = json::array();

@@ -180,7 +180,8 @@ class TrayTest(unittest.TestCase):
             return subprocess.run(["playerctl", "-p", "trellin", *args], capture_output=True, text=True,
                                   timeout=10).stdout.strip()
 
-        self.assertEqual(playerctl("metadata", "title"), "Sonos")
+        # Michael's Room has a queue: its first track is what it plays.
+        wait_for(lambda: playerctl("metadata", "title") == "Ex's & Oh's", what="the track's title")
         sim.clear_requests()
         playerctl("play-pause")
         self.wait_request("Play", ip)
@@ -198,6 +199,43 @@ class TrayTest(unittest.TestCase):
         self.assertEqual((props["Rate"], props["MinimumRate"], props["MaximumRate"]), (1.0, 1.0, 1.0))
         self.assertFalse(props["CanSeek"])
         self.assertTrue(all(props[k] for k in ("CanControl", "CanPlay", "CanPause", "CanGoNext", "CanGoPrevious")))
+
+    def test_now_playing_follows_changes_from_another_app(self):
+        tray, sim = self.tray, self.sim
+        self.discovered()
+        self.choose("Speakers", MICHAEL)
+        wait_for(lambda: tray.icon() == "play", what="the chosen speaker")
+
+        def playerctl(*args):
+            return subprocess.run(["playerctl", "-p", "trellin", *args], capture_output=True, text=True,
+                                  timeout=10).stdout.strip()
+
+        wait_for(lambda: playerctl("metadata", "title") == "Ex's & Oh's", what="the first track")
+        self.assertEqual(playerctl("metadata", "artist"), "Elle King")
+        self.assertEqual(playerctl("metadata", "album"), "Love Stuff")
+        self.assertEqual(playerctl("metadata", "mpris:length"), "202000000")
+        # From another app: the next track, then play and pause. No poll is
+        # needed (events); the poll loop's 5 s would do it too, only later.
+        sim.post("/next-track", {"player": MICHAEL})
+        wait_for(lambda: playerctl("metadata", "title") == "Turn Down for What", what="the next track")
+        self.assertEqual(playerctl("metadata", "artist"), "DJ Snake & Lil Jon")
+        sim.post("/transport", {"player": MICHAEL, "state": "PLAYING"})
+        wait_for(lambda: playerctl("status") == "Playing", what="MPRIS status Playing")
+        wait_for(lambda: tray.icon() == "pause", what="the pause image")
+        sim.post("/transport", {"player": MICHAEL, "state": "PAUSED_PLAYBACK"})
+        wait_for(lambda: playerctl("status") == "Paused", what="MPRIS status Paused")
+        props = harness.call("org.mpris.MediaPlayer2.trellin", "/org/mpris/MediaPlayer2",
+                             "org.freedesktop.DBus.Properties", "GetAll",
+                             GLib.Variant("(s)", ("org.mpris.MediaPlayer2.Player",)))[0]
+        self.assertTrue(props["CanGoNext"] and props["CanGoPrevious"])
+        self.assertTrue(str(props["Metadata"]["mpris:trackid"]).startswith("/com/vexlo/trellin/track/"))
+        # The tooltip: what plays, under the target's name.
+        tooltip = tray.prop("ToolTip")
+        self.assertEqual((tooltip[2], tooltip[3]), (MICHAEL, "Turn Down for What \u2014 DJ Snake & Lil Jon"))
+        # Every event was taken by the tray's listener.
+        sent = sim.get("/notifications")
+        self.assertTrue(sent)
+        self.assertTrue(all(n["status"] == 200 for n in sent), sent)
 
     def test_every_method_answers_at_once_while_the_speaker_is_silent(self):
         tray, sim = self.tray, self.sim
