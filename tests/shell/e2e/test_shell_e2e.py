@@ -151,7 +151,8 @@ class TrayTest(unittest.TestCase):
         tray.context_menu()
         menu = tray.entries()
         self.assertEqual(tray.find("Speakers", MICHAEL, menu=menu)["props"]["toggle-state"], 1)
-        self.assertTrue(menu["children"][0]["props"].get("enabled", True), "Play is enabled with a target")
+        # (Above Play: what the speaker plays, a line that is never enabled.)
+        self.assertTrue(tray.find("Play", menu=menu)["props"].get("enabled", True), "Play is enabled with a target")
 
     def test_settings_toggle_and_launch_at_login(self):
         tray = self.tray
