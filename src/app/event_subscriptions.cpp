@@ -54,6 +54,8 @@ boost::asio::awaitable<unsigned> handle_event_for(std::weak_ptr<App> weak, sonos
     co_return co_await handle_event(app, std::move(note));
 }
 
+void done_subscribing(EventState& e, const std::string& ip);
+
 // The listener, started on first use on the run time.
 std::optional<unsigned short> listener_port(AppHandle app) {
     return app->state().event_subscriptions.with([&](EventState& events) -> std::optional<unsigned short> {
@@ -79,13 +81,15 @@ boost::asio::awaitable<Result<sonos::GenaSubscription>> subscribe_one(AppHandle 
                                                                       unsigned short port) {
     AppState& state = app->state();
     state.event_subscriptions.with([&](EventState& e) { e.subscribing_at.push_back(sub.ip); });
-    auto done = co_await request(sonos::gena_subscribe(sub.ip, sub.path, port, kCallbackPath, kSubscriptionTimeout,
-                                                       kGenaRequestLimit));
-    state.event_subscriptions.with([&](EventState& e) {
-        auto it = std::ranges::find(e.subscribing_at, sub.ip);
-        if (it != e.subscribing_at.end()) e.subscribing_at.erase(it);
-    });
-    co_return done;
+    co_return co_await request(sonos::gena_subscribe(sub.ip, sub.path, port, kCallbackPath, kSubscriptionTimeout,
+                                                     kGenaRequestLimit));
+}
+
+// Ends what subscribe_one began; called under the lock that also stores the
+// SID, so that an early NOTIFY finds one or the other.
+void done_subscribing(EventState& e, const std::string& ip) {
+    auto it = std::ranges::find(e.subscribing_at, ip);
+    if (it != e.subscribing_at.end()) e.subscribing_at.erase(it);
 }
 
 boost::asio::awaitable<void> unsubscribe_all(std::vector<EventSubscription> subs, std::chrono::milliseconds limit) {
@@ -152,6 +156,7 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app) {
             sub.renew_at = app->clock().now() + renewal_delay(sub.timeout);
         }
         const bool current = state.event_subscriptions.with([&](EventState& e) {
+            done_subscribing(e, sub.ip);
             if (e.generation != generation || e.stopped) return false;
             e.subscriptions.push_back(sub);
             return true;
@@ -213,6 +218,7 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
         }
         const auto after = app->clock().now();
         const bool kept = state.event_subscriptions.with([&](EventState& e) {
+            if (fresh) done_subscribing(e, sub.ip);
             if (e.generation != generation || e.stopped) return false;
             for (auto& s : e.subscriptions) {
                 if (s.service != sub.service) continue;

@@ -185,8 +185,8 @@ TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
     const unsigned short port = listener_port();
     ASSERT_NE(port, 0);
     const std::string office = ip("Office");
+    ASSERT_TRUE(test::eventually([&] { return !office_sid("AVTransport").empty(); }));
     const std::string sid = office_sid("AVTransport");
-    ASSERT_FALSE(sid.empty());
     const std::string paused =
         "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><LastChange>&lt;Event&gt;&lt;"
         "InstanceID val=&quot;0&quot;&gt;&lt;TransportState val=&quot;PAUSED_PLAYBACK&quot;/&gt;&lt;/InstanceID&gt;"
