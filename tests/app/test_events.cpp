@@ -63,6 +63,13 @@ protected:
         auto sent = home_->notifications();
         return !sent.empty() && std::ranges::all_of(sent, [](const sim::NotifyRecord& n) { return n.status == 200; });
     }
+
+    std::string notification_answers() const {
+        std::string out;
+        for (const auto& n : home_->notifications())
+            out += n.service + " " + n.sid + " seq " + std::to_string(n.seq) + ": " + std::to_string(n.status) + "\n";
+        return out;
+    }
 };
 
 // A raw request to the listener from `from`; the status line's code, or 0
@@ -166,7 +173,7 @@ TEST_F(EventsTest, RenewalA412AndResubscribing) {
     EXPECT_EQ(home_->subscriptions("Office"), 3u);
     home_->next_track("Office");
     ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two"; }));
-    EXPECT_TRUE(test::eventually([&] { return all_notifications_accepted(); }));
+    EXPECT_TRUE(test::eventually([&] { return all_notifications_accepted(); })) << notification_answers();
 }
 
 TEST_F(EventsTest, TargetChangeAndQuitUnsubscribe) {
