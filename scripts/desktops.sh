@@ -5,13 +5,14 @@
 # session bus and network namespace, so everything it starts ends with it.
 # Screenshots land in build/screenshots; record the figures in docs/desktops.md.
 #
-# Usage: scripts/desktops.sh [xfce-light|xfce-dark|all]   (root; after a build)
+# Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|all]   (root; after a build)
 #
-# Hosts: xfce4-panel only, for now. GNOME Shell (headless, AppIndicator
-# extension), Plasma and sway+waybar are installed by
+# xfce4-panel runs test_xfce_panel.py; the heavy hosts run walk_hosts.py.
+# They are not in CI nor in install-deps.sh; on a development machine:
 #   apt-get install gnome-shell gnome-shell-extension-appindicator gnome-screenshot \
-#                   plasma-desktop plasma-workspace sway waybar
-# but their walk-through is not scripted yet (see docs/desktops.md).
+#                   plasma-desktop plasma-workspace sway waybar grim
+# sway refuses root: its walk-through runs as the unprivileged user
+# $TRELLIN_DESKTOP_USER (default trellin-desktops, created when missing).
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRELLIN_BUILD_DIR:-$here/build}"
@@ -23,9 +24,39 @@ run_xfce() {
   "$here/tests/shell/e2e/run.sh" test_xfce_panel.py XfcePanelTest 2>&1 | grep -E "^xfce |^OK|FAIL|Error" || true
 }
 
+shots="$build/screenshots"
+e2e="$here/tests/shell/e2e"
+
+# Runs walk_hosts.py <host> as <user> in a private network namespace and on a
+# private session bus; screenshots and the hosts' logs come back to $shots.
+walk_as() {
+  user="$1"; host="$2"
+  tmp="$(mktemp -d /tmp/hosts-walk-XXXXXX)"
+  mkdir -p "$tmp/shots" "$tmp/logs" "$shots"
+  chown -R "$user" "$tmp"
+  echo "== $host"
+  "$here/scripts/in-netns.sh" runuser -u "$user" -- env -i PATH="$PATH" HOME="$tmp" TMPDIR="$tmp" \
+    LANG=C.UTF-8 TRELLIN_BUILD_DIR="$build" TRELLIN_SOURCE_DIR="$here" \
+    TRELLIN_SCREENSHOTS="$tmp/shots" TRELLIN_HOST_LOGS="$tmp/logs" \
+    dbus-run-session -- /usr/bin/python3 "$e2e/walk_hosts.py" "$host" || status=$?
+  cp "$tmp/shots/"*.png "$shots/" 2>/dev/null || true
+  mkdir -p "$shots/logs" && cp "$tmp/logs/"* "$shots/logs/" 2>/dev/null || true
+  rm -rf "$tmp"
+  return "${status:-0}"
+}
+
+desktop_user() {
+  user="${TRELLIN_DESKTOP_USER:-trellin-desktops}"
+  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+  echo "$user"
+}
+
+run_waybar() { walk_as "$(desktop_user)" waybar; }
+
 case "${1:-all}" in
   xfce-light) run_xfce light ;;
   xfce-dark) run_xfce dark ;;
-  all) run_xfce light; run_xfce dark ;;
-  *) echo "usage: $0 [xfce-light|xfce-dark|all]" >&2; exit 2 ;;
+  waybar) run_waybar ;;
+  all) run_xfce light; run_xfce dark; run_waybar || true ;;
+  *) echo "usage: $0 [xfce-light|xfce-dark|waybar|all]" >&2; exit 2 ;;
 esac

@@ -1,0 +1,391 @@
+"""The tray walk-through in heavy desktops, by hand (scripts/desktops.sh; not
+in CI): sway + waybar, KDE Plasma, GNOME Shell. What test_xfce_panel.py checks
+in xfce4-panel, measured the same way: the icon's WCAG contrast against the
+panel from a screenshot, the first right-click menu as tall as the second, a
+left click and three wheel notches reaching the simulated speaker, the About
+window's name. Prints one line per measurement ("<host>: ...") and a summary;
+exits 1 if any check failed.
+
+Runs inside the namespaces scripts/desktops.sh makes (private network, private
+session bus); each host starts its own display server here and ends it."""
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+from harness import Home, Sim, Tray, wait_for  # noqa: E402
+
+MICHAEL = "Michael's Room"
+SHOTS = os.environ.get("TRELLIN_SCREENSHOTS") or tempfile.mkdtemp(prefix="hosts-shots-")
+
+
+# --- pixels -------------------------------------------------------------------------
+
+def parse_ppm(data):
+    """Raw RGB pixels of a binary PPM (P6, maxval 255): (width, height, raw)."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + width * height * 3]
+
+
+def crop(raw, width, x, y, w, h):
+    return b"".join(raw[((y + row) * width + x) * 3:((y + row) * width + x + w) * 3] for row in range(h))
+
+
+def blank(raw, width, rects):
+    """The image with the rectangles (x, y, w, h) painted black."""
+    data = bytearray(raw)
+    height = len(raw) // 3 // width
+    for x, y, w, h in rects:
+        x0, x1 = max(0, x), min(width, x + w)
+        for row in range(max(0, y), min(height, y + h)):
+            data[(row * width + x0) * 3:(row * width + x1) * 3] = bytes((x1 - x0) * 3)
+    return bytes(data)
+
+
+def changed_box(before, after, width, height):
+    """The bounding box (x, y, w, h) of the pixels that differ between two
+    same-sized raw RGB images, or None."""
+    stride = width * 3
+    left, right, top, bottom = width, -1, None, None
+    for row in range(height):
+        a, b = before[row * stride:(row + 1) * stride], after[row * stride:(row + 1) * stride]
+        if a == b:
+            continue
+        diff = int.from_bytes(a, "big") ^ int.from_bytes(b, "big")
+        first = (stride * 8 - diff.bit_length()) // 8
+        last = stride - 1 - ((diff & -diff).bit_length() - 1) // 8
+        left, right = min(left, first // 3), max(right, last // 3)
+        top = row if top is None else top
+        bottom = row
+    if top is None:
+        return None
+    return left, top, right - left + 1, bottom - top + 1
+
+
+def find_icon_and_contrast(strip, sx, sy, sw, sh):
+    """The icon in a panel strip, and its contrast with what surrounds it.
+    Two passes: a tray may sit on its own patch (waybar's blue box) inside the
+    bar, so the icon is looked for again against the patch it was found on.
+    Returns ((x, y, w, h) on screen, ratio, background, colour, how) or None."""
+    bar = desktop.median_colour(desktop.pixels(strip))
+    # Lines across the whole bar (waybar's bottom border) are bar, not icon.
+    rows = [strip[r * sw * 3:(r + 1) * sw * 3] for r in range(sh)]
+    plain = bytes(bar) * sw
+    for r, row in enumerate(rows):
+        if desktop.median_colour(desktop.pixels(row)) != bar:
+            rows[r] = plain
+    box = desktop.icon_box(b"".join(rows), sw, sh, bar)
+    if not box or box[2] < 8 or box[3] < 8:
+        return None
+    x, y, w, h = box
+    patch = crop(strip, sw, x, y, w, h)
+    local = desktop.median_colour(desktop.pixels(patch))
+    inner = desktop.icon_box(patch, w, h, local)
+    if local != bar and inner and inner[2] >= 8 and inner[3] >= 8 and inner[2] * inner[3] < 0.8 * w * h:
+        # The icon sits on a patch of its own: measure it against the patch.
+        ix, iy, iw, ih = inner
+        return (sx + x + ix, sy + y + iy, iw, ih), *contrast(patch, w, h, crop(patch, w, ix, iy, iw, ih))
+    return (sx + x, sy + y, w, h), *contrast(strip, sw, sh, patch)
+
+
+def contrast(background_raw, bw, bh, icon_raw):
+    """desktop.icon_contrast (colours covering 20 % of the icon's box); when
+    no single shade covers that much (a small anti-aliased glyph in an
+    outline, as waybar draws a pixmap), the icon's pixels that stand out from
+    the background are split into those darker and those lighter than it, and
+    each group's median colour counts for the group's coverage."""
+    ratio, background, colour = desktop.icon_contrast(background_raw, bw, bh, icon_raw)
+    if colour != background:
+        return ratio, background, colour, "one shade"
+    shades = [c for c in desktop.pixels(icon_raw) if sum(abs(a - b) for a, b in zip(c, background)) > 40]
+    level = desktop.relative_luminance(background)
+    groups = [[c for c in shades if desktop.relative_luminance(c) < level],
+              [c for c in shades if desktop.relative_luminance(c) >= level]]
+    covering = [desktop.median_colour(g) for g in groups if len(g) >= 0.2 * len(icon_raw) // 3]
+    best = max(covering, key=lambda c: desktop.contrast_ratio(c, background), default=background)
+    return desktop.contrast_ratio(best, background), background, best, "darker/lighter groups"
+
+
+def hex_colour(rgb):
+    return "#%02x%02x%02x" % tuple(rgb)
+
+
+# --- hosts --------------------------------------------------------------------------
+
+class Sway:
+    """sway (headless wlroots backend, software rendering) with waybar along
+    the bottom edge; input through a virtual pointer, screenshots with grim."""
+    name = "waybar"
+    WIDTH, HEIGHT, BAR = 1280, 800, 30
+
+    def start(self, home):
+        from wayland_pointer import VirtualPointer
+
+        self.home = home
+        runtime = tempfile.mkdtemp(prefix="hosts-runtime-")
+        env = home.env
+        env.update(XDG_RUNTIME_DIR=runtime, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                   WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1", XDG_SESSION_TYPE="wayland")
+        env.pop("DISPLAY", None)
+        config = home.path("sway.conf")
+        with open(config, "w") as f:
+            f.write(f"output HEADLESS-1 resolution {self.WIDTH}x{self.HEIGHT} position 0 0\n"
+                    "output * bg #5a5a5a solid_color\n")
+        waybar_config = home.path("waybar.json")
+        with open(waybar_config, "w") as f:
+            json.dump({"layer": "top", "position": "bottom", "height": self.BAR, "modules-right": ["tray"],
+                       "tray": {"spacing": 10}}, f)
+        self.logs = [open(home.path("sway.log"), "w"), open(home.path("waybar.log"), "w")]
+        self.sway = subprocess.Popen(["sway", "-c", config], env=env, stdout=self.logs[0], stderr=subprocess.STDOUT)
+        wait_for(lambda: glob.glob(os.path.join(runtime, "wayland-*[0-9]")) and
+                 glob.glob(os.path.join(runtime, "sway-ipc.*.sock")), 30, what="sway's sockets")
+        env["WAYLAND_DISPLAY"] = os.path.basename(glob.glob(os.path.join(runtime, "wayland-*[0-9]"))[0])
+        env["SWAYSOCK"] = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))[0]
+        os.environ.update({k: env[k] for k in ("XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "SWAYSOCK")})
+        self.pointer = VirtualPointer(self.WIDTH, self.HEIGHT)
+        # waybar's tray module is its own StatusNotifierWatcher.
+        self.waybar = subprocess.Popen(["waybar", "-l", "debug", "-c", waybar_config], env=env,
+                                       stdout=self.logs[1], stderr=subprocess.STDOUT)
+        self.version = subprocess.run(["waybar", "--version"], capture_output=True, text=True).stdout.strip()
+
+    def stop(self):
+        self.pointer.close()
+        for proc in (self.waybar, self.sway):
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        for log in self.logs:
+            log.close()
+
+    def panel_strip(self):
+        return 0, self.HEIGHT - self.BAR, self.WIDTH, self.BAR
+
+    def grab(self, x=0, y=0, w=None, h=None):
+        w, h = w or self.WIDTH, h or self.HEIGHT
+        data = subprocess.run(["grim", "-t", "ppm", "-g", f"{x},{y} {w}x{h}", "-"], check=True,
+                              capture_output=True, env=self.home.env).stdout
+        width, height, raw = parse_ppm(data)
+        assert (width, height) == (w, h), (width, height)
+        return raw
+
+    def save(self, path):
+        subprocess.run(["grim", path], check=True, env=self.home.env)
+
+    def click(self, x, y, button):
+        self.pointer.click(x, y, button)
+
+    def park_pointer(self):
+        self.pointer.move(self.WIDTH // 2, self.HEIGHT // 3)
+        return self.WIDTH // 2, self.HEIGHT // 3
+
+    def dismiss_menu(self):
+        # A click outside a popup ends its grab (no keyboard here).
+        self.pointer.click(self.WIDTH // 2, self.HEIGHT // 3, 1)
+
+    def close(self, window):
+        subprocess.run(["swaymsg", f'[con_id={window["id"]}] kill'], check=True, capture_output=True,
+                       env=self.home.env)
+
+    def windows(self):
+        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, text=True,
+                                         env=self.home.env).stdout or "{}")
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                props = node.get("window_properties") or {}
+                found.append({"id": node.get("id"), "title": node.get("name"), "app_id": node.get("app_id") or props.get("class"),
+                              "shell": node.get("shell")})
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(tree)
+        return found
+
+
+HOSTS = {"waybar": Sway}
+
+
+# --- the walk-through ----------------------------------------------------------------
+
+class Walk:
+    def __init__(self, host):
+        self.host = host
+        self.results = {}
+        self.failed = []
+
+    def note(self, key, value, ok=True):
+        self.results[key] = value
+        print(f"{self.host.name}: {key}: {value}{'' if ok else '  (FAILED)'}", file=sys.stderr, flush=True)
+        if not ok:
+            self.failed.append(key)
+
+    def shot(self, name):
+        path = os.path.join(SHOTS, f"{self.host.name}-{name}.png")
+        self.host.save(path)
+        return path
+
+    def wait_for_rooms_in_layout(self, tray):
+        def listed():
+            try:
+                speakers = tray.find("Speakers", menu=tray.entries())
+            except AssertionError:
+                return False
+            return MICHAEL in [c["label"] for c in speakers["children"]]
+        wait_for(listed, 30, interval=0.2, what="the layout to list the rooms")
+
+    def find_icon(self):
+        x, y, w, h = self.host.panel_strip()
+        return wait_for(lambda: find_icon_and_contrast(self.host.grab(x, y, w, h), x, y, w, h), 30,
+                        interval=0.5, what="the tray icon in the panel")
+
+    def open_menu(self, icon, name):
+        """Right-click the icon; the menu is what changed on screen above the
+        panel, once it has stayed the same for three grabs in a row."""
+        width, height = self.host.WIDTH, self.host.HEIGHT
+        park = self.host.park_pointer()  # where dismiss_menu() leaves it
+        # The pointer is in the pictures, and the icon lights up under it.
+        ignored = [(park[0] - 24, park[1] - 24, 48, 48), (icon[0] - 8, icon[1] - 8, icon[2] + 16, icon[3] + 16)]
+        before = blank(self.host.grab(), width, ignored)
+        self.host.click(icon[0] + icon[2] // 2, icon[1] + icon[3] // 2, 3)
+        seen, alike = None, 0
+
+        def menu_box():
+            box = changed_box(before, blank(self.host.grab(), width, ignored), width, height)
+            return box if box and box[2] > 40 and box[3] > 40 else None  # not a pointer or a tooltip
+
+        def settled():
+            nonlocal seen, alike
+            box = menu_box()
+            alike = alike + 1 if box and box == seen else 0
+            seen = box
+            return alike >= 2 and seen
+        box = wait_for(settled, 20, interval=0.3, what="the popup menu to open and settle")
+        self.shot(name)
+        self.host.dismiss_menu()
+        wait_for(lambda: not menu_box(), 10, interval=0.3, what="the menu to close")
+        return box
+
+    def check_about(self):
+        """The About window greets the user at every launch: its name as the
+        desktop sees it; then it is closed, out of the panel's way."""
+        host = self.host
+        try:
+            about = wait_for(lambda: [w for w in host.windows() if w["title"] == "Trellin"
+                                      or (w["app_id"] or "").lower().startswith("trellin")], 30,
+                             interval=0.5, what="the About window")
+        except AssertionError:
+            self.note("About window", f"not seen (windows: {host.windows()})", False)
+            return
+        time.sleep(2)  # let it draw for the screenshot
+        self.shot("about")
+        w = about[0]
+        self.note("About window", f"title {w['title']!r}, app id / class {w['app_id']!r}",
+                  w["title"] == "Trellin" and w["app_id"] == "trellin")
+        host.close(w)
+        wait_for(lambda: not [v for v in host.windows() if v["title"] == w["title"]], 15, interval=0.3,
+                 what="the About window to close")
+
+    def run(self, home):
+        host = self.host
+        sim = Sim()
+        tray = Tray(home)
+        try:
+            tray.wait_registered(30)
+            self.check_about()
+            self.wait_for_rooms_in_layout(tray)
+            self.note("IconName", tray.prop("IconName"))
+            self.note("IconThemePath", tray.prop("IconThemePath"))
+
+            icon, ratio, background, colour, how = self.find_icon()
+            self.shot("panel")
+            self.note("icon contrast", f"{hex_colour(colour)} on {hex_colour(background)}: {ratio:.2f}:1 ({how}), "
+                      f"box {icon}", ratio >= 3.0)
+
+            first = self.open_menu(icon, "first-menu")
+            second = self.open_menu(icon, "second-menu")
+            self.note("first menu", f"{first}, second {second}", first[3] == second[3] and first[3] > 150)
+
+            ip = sim.player(MICHAEL)["ip"]
+            tray.open_menu()
+            tray.click("Speakers", MICHAEL)
+            wait_for(lambda: tray.prop("IconName") == "trellin-play-symbolic", 15, what="the Play icon")
+            start = int(sim.player(MICHAEL)["volume"])
+            sim.clear_requests()
+            centre = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
+            host.click(*centre, 1)
+            try:
+                wait_for(lambda: [r for r in sim.requests("Play") if r["player_ip"] == ip], 10,
+                         what="Play at the speaker")
+                self.note("left click", "Play reached the speaker")
+            except AssertionError:
+                actions = sorted({r.get("action") for r in sim.requests()})
+                self.note("left click", f"no Play at the speaker (requests: {actions})", False)
+            for _ in range(3):
+                host.click(*centre, 4)
+                time.sleep(0.3)  # let each notch's calls land apart in the log; not a check
+            try:
+                wait_for(lambda: int(sim.player(MICHAEL)["volume"]) >= start + 3, 10,
+                         what=f"the volume to reach {start + 3}")
+            except AssertionError:
+                pass
+            time.sleep(1.0)  # a host sending too much shows it by now
+            end = int(sim.player(MICHAEL)["volume"])
+            calls = [line.split("] ", 3)[-1] for line in tray.log().splitlines() if "Scroll(" in line]
+            self.note("three notches up", f"{end - start:+d} ({len(calls)} Scroll calls: "
+                      f"{'; '.join(calls[:8])})", end - start == 3)
+
+        finally:
+            tray.stop()
+            sim.stop()
+
+
+def main():
+    name = sys.argv[1]
+    host = HOSTS[name]()
+    home = Home()
+    home.env["TRELLIN_LOG"] = "debug"
+    os.makedirs(SHOTS, exist_ok=True)
+    walk = Walk(host)
+    try:
+        host.start(home)
+        walk.run(home)
+    except Exception as error:  # a host that cannot run is recorded, not hidden
+        walk.note("walk-through stopped", f"{type(error).__name__}: {error}", False)
+    finally:
+        try:
+            host.stop()
+        finally:
+            kept = os.environ.get("TRELLIN_HOST_LOGS")
+            if kept:
+                for log in glob.glob(home.path("*.log")) + glob.glob(home.path("*.stderr")):
+                    shutil.copy(log, os.path.join(kept, f"{name}-{os.path.basename(log)}"))
+            home.remove()
+    print(f"{name}: screenshots in {SHOTS}; {'all checks passed' if not walk.failed else 'FAILED: ' + ', '.join(walk.failed)}",
+          file=sys.stderr)
+    return 1 if walk.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
