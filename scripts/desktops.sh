@@ -5,7 +5,7 @@
 # session bus and network namespace, so everything it starts ends with it.
 # Screenshots land in build/screenshots; record the figures in docs/desktops.md.
 #
-# Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|all]   (root; after a build)
+# Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|all]   (root; after a build)
 #
 # xfce4-panel runs test_xfce_panel.py; the heavy hosts run walk_hosts.py.
 # They are not in CI nor in install-deps.sh; on a development machine:
@@ -30,7 +30,7 @@ e2e="$here/tests/shell/e2e"
 # Runs walk_hosts.py <host> as <user> in a private network namespace and on a
 # private session bus; screenshots and the hosts' logs come back to $shots.
 walk_as() {
-  user="$1"; host="$2"
+  user="$1"; host="$2"; shift 2   # then: a wrapper such as xvfb-run, or nothing
   tmp="$(mktemp -d /tmp/hosts-walk-XXXXXX)"
   mkdir -p "$tmp/shots" "$tmp/logs" "$shots"
   chown -R "$user" "$tmp"
@@ -38,7 +38,7 @@ walk_as() {
   "$here/scripts/in-netns.sh" runuser -u "$user" -- env -i PATH="$PATH" HOME="$tmp" TMPDIR="$tmp" \
     LANG=C.UTF-8 TRELLIN_BUILD_DIR="$build" TRELLIN_SOURCE_DIR="$here" \
     TRELLIN_SCREENSHOTS="$tmp/shots" TRELLIN_HOST_LOGS="$tmp/logs" \
-    dbus-run-session -- /usr/bin/python3 "$e2e/walk_hosts.py" "$host" || status=$?
+    "$@" dbus-run-session -- /usr/bin/python3 "$e2e/walk_hosts.py" "$host" || status=$?
   cp "$tmp/shots/"*.png "$shots/" 2>/dev/null || true
   mkdir -p "$shots/logs" && cp "$tmp/logs/"* "$shots/logs/" 2>/dev/null || true
   rm -rf "$tmp"
@@ -52,11 +52,14 @@ desktop_user() {
 }
 
 run_waybar() { walk_as "$(desktop_user)" waybar; }
+run_plasma() { walk_as "$(desktop_user)" "plasma-$1" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"; }
 
 case "${1:-all}" in
   xfce-light) run_xfce light ;;
   xfce-dark) run_xfce dark ;;
   waybar) run_waybar ;;
-  all) run_xfce light; run_xfce dark; run_waybar || true ;;
-  *) echo "usage: $0 [xfce-light|xfce-dark|waybar|all]" >&2; exit 2 ;;
+  plasma-light) run_plasma light ;;
+  plasma-dark) run_plasma dark ;;
+  all) run_xfce light; run_xfce dark; run_waybar || true; run_plasma light || true; run_plasma dark || true ;;
+  *) echo "usage: $0 [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|all]" >&2; exit 2 ;;
 esac

@@ -34,5 +34,8 @@ set_tests_properties(shell_e2e_XfcePanelTest PROPERTIES TIMEOUT 300 SKIP_RETURN_
 
 # What desktops find after `cmake --install`: the menu entry, its icon and the
 # tray's symbolic icons.
+add_test(NAME shell_symbolic_icons
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/symbolic_icons.py ${PROJECT_SOURCE_DIR})
+
 add_test(NAME shell_install_layout
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/install_layout.sh ${PROJECT_BINARY_DIR})

@@ -224,7 +224,94 @@ class Sway:
         return found
 
 
-HOSTS = {"waybar": Sway}
+class X11Host:
+    """A panel on the X display the walk runs under (xvfb-run): screenshots
+    with import, clicks and wheel notches with xdotool."""
+    WIDTH, HEIGHT = 1280, 800
+
+    def grab(self, x=0, y=0, w=None, h=None):
+        return desktop.screenshot_region(x, y, w or self.WIDTH, h or self.HEIGHT)
+
+    def save(self, path):
+        desktop.save_screenshot(path)
+
+    def click(self, x, y, button):
+        desktop.click(x, y, button)
+
+    def park_pointer(self):
+        desktop.xdotool("mousemove", 2, 2)
+        return 2, 2
+
+    def dismiss_menu(self):
+        # Without a window manager the menu may hold no keyboard focus: a
+        # click outside it (where the pointer is parked) closes it too.
+        desktop.key("Escape")
+        desktop.click(2, 2, 1)
+
+    def close(self, window):
+        from harness import close_window
+        close_window(window["id"])
+
+    def windows(self):
+        found = []
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                             text=True).stdout.split()
+        for window in ids:
+            props = subprocess.run(["xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME"], capture_output=True,
+                                   text=True).stdout
+            wm_class = props.split("WM_CLASS(STRING) = ")[-1].split("\n")[0] if "WM_CLASS(STRING)" in props else ""
+            name = props.split("_NET_WM_NAME(UTF8_STRING) = ")[-1].split("\n")[0] if "_NET_WM_NAME(UTF8" in props else ""
+            classes = [c.strip().strip('"') for c in wm_class.split(",") if c.strip()]
+            found.append({"id": window, "title": name.strip().strip('"'), "app_id": classes[0] if classes else None,
+                          "class": classes})
+        return found
+
+
+class Plasma(X11Host):
+    """plasmashell's default panel (bottom edge, system tray) on Xvfb, Breeze
+    or Breeze Dark; kded5 provides the StatusNotifierWatcher."""
+    PANEL = 44
+
+    def __init__(self, dark):
+        self.dark = dark
+        self.name = "plasma-dark" if dark else "plasma-light"
+
+    def start(self, home):
+        self.home = home
+        env = home.env
+        env.update(QT_QPA_PLATFORM="xcb", XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true",
+                   KDE_SESSION_VERSION="5", XDG_SESSION_TYPE="x11")
+        look = "org.kde.breezedark.desktop" if self.dark else "org.kde.breeze.desktop"
+        self.logs = [open(home.path(f"{n}.log"), "w") for n in ("kded5", "plasmashell", "setup")]
+        for command in (["plasma-apply-lookandfeel", "-a", look],
+                        ["plasma-apply-colorscheme", "BreezeDark" if self.dark else "BreezeLight"],
+                        ["plasma-apply-desktoptheme", "breeze-dark" if self.dark else "breeze-light"]):
+            subprocess.run(command, env=env, stdout=self.logs[2], stderr=subprocess.STDOUT, timeout=120)
+        self.kded = subprocess.Popen(["kded5"], env=env, stdout=self.logs[0], stderr=subprocess.STDOUT)
+        self.shell = subprocess.Popen(["plasmashell", "--no-respawn"], env=env, stdout=self.logs[1],
+                                      stderr=subprocess.STDOUT)
+        from harness import name_has_owner
+        wait_for(lambda: name_has_owner("org.kde.StatusNotifierWatcher"), 90, interval=0.5,
+                 what="the StatusNotifierWatcher (kded5)")
+        wait_for(lambda: name_has_owner("org.kde.plasmashell"), 90, interval=0.5, what="plasmashell")
+        self.version = subprocess.run(["plasmashell", "--version"], capture_output=True, text=True).stdout.strip()
+
+    def stop(self):
+        for proc in (self.shell, self.kded):
+            proc.terminate()
+            try:
+                proc.wait(15)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        for log in self.logs:
+            log.close()
+
+    def panel_strip(self):
+        return 0, self.HEIGHT - self.PANEL, self.WIDTH, self.PANEL
+
+
+HOSTS = {"waybar": Sway, "plasma-light": lambda: Plasma(False), "plasma-dark": lambda: Plasma(True)}
 
 
 # --- the walk-through ----------------------------------------------------------------
@@ -255,10 +342,38 @@ class Walk:
             return MICHAEL in [c["label"] for c in speakers["children"]]
         wait_for(listed, 30, interval=0.2, what="the layout to list the rooms")
 
-    def find_icon(self):
+    def stable_strip(self):
         x, y, w, h = self.host.panel_strip()
-        return wait_for(lambda: find_icon_and_contrast(self.host.grab(x, y, w, h), x, y, w, h), 30,
-                        interval=0.5, what="the tray icon in the panel")
+        last = [None]
+
+        def same_twice():
+            raw = self.host.grab(x, y, w, h)
+            same, last[0] = raw == last[0], raw
+            return same and raw
+        return wait_for(same_twice, 30, interval=0.7, what="the panel to settle")
+
+    def find_icon(self, tray):
+        """Our icon among the panel's others: the part of the panel that
+        changes when the icon goes from Speaker to Play (choosing a room),
+        widened a little, searched again against its own surroundings."""
+        x, y, w, h = self.host.panel_strip()
+        before = self.stable_strip()
+        tray.open_menu()
+        tray.click("Speakers", MICHAEL)
+        wait_for(lambda: tray.prop("IconName") == "trellin-play-symbolic", 15, what="the Play icon")
+
+        def changed():
+            box = changed_box(before, self.stable_strip(), w, h)
+            return box if box and box[2] <= 64 else None  # not the clock ticking over
+        bx, by, bw, bh = wait_for(changed, 30, interval=0.5, what="the icon to change in the panel")
+        # Widen to the icon's whole height and a little to each side.
+        left, right = max(0, bx - 8), min(w, bx + bw + 8)
+        after = self.stable_strip()
+        region = crop(after, w, left, 0, right - left, h)
+        found = find_icon_and_contrast(region, x + left, y, right - left, h)
+        if found is None:
+            raise AssertionError(f"no icon found where the panel changed: {(x + bx, y + by, bw, bh)}")
+        return found
 
     def open_menu(self, icon, name):
         """Right-click the icon; the menu is what changed on screen above the
@@ -318,7 +433,8 @@ class Walk:
             self.note("IconName", tray.prop("IconName"))
             self.note("IconThemePath", tray.prop("IconThemePath"))
 
-            icon, ratio, background, colour, how = self.find_icon()
+            ip = sim.player(MICHAEL)["ip"]
+            icon, ratio, background, colour, how = self.find_icon(tray)
             self.shot("panel")
             self.note("icon contrast", f"{hex_colour(colour)} on {hex_colour(background)}: {ratio:.2f}:1 ({how}), "
                       f"box {icon}", ratio >= 3.0)
@@ -327,10 +443,6 @@ class Walk:
             second = self.open_menu(icon, "second-menu")
             self.note("first menu", f"{first}, second {second}", first[3] == second[3] and first[3] > 150)
 
-            ip = sim.player(MICHAEL)["ip"]
-            tray.open_menu()
-            tray.click("Speakers", MICHAEL)
-            wait_for(lambda: tray.prop("IconName") == "trellin-play-symbolic", 15, what="the Play icon")
             start = int(sim.player(MICHAEL)["volume"])
             sim.clear_requests()
             centre = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
@@ -373,6 +485,10 @@ def main():
         walk.run(home)
     except Exception as error:  # a host that cannot run is recorded, not hidden
         walk.note("walk-through stopped", f"{type(error).__name__}: {error}", False)
+        try:
+            walk.shot("stopped")
+        except Exception:  # noqa: BLE001 - the display itself may be what failed
+            pass
     finally:
         try:
             host.stop()
