@@ -5,7 +5,7 @@
 # session bus and network namespace, so everything it starts ends with it.
 # Screenshots land in build/screenshots; record the figures in docs/desktops.md.
 #
-# Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|all]   (root; after a build)
+# Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|gnome|all]   (root; after a build)
 #
 # xfce4-panel runs test_xfce_panel.py; the heavy hosts run walk_hosts.py.
 # They are not in CI nor in install-deps.sh; on a development machine:
@@ -52,6 +52,7 @@ desktop_user() {
 }
 
 run_waybar() { walk_as "$(desktop_user)" waybar; }
+run_gnome() { walk_as "$(desktop_user)" gnome; }
 run_plasma() { walk_as "$(desktop_user)" "plasma-$1" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"; }
 
 case "${1:-all}" in
@@ -60,6 +61,7 @@ case "${1:-all}" in
   waybar) run_waybar ;;
   plasma-light) run_plasma light ;;
   plasma-dark) run_plasma dark ;;
-  all) run_xfce light; run_xfce dark; run_waybar || true; run_plasma light || true; run_plasma dark || true ;;
-  *) echo "usage: $0 [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|all]" >&2; exit 2 ;;
+  gnome) run_gnome ;;
+  all) run_xfce light; run_xfce dark; run_waybar || true; run_plasma light || true; run_plasma dark || true; run_gnome || true ;;
+  *) echo "usage: $0 [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|gnome|all]" >&2; exit 2 ;;
 esac

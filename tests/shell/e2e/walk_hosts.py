@@ -311,7 +311,143 @@ class Plasma(X11Host):
         return 0, self.HEIGHT - self.PANEL, self.WIDTH, self.PANEL
 
 
-HOSTS = {"waybar": Sway, "plasma-light": lambda: Plasma(False), "plasma-dark": lambda: Plasma(True)}
+class Gnome:
+    """GNOME Shell, headless on Wayland with a virtual monitor, the
+    AppIndicator/KStatusNotifierItem extension enabled. Input through
+    org.gnome.Mutter.RemoteDesktop; screenshots and the window list through
+    the Shell's own D-Bus API, which answers only callers holding one of its
+    allowed names: the walk takes them on its private bus."""
+    name = "gnome"
+    WIDTH, HEIGHT = 1280, 800
+    EXTENSION = "ubuntu-appindicators@ubuntu.com"
+    ALLOWED_NAMES = ("org.gnome.Screenshot", "org.freedesktop.impl.portal.desktop.gnome",
+                     "org.freedesktop.impl.portal.desktop.gtk")
+    BTN_LEFT, BTN_RIGHT = 0x110, 0x111
+
+    def start(self, home):
+        from harness import GLib, bus, call, name_has_owner
+
+        self.home, self.call, self.GLib = home, call, GLib
+        env = home.env
+        runtime = tempfile.mkdtemp(prefix="hosts-runtime-")
+        env.update(XDG_RUNTIME_DIR=runtime, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
+        env.pop("DISPLAY", None)
+        self.logs = [open(home.path("gnome-shell.log"), "w")]
+        # The Shell talks to logind on the system bus when /run/systemd/seats
+        # exists; a private stand-in bus (nobody owns login1 there) lets it start.
+        system_bus = os.path.join(runtime, "system_bus_socket")
+        self.system_bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                            f"--address=unix:path={system_bus}"], stdout=self.logs[0],
+                                           stderr=subprocess.STDOUT)
+        wait_for(lambda: os.path.exists(system_bus), 10, what="the stand-in system bus")
+        env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system_bus}"
+        for key, value in (("enabled-extensions", f"['{self.EXTENSION}']"), ("disable-user-extensions", "false"),
+                           ("welcome-dialog-last-shown-version", "'999'")):
+            subprocess.run(["gsettings", "set", "org.gnome.shell", key, value], env=env, check=True)
+        self.shell = subprocess.Popen(["gnome-shell", "--headless", "--virtual-monitor",
+                                       f"{self.WIDTH}x{self.HEIGHT}", "--no-x11"],
+                                      env=env, stdout=self.logs[0], stderr=subprocess.STDOUT)
+        wait_for(lambda: self.shell.poll() is None and name_has_owner("org.gnome.Shell.Screenshot") and
+                 name_has_owner("org.gnome.Mutter.RemoteDesktop") or self.shell.poll() is not None,
+                 120, interval=0.5, what="gnome-shell on the bus")
+        if self.shell.poll() is not None:
+            raise RuntimeError(f"gnome-shell ended with status {self.shell.returncode} (see its log)")
+        wait_for(lambda: name_has_owner("org.kde.StatusNotifierWatcher"), 60, interval=0.5,
+                 what="the extension's StatusNotifierWatcher")
+        for allowed in self.ALLOWED_NAMES:
+            call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                 GLib.Variant("(su)", (allowed, 4)))
+        session = call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                       "org.gnome.Mutter.RemoteDesktop", "CreateSession")[0]
+        self.session = session
+        self.remote("Start")
+        self.version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout.strip()
+        self.pointer = (0, 0)
+        self.key("Escape")  # GNOME starts in the overview
+        time.sleep(1)
+
+    def remote(self, method, signature=None, *args):
+        self.call("org.gnome.Mutter.RemoteDesktop", self.session, "org.gnome.Mutter.RemoteDesktop.Session", method,
+                  self.GLib.Variant(signature, args) if signature else None)
+
+    def key(self, name):
+        keysym = {"Escape": 0xFF1B}[name]
+        for pressed in (True, False):
+            self.remote("NotifyKeyboardKeysym", "(ub)", keysym, pressed)
+
+    def stop(self):
+        try:
+            self.remote("Stop")
+        except Exception:  # noqa: BLE001 - the shell may already be gone
+            pass
+        self.shell.terminate()
+        try:
+            self.shell.wait(20)
+        except subprocess.TimeoutExpired:
+            self.shell.kill()
+            self.shell.wait()
+        self.system_bus.terminate()
+        self.system_bus.wait(10)
+        for log in self.logs:
+            log.close()
+
+    def panel_strip(self):
+        return 0, 0, self.WIDTH, 32
+
+    def grab(self, x=0, y=0, w=None, h=None):
+        w, h = w or self.WIDTH, h or self.HEIGHT
+        path = os.path.join(self.home.root, "grab.png")
+        self.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+                  "ScreenshotArea", self.GLib.Variant("(iiiibs)", (x, y, w, h, False, path)), timeout_ms=15000)
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+        assert len(raw) == w * h * 3, (len(raw), w, h)
+        return raw
+
+    def save(self, path):
+        self.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+                  "Screenshot", self.GLib.Variant("(bbs)", (True, False, path)), timeout_ms=15000)
+
+    def move(self, x, y):
+        # Relative motion needs no screen-cast stream: into the corner, then out.
+        self.remote("NotifyPointerMotionRelative", "(dd)", -5000.0, -5000.0)
+        self.remote("NotifyPointerMotionRelative", "(dd)", float(x), float(y))
+        time.sleep(0.1)
+
+    def click(self, x, y, button):
+        self.move(x, y)
+        if button in (4, 5):
+            self.remote("NotifyPointerAxisDiscrete", "(ui)", 0, -1 if button == 4 else 1)
+            return
+        code = {1: self.BTN_LEFT, 3: self.BTN_RIGHT}[button]
+        for pressed in (True, False):
+            self.remote("NotifyPointerButton", "(ib)", code, pressed)
+            time.sleep(0.05)
+
+    def park_pointer(self):
+        self.move(self.WIDTH // 2, self.HEIGHT - 40)
+        return self.WIDTH // 2, self.HEIGHT - 40
+
+    def dismiss_menu(self):
+        self.key("Escape")
+        self.park_pointer()
+
+    def close(self, window):
+        self.key("Escape")
+
+    def windows(self):
+        found = []
+        try:
+            listed = self.call("org.gnome.Shell.Introspect", "/org/gnome/Shell/Introspect",
+                               "org.gnome.Shell.Introspect", "GetWindows")[0]
+        except self.GLib.Error as error:
+            return [{"id": None, "title": f"(window list refused: {error.message})", "app_id": None}]
+        for window, props in listed.items():
+            found.append({"id": window, "title": props.get("title"),
+                          "app_id": props.get("wm-class") or props.get("app-id"), "shell_app": props.get("app-id")})
+        return found
+
+
+HOSTS = {"gnome": Gnome, "waybar": Sway, "plasma-light": lambda: Plasma(False), "plasma-dark": lambda: Plasma(True)}
 
 
 # --- the walk-through ----------------------------------------------------------------
