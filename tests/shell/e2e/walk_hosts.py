@@ -323,6 +323,9 @@ class Gnome:
     ALLOWED_NAMES = ("org.gnome.Screenshot", "org.freedesktop.impl.portal.desktop.gnome",
                      "org.freedesktop.impl.portal.desktop.gtk")
     BTN_LEFT, BTN_RIGHT = 0x110, 0x111
+    # The extension opens the menu on a single left click and activates the
+    # item on a double click.
+    ACTIVATE_CLICKS = 2
 
     def start(self, home):
         from harness import GLib, bus, call, name_has_owner
@@ -341,9 +344,16 @@ class Gnome:
                                            stderr=subprocess.STDOUT)
         wait_for(lambda: os.path.exists(system_bus), 10, what="the stand-in system bus")
         env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system_bus}"
+        # dconf-service, started by the bus, must write where the Shell reads.
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "UpdateActivationEnvironment",
+             GLib.Variant("(a{ss})", ({k: env[k] for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                                          "HOME", "XDG_RUNTIME_DIR")},)))
         for key, value in (("enabled-extensions", f"['{self.EXTENSION}']"), ("disable-user-extensions", "false"),
                            ("welcome-dialog-last-shown-version", "'999'")):
             subprocess.run(["gsettings", "set", "org.gnome.shell", key, value], env=env, check=True)
+        # The pointer passes through the corner on its way: no overview there.
+        subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-hot-corners", "false"], env=env,
+                       check=True)
         self.shell = subprocess.Popen(["gnome-shell", "--headless", "--virtual-monitor",
                                        f"{self.WIDTH}x{self.HEIGHT}", "--no-x11"],
                                       env=env, stdout=self.logs[0], stderr=subprocess.STDOUT)
@@ -352,6 +362,12 @@ class Gnome:
                  120, interval=0.5, what="gnome-shell on the bus")
         if self.shell.poll() is not None:
             raise RuntimeError(f"gnome-shell ended with status {self.shell.returncode} (see its log)")
+        env["WAYLAND_DISPLAY"] = os.path.basename(wait_for(
+            lambda: glob.glob(os.path.join(runtime, "wayland-*[0-9]")), 30, what="the Shell's Wayland socket")[0])
+        for command in (["gsettings", "get", "org.gnome.shell", "enabled-extensions"],
+                        ["gnome-extensions", "enable", self.EXTENSION], ["gnome-extensions", "info", self.EXTENSION]):
+            self.logs[0].flush()
+            subprocess.run(command, env=env, stdout=self.logs[0], stderr=subprocess.STDOUT, timeout=30)
         wait_for(lambda: name_has_owner("org.kde.StatusNotifierWatcher"), 60, interval=0.5,
                  what="the extension's StatusNotifierWatcher")
         for allowed in self.ALLOWED_NAMES:
@@ -408,13 +424,18 @@ class Gnome:
                   "Screenshot", self.GLib.Variant("(bbs)", (True, False, path)), timeout_ms=15000)
 
     def move(self, x, y):
-        # Relative motion needs no screen-cast stream: into the corner, then out.
+        # Relative motion needs no screen-cast stream: into the corner, then
+        # out in small steps (a long jump is cut short).
         self.remote("NotifyPointerMotionRelative", "(dd)", -5000.0, -5000.0)
-        self.remote("NotifyPointerMotionRelative", "(dd)", float(x), float(y))
+        steps = max(1, max(x, y) // 40)
+        for _ in range(steps):
+            self.remote("NotifyPointerMotionRelative", "(dd)", x / steps, y / steps)
         time.sleep(0.1)
 
     def click(self, x, y, button):
-        self.move(x, y)
+        if (x, y) != self.pointer:  # a double click must not wander
+            self.move(x, y)
+            self.pointer = (x, y)
         if button in (4, 5):
             self.remote("NotifyPointerAxisDiscrete", "(ui)", 0, -1 if button == 4 else 1)
             return
@@ -425,6 +446,7 @@ class Gnome:
 
     def park_pointer(self):
         self.move(self.WIDTH // 2, self.HEIGHT - 40)
+        self.pointer = (self.WIDTH // 2, self.HEIGHT - 40)
         return self.WIDTH // 2, self.HEIGHT - 40
 
     def dismiss_menu(self):
@@ -432,7 +454,8 @@ class Gnome:
         self.park_pointer()
 
     def close(self, window):
-        self.key("Escape")
+        # It opens centred in the work area, clear of the top bar: left open.
+        return False
 
     def windows(self):
         found = []
@@ -554,7 +577,8 @@ class Walk:
         w = about[0]
         self.note("About window", f"title {w['title']!r}, app id / class {w['app_id']!r}",
                   w["title"] == "Trellin" and w["app_id"] == "trellin")
-        host.close(w)
+        if host.close(w) is False:
+            return  # left open, clear of the panel
         wait_for(lambda: not [v for v in host.windows() if v["title"] == w["title"]], 15, interval=0.3,
                  what="the About window to close")
 
@@ -582,7 +606,8 @@ class Walk:
             start = int(sim.player(MICHAEL)["volume"])
             sim.clear_requests()
             centre = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
-            host.click(*centre, 1)
+            for _ in range(getattr(host, "ACTIVATE_CLICKS", 1)):
+                host.click(*centre, 1)
             try:
                 wait_for(lambda: [r for r in sim.requests("Play") if r["player_ip"] == ip], 10,
                          what="Play at the speaker")
