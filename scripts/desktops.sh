@@ -1,8 +1,9 @@
 #!/bin/sh
 # The tray walk-through in real panels, by hand (not in CI): icon contrast
 # against the panel, first right-click menu complete, a left click and three
-# wheel notches reaching the speaker. Each run starts its own X display,
-# session bus and network namespace, so everything it starts ends with it.
+# wheel notches reaching the speaker, the About window's name. Each run starts
+# its own display server, session bus and network namespace, so everything it
+# starts ends with it.
 # Screenshots land in build/screenshots; record the figures in docs/desktops.md.
 #
 # Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|gnome|all]   (root; after a build)
@@ -31,6 +32,7 @@ e2e="$here/tests/shell/e2e"
 # private session bus; screenshots and the hosts' logs come back to $shots.
 walk_as() {
   user="$1"; host="$2"; shift 2   # then: a wrapper such as xvfb-run, or nothing
+  status=0
   tmp="$(mktemp -d /tmp/hosts-walk-XXXXXX)"
   mkdir -p "$tmp/shots" "$tmp/logs" "$shots"
   chown -R "$user" "$tmp"
@@ -42,7 +44,7 @@ walk_as() {
   cp "$tmp/shots/"*.png "$shots/" 2>/dev/null || true
   mkdir -p "$shots/logs" && cp "$tmp/logs/"* "$shots/logs/" 2>/dev/null || true
   rm -rf "$tmp"
-  return "${status:-0}"
+  return "$status"
 }
 
 desktop_user() {
