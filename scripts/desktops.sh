@@ -38,7 +38,7 @@ walk_as() {
   chown -R "$user" "$tmp"
   echo "== $host"
   "$here/scripts/in-netns.sh" runuser -u "$user" -- env -i PATH="$PATH" HOME="$tmp" TMPDIR="$tmp" \
-    LANG=C.UTF-8 TRELLIN_BUILD_DIR="$build" TRELLIN_SOURCE_DIR="$here" \
+    LANG=C.UTF-8 XDG_DATA_DIRS="${data_dirs:-/usr/local/share:/usr/share}" TRELLIN_BUILD_DIR="$build" TRELLIN_SOURCE_DIR="$here" \
     TRELLIN_SCREENSHOTS="$tmp/shots" TRELLIN_HOST_LOGS="$tmp/logs" \
     "$@" dbus-run-session -- /usr/bin/python3 "$e2e/walk_hosts.py" "$host" || status=$?
   cp "$tmp/shots/"*.png "$shots/" 2>/dev/null || true
@@ -54,7 +54,15 @@ desktop_user() {
 }
 
 run_waybar() { walk_as "$(desktop_user)" waybar; }
-run_gnome() { walk_as "$(desktop_user)" gnome; }
+# GNOME names a window's application by its installed .desktop file: the
+# Shell sees the program installed into a temporary prefix.
+run_gnome() {
+  prefix="$(mktemp -d /tmp/hosts-prefix-XXXXXX)" && chmod 755 "$prefix"
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+  data_dirs="$prefix/share:/usr/local/share:/usr/share" walk_as "$(desktop_user)" gnome || status=$?
+  rm -rf "$prefix"
+  return "$status"
+}
 run_plasma() { walk_as "$(desktop_user)" "plasma-$1" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"; }
 
 case "${1:-all}" in

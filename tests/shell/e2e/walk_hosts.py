@@ -575,7 +575,8 @@ class Walk:
         time.sleep(2)  # let it draw for the screenshot
         self.shot("about")
         w = about[0]
-        self.note("About window", f"title {w['title']!r}, app id / class {w['app_id']!r}",
+        shell_app = f", the Shell's application {w['shell_app']!r}" if w.get("shell_app") else ""
+        self.note("About window", f"title {w['title']!r}, app id / class {w['app_id']!r}{shell_app}",
                   w["title"] == "Trellin" and w["app_id"] == "trellin")
         if host.close(w) is False:
             return  # left open, clear of the panel
