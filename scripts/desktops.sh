@@ -37,7 +37,7 @@ walk_as() {
   mkdir -p "$tmp/shots" "$tmp/logs" "$shots"
   chown -R "$user" "$tmp"
   echo "== $host"
-  "$here/scripts/in-netns.sh" runuser -u "$user" -- env -i PATH="$PATH" HOME="$tmp" TMPDIR="$tmp" \
+  "$here/scripts/in-netns.sh" runuser -u "$user" -- env -i PATH="${extra_path:+$extra_path:}$PATH" HOME="$tmp" TMPDIR="$tmp" \
     LANG=C.UTF-8 XDG_DATA_DIRS="${data_dirs:-/usr/local/share:/usr/share}" TRELLIN_BUILD_DIR="$build" TRELLIN_SOURCE_DIR="$here" \
     TRELLIN_SCREENSHOTS="$tmp/shots" TRELLIN_HOST_LOGS="$tmp/logs" \
     "$@" dbus-run-session -- /usr/bin/python3 "$e2e/walk_hosts.py" "$host" || status=$?
@@ -59,7 +59,8 @@ run_waybar() { walk_as "$(desktop_user)" waybar; }
 run_gnome() {
   prefix="$(mktemp -d /tmp/hosts-prefix-XXXXXX)" && chmod 755 "$prefix"
   cmake --install "$build" --prefix "$prefix" >/dev/null
-  data_dirs="$prefix/share:/usr/local/share:/usr/share" walk_as "$(desktop_user)" gnome || status=$?
+  # GLib lists a .desktop file only when its Exec is found on PATH.
+  extra_path="$prefix/bin" data_dirs="$prefix/share:/usr/local/share:/usr/share" walk_as "$(desktop_user)" gnome || status=$?
   rm -rf "$prefix"
   return "$status"
 }
