@@ -1,13 +1,17 @@
 #pragma once
 // The one shared state record: every field behind its own mutex.
 #include "app/guarded.h"
+#include "app/discovery_state.h"
 #include "app/target.h"
 #include "common/clock.h"
 #include "config/settings.h"
 #include "sonos/favorites.h"
 #include "sonos/playback.h"
 
+#include "sonos/ssdp_listener.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +36,14 @@ struct AppState {
     // Players that answered discovery but refuse control (UPnP turned off),
     // as the last discovery counted them.
     Guarded<unsigned> refusing_players{LockRank::refusing_players, 0};
+    // When and why the household is searched for (discovery_schedule.h).
+    Guarded<DiscoverySchedule> discovery{LockRank::discovery};
+    // The households that answered, the remembered choice, the current one.
+    Guarded<Households> households{LockRank::households};
+    // The chosen household's players as last found (speaker_cache.h).
+    Guarded<std::vector<RememberedSpeaker>> remembered{LockRank::remembered};
+    // The announcement listener, once started.
+    Guarded<std::shared_ptr<sonos::SsdpListener>> announcements{LockRank::announcements};
 };
 
 }  // namespace trellin::app

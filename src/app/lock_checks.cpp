@@ -19,6 +19,10 @@ std::string_view lock_name(LockRank rank) {
         case LockRank::scroll_generation: return "scroll_generation";
         case LockRank::muted: return "muted";
         case LockRank::refusing_players: return "refusing_players";
+        case LockRank::discovery: return "discovery";
+        case LockRank::households: return "households";
+        case LockRank::remembered: return "remembered";
+        case LockRank::announcements: return "announcements";
     }
     return "?";
 }

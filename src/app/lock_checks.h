@@ -27,6 +27,10 @@ enum class LockRank : std::uint8_t {
     scroll_generation,
     muted,
     refusing_players,
+    discovery,
+    households,
+    remembered,
+    announcements,
 };
 
 std::string_view lock_name(LockRank rank);

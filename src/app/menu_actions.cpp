@@ -1,11 +1,12 @@
 #include "app/menu_actions.h"
 
 #include "app/about.h"
+#include "app/discovery_schedule.h"
+#include "app/households.h"
 #include "app/menu_command.h"
 #include "app/play_favorite.h"
 #include "app/playback_commands.h"
 #include "app/settings_toggles.h"
-#include "app/startup_discovery.h"
 #include "app/target_state.h"
 #include "app/targets.h"
 #include "app/tray.h"
@@ -63,7 +64,9 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
             co_return co_await handle_volume_change(app, requested_volume(command->argument, current));
         }
         case Kind::mute: co_return co_await handle_toggle_mute(app);
-        case Kind::refresh: co_return co_await async_init(app);
+        case Kind::refresh: co_await search_now(app, SearchTrigger::refresh); break;
+        case Kind::choose_household:
+            co_return co_await handle_choose_household(app, std::move(command->argument));
         case Kind::about: co_return handle_show_about(*app);
         case Kind::show_speaker_name: handle_toggle_speaker_name(*app); break;
         case Kind::show_volume: handle_toggle_show_volume(*app); break;

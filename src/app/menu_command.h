@@ -23,6 +23,7 @@ struct MenuCommand {
         invert_scroll,
         media_keys,
         launch_at_login,
+        choose_household,  // argument: the household id
     };
 
     Kind kind;

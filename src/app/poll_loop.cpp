@@ -1,5 +1,6 @@
 #include "app/poll_loop.h"
 
+#include "app/discovery_schedule.h"
 #include "app/now_playing.h"
 #include "app/target_state.h"
 #include "app/targets.h"
@@ -27,22 +28,13 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
     }
     if (!*fetched) co_return;
 
-    auto rebuilt = build_targets({}, **fetched);
-    if (state.targets.with([&](const auto& current) { return current == rebuilt; })) co_return;
-
-    log::get(kLogTarget)->info("Topology changed, updating targets");
-    state.targets.set(std::move(rebuilt));
-    if (auto active = state.active_target_id.copy()) {
-        bool still_there =
-            state.targets.with([&](const auto& targets) { return find_target(targets, *active) != nullptr; });
-        if (!still_there) state.active_target_id.set(std::nullopt);
-    }
-    update_tray_icon(*app);
+    replace_targets(*app, build_targets({}, **fetched));
 }
 
 boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target) {
     AppState& state = app->state();
     auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
+    note_target_poll(app, info ? Result<>{} : Result<>{std::unexpected(info.error())});
     if (!info) {
         log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
         bool changed = state.transport_state.with([](sonos::TransportState& current) {

@@ -1,6 +1,8 @@
 // run_app lives apart from run(), so that tests link the core without a
 // desktop shell.
 #include "app/about.h"
+#include "app/announcements.h"
+#include "app/discovery_schedule.h"
 #include "app/media_keys.h"
 #include "app/poll_loop.h"
 #include "app/run.h"
@@ -19,8 +21,9 @@ namespace {
 constexpr unsigned kWorkerThreads = 2;
 
 boost::asio::awaitable<void> startup_task(AppHandle app) {
-    auto done = co_await async_init(app);
-    if (!done) log::get(kLogTarget)->error("Init failed: {}", done.error().message);
+    show_remembered_speakers(app);
+    start_announcement_listener(app);
+    co_await search_now(app, SearchTrigger::start);
     start_poll_loop(app);
 }
 
@@ -48,6 +51,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
         hide_window(*app, window);
         return true;
     });
+    shell.set_network_change_handler([app] { network_changed(app); });
     shell.set_window_close_handler([app](std::string_view window) {
         hide_window(*app, window);
         return true;  // closing only hides: the window lives as long as the program
@@ -57,6 +61,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
                          [app] {
                              // Stop every task before the loop goes, so none
                              // posts to a loop that is gone.
+                             if (auto listener = app->state().announcements.copy()) listener->close();
                              app->runtime().stop();
                              sonos::soap_client().close_idle();
                          });
