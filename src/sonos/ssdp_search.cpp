@@ -39,7 +39,8 @@ constexpr std::string_view kLogTarget = "trellin.sonos.discovery";
 
 struct Searcher {
     udp::socket socket;
-    std::string label;       // "eth0 198.18.0.2"
+    std::string label;        // "eth0 198.18.0.2"
+    bool loopback = false;    // never worth a note: players are not on it
     std::size_t players = 0;  // answers with a new location that came through it
 };
 
@@ -69,7 +70,7 @@ void note_silent_interfaces(const SearchState& state) {
     if (!any) return;
     std::lock_guard lock(mutex);
     for (const auto& s : state.searchers) {
-        if (s->players > 0 || !noted.insert(s->label).second) continue;
+        if (s->players > 0 || s->loopback || !noted.insert(s->label).second) continue;
         log::get(kLogTarget)->info("No speaker answered through {} while other interfaces found speakers",
                                    s->label);
     }
@@ -77,7 +78,7 @@ void note_silent_interfaces(const SearchState& state) {
 
 Result<std::unique_ptr<Searcher>> open_searcher(const asio::any_io_executor& executor,
                                                 const MulticastInterface* interface) {
-    auto searcher = std::make_unique<Searcher>(Searcher{udp::socket(executor), "any 0.0.0.0"});
+    auto searcher = std::make_unique<Searcher>(Searcher{udp::socket(executor), "any 0.0.0.0", false});
     boost::system::error_code error;
     auto& socket = searcher->socket;
     socket.open(udp::v4(), error);
@@ -85,6 +86,7 @@ Result<std::unique_ptr<Searcher>> open_searcher(const asio::any_io_executor& exe
     if (!error && interface) {
         local = asio::ip::make_address_v4(interface->address, error);
         searcher->label = interface->name + " " + interface->address;
+        searcher->loopback = interface->loopback;
     }
     if (!error) socket.bind(udp::endpoint(local, 0), error);
     if (!error) socket.set_option(asio::socket_base::broadcast(true), error);
