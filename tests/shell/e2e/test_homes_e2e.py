@@ -36,16 +36,17 @@ def figure(name, seconds):
 class HouseSim:
     """trellin-sim in the house namespace, its players on 198.18.0.x."""
 
-    def __init__(self, players, ssdp_after=0):
+    def __init__(self, players, ssdp_after=0, household="Sonos_H0me5H0useho1dE2E000000001", control=CONTROL):
+        self.control = control
         self.addresses = [p["ip"] for p in players]
         for address in self.addresses:
             ip("addr", "add", address + "/24", "dev", "home0", ns=HOUSE)
         self.file = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
-        json.dump({"household_id": "Sonos_H0me5H0useho1dE2E000000001", "players": players}, self.file)
+        json.dump({"household_id": household, "players": players}, self.file)
         self.file.close()
         self.log = tempfile.NamedTemporaryFile("w+", suffix=".log", delete=False)
         command = ["ip", "netns", "exec", HOUSE, os.path.join(harness.BUILD, "trellin-sim"),
-                   "--household", self.file.name, "--control", CONTROL]
+                   "--household", self.file.name, "--control", control]
         if ssdp_after:
             command += ["--ssdp-after", str(ssdp_after)]
         self.proc = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT)
@@ -56,13 +57,13 @@ class HouseSim:
             return f.read()
 
     def post(self, path, body):
-        request = urllib.request.Request(f"http://{CONTROL}{path}", data=json.dumps(body).encode(), method="POST",
+        request = urllib.request.Request(f"http://{self.control}{path}", data=json.dumps(body).encode(), method="POST",
                                          headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=5) as reply:
             return reply.read()
 
     def requests(self, action):
-        with urllib.request.urlopen(f"http://{CONTROL}/requests", timeout=5) as reply:
+        with urllib.request.urlopen(f"http://{self.control}/requests", timeout=5) as reply:
             return [r for r in json.loads(reply.read()) if r.get("action") == action]
 
     def move(self, player, address):
@@ -177,6 +178,31 @@ class WarmStartTest(HomesTest):
         wait_for(lambda: rooms(self.tray) == ["Kitchen", "Office"], DEADLINE, 0.005, "the remembered rooms")
         figure("warm start: remembered rooms after launch", time.monotonic() - started)
         self.assertNotIn("Found 2 devices", self.tray.log(), "shown before the search ended")
+
+
+class TwoHouseholdsTest(HomesTest):
+    """An old and a new system on one network: one household's rooms at a time,
+    the other one a choice in Settings > Household, remembered."""
+
+    def test_choose_the_other_household(self):
+        self.sim = HouseSim([{"room": "Kitchen", "ip": "198.18.0.10"}, {"room": "Office", "ip": "198.18.0.11"},
+                             {"room": "Den", "ip": "198.18.0.12"}], household="Sonos_NEWhousehold0000000000000B")
+        self.old = HouseSim([{"room": "Garage", "ip": "198.18.0.20", "uuid": "RINCON_0LD000000000001400"}],
+                            household="Sonos_0LDhousehold0000000000000A", control="198.18.0.2:14001")
+        try:
+            self.start_tray()
+            wait_for(lambda: rooms(self.tray) == ["Den", "Kitchen", "Office"], DEADLINE, 0.25, "the larger household")
+            menu = self.tray.open_menu()
+            choices = self.tray.find("Settings", "Household", menu=menu)["children"]
+            self.assertEqual([c["label"] for c in choices], ["Garage", "Den, Kitchen +1"])
+            self.assertEqual([c["props"].get("toggle-state") for c in choices], [0, 1])
+            self.tray.click("Settings", "Household", "Garage", menu=menu)
+            wait_for(lambda: rooms(self.tray) == ["Garage"], DEADLINE, 0.25, "the chosen household's rooms")
+            with open(self.home.path("config", "trellin", "household")) as f:
+                self.assertEqual(f.read().strip(), "Sonos_0LDhousehold0000000000000A")
+            self.assertIsNone(self.home.settings(), "config.json is not touched")
+        finally:
+            self.old.stop()
 
 
 if __name__ == "__main__":
