@@ -79,9 +79,10 @@ class HouseSim:
 
 
 def rooms(tray):
+    """The Speakers submenu's rooms; none while the menu is not there (yet)."""
     try:
         return sorted(c["label"] for c in tray.find("Speakers", menu=tray.open_menu())["children"])
-    except AssertionError:
+    except (AssertionError, harness.GLib.GError):
         return []
 
 
