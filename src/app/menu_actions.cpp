@@ -86,6 +86,17 @@ boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string
     if (!target) co_return Result<>{};
 
     state.active_target_id.set(target_id);
+    // A search may have replaced the list since the lookup: re-check before the
+    // choice is saved, so that no default names a target that is not listed.
+    const bool still_listed =
+        state.targets.with([&](const auto& targets) { return find_target(targets, target_id) != nullptr; });
+    if (!still_listed) {
+        state.active_target_id.with([&](std::optional<std::string>& active) {
+            if (active == target_id) active.reset();
+        });
+        update_tray_icon(*app);
+        co_return Result<>{};
+    }
     app->update_settings([&](config::AppConfig& config) { config.default_target_id = target_id; });
     co_await read_target_state(app, *target, ReadFailures::warn);
     update_tray_icon(*app);
