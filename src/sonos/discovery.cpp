@@ -157,7 +157,7 @@ SonosDevice make_device(const DeviceInfo& info, std::string_view location) {
 }
 
 std::string url_host(std::string_view url) {
-    if (has_control_characters(url)) return {};
+    if (!url_safe_to_parse(url)) return {};
     auto parsed = boost::urls::parse_uri(url);
     if (!parsed || !parsed->has_authority()) return {};
     return parsed->host_address();

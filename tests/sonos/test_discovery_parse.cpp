@@ -273,8 +273,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlHost,
                                            HostCase{"not a url", ""},
                                            HostCase{"http://***.***.***.***:1400/x", "***.***.***.***"},
                                            HostCase{"", ""},
-                                           // found by fuzzing: Boost.URL asserts on a NUL after the scheme
+                                           // found by fuzzing: Boost.URL 1.81 asserts on these
                                            HostCase{std::string("http:\0", 6), ""},
+                                           HostCase{"http:#", ""},
+                                           HostCase{"http:?", ""},
                                            HostCase{"http://10.0.0.7:1400/\x01", ""}));
 
 

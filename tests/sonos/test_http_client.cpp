@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HttpClient, InvalidUrlsAreErrorsWithoutAConnection) {
     HttpClient client(options());
     for (std::string url : std::vector<std::string>{"", "not a url", "http://:1400/x", "http:///x", "ftp://127.0.0.1/x", "http://127.0.0.1:0/x",
-                            std::string("http:\0", 6), "http://127.0.0.1:1400/x\ny"}) {
+                            std::string("http:\0", 6), "http:#", "http:?", "http://127.0.0.1:1400/x\ny"}) {
         auto reply = send(client, post(url));
         ASSERT_FALSE(reply) << url;
         EXPECT_NE(error_of(reply).find("invalid URL"), std::string::npos) << error_of(reply);
