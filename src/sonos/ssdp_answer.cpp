@@ -1,5 +1,6 @@
 #include "sonos/ssdp_answer.h"
 
+#include "common/utf8.h"
 #include "sonos/discovery.h"
 #include "sonos/xml_text.h"
 

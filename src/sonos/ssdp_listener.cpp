@@ -1,5 +1,6 @@
 #include "sonos/ssdp_listener.h"
 
+#include "common/utf8.h"
 #include "log/log.h"
 #include "sonos/ssdp_interfaces.h"
 #include "sonos/xml_text.h"
