@@ -2,7 +2,6 @@
 
 #include "common/utf8.h"
 #include "sonos/discovery.h"
-#include "sonos/xml_text.h"
 
 namespace trellin::sonos {
 namespace {

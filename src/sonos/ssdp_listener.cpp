@@ -3,7 +3,6 @@
 #include "common/utf8.h"
 #include "log/log.h"
 #include "sonos/ssdp_interfaces.h"
-#include "sonos/xml_text.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

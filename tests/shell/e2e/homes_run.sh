@@ -24,10 +24,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-for ns in "$lap" "$house" "$vpn"; do
-  ip netns add "$ns"
-  ip -n "$ns" link set lo up
-done
+if ! ip netns add "$lap" 2>/dev/null; then
+  echo "homes e2e: cannot create a network namespace here" >&2
+  exit 77
+fi
+for ns in "$house" "$vpn"; do ip netns add "$ns"; done
+for ns in "$lap" "$house" "$vpn"; do ip -n "$ns" link set lo up; done
 # Device names are per namespace; only their creation needs unique names.
 ip link add "h$$a" type veth peer name "h$$b"
 ip link set "h$$a" netns "$lap"; ip -n "$lap" link set "h$$a" name home0
