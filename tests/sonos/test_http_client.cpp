@@ -488,7 +488,9 @@ INSTANTIATE_TEST_SUITE_P(
                           FaultCase{sim::HttpFault::huge_body, ErrorKind::too_large},
                           FaultCase{sim::HttpFault::garbage_status_line, ErrorKind::parse},
                           FaultCase{sim::HttpFault::duplicate_content_length, ErrorKind::parse}),
-        ::testing::Values(ClientProfile{"Soap", {.total_timeout = 200ms, .keep_alive = true}},
+        // Small limits, so that even a sanitizer build reads to the cap well
+        // within the 200 ms limit.
+        ::testing::Values(ClientProfile{"Soap", {.total_timeout = 200ms, .keep_alive = true, .max_body_bytes = 256 * 1024}},
                           ClientProfile{"Description",
                                         {.total_timeout = 200ms,
                                          .keep_alive = false,
