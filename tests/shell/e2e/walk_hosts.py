@@ -131,6 +131,19 @@ def hex_colour(rgb):
 
 # --- hosts --------------------------------------------------------------------------
 
+
+def end_processes(procs, logs, grace):
+    """Terminates each process, killing it after `grace` seconds, then closes the logs."""
+    for proc in procs:
+        proc.terminate()
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    for log in logs:
+        log.close()
+
 class Sway:
     """sway (headless wlroots backend, software rendering) with waybar along
     the bottom edge; input through a virtual pointer, screenshots with grim."""
@@ -169,15 +182,7 @@ class Sway:
 
     def stop(self):
         self.pointer.close()
-        for proc in (self.waybar, self.sway):
-            proc.terminate()
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-        for log in self.logs:
-            log.close()
+        end_processes((self.waybar, self.sway), self.logs, 10)
 
     def panel_strip(self):
         return 0, self.HEIGHT - self.BAR, self.WIDTH, self.BAR
@@ -297,15 +302,7 @@ class Plasma(X11Host):
         self.version = subprocess.run(["plasmashell", "--version"], capture_output=True, text=True).stdout.strip()
 
     def stop(self):
-        for proc in (self.shell, self.kded):
-            proc.terminate()
-            try:
-                proc.wait(15)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-        for log in self.logs:
-            log.close()
+        end_processes((self.shell, self.kded), self.logs, 15)
 
     def panel_strip(self):
         return 0, self.HEIGHT - self.PANEL, self.WIDTH, self.PANEL
