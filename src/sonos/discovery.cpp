@@ -1,19 +1,14 @@
 #include "sonos/discovery.h"
 
+#include "common/run_all.h"
 #include "common/utf8.h"
 
 #include "sonos/http_client.h"
 #include "sonos/xml_reader.h"
 #include "sonos/xml_text.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/url/parse.hpp>
@@ -216,23 +211,15 @@ asio::awaitable<Discovery> describe_answers(std::vector<SsdpAnswer> answers) {
     Discovery found;
     if (answers.empty()) co_return found;
 
-    // Every fetch starts before any is awaited; the outcomes come back in
-    // answer order.
-    auto executor = co_await asio::this_coro::executor;
-    using Fetch = decltype(asio::co_spawn(executor, fetch_device_description({}), asio::deferred));
-    std::vector<Fetch> fetches;
+    std::vector<asio::awaitable<Result<DescriptionOutcome>>> fetches;
     fetches.reserve(answers.size());
-    for (const auto& answer : answers) {
-        fetches.push_back(asio::co_spawn(executor, fetch_device_description(answer.location), asio::deferred));
-    }
-    auto [order, failures, outcomes] =
-        co_await asio::experimental::make_parallel_group(std::move(fetches))
-            .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+    for (const auto& answer : answers) fetches.push_back(fetch_device_description(answer.location));
+    auto outcomes = co_await run_all(std::move(fetches));
 
     std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        if (failures[i] || !outcomes[i]) continue;  // ended abnormally, or failed
-        auto& outcome = *outcomes[i];
+        if (!outcomes[i] || !*outcomes[i]) continue;  // ended abnormally, or failed
+        auto& outcome = **outcomes[i];
         if (outcome.kind == DescriptionOutcome::Kind::refused) ++found.refusing_players;
         if (outcome.kind != DescriptionOutcome::Kind::device) continue;
         if (!seen.insert(outcome.device.uuid).second) continue;
