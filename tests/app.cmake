@@ -16,3 +16,7 @@ trellin_test(test_app_events
   SOURCES app/test_events.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
+# Finding the household: the search schedule, households, the speaker cache.
+trellin_test(test_app_discovery
+  SOURCES app/test_discovery_schedule.cpp app/test_households.cpp app/test_speaker_cache.cpp
+  LIBS trellin_core trellin_headless)

@@ -34,5 +34,16 @@ set_tests_properties(shell_e2e_XfcePanelTest PROPERTIES TIMEOUT 300 SKIP_RETURN_
 
 # What desktops find after `cmake --install`: the menu entry, its icon and the
 # tray's symbolic icons.
+add_test(NAME shell_symbolic_icons
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/symbolic_icons.py ${PROJECT_SOURCE_DIR})
+
 add_test(NAME shell_install_layout
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/install_layout.sh ${PROJECT_BINARY_DIR})
+
+# Real homes: the tray and the household in separate network namespaces joined
+# by veth pairs (198.18.0.0/15 only). Root only; skipped (77) without it.
+foreach(_class LaptopTest TwoInterfacesTest MovedSpeakerTest WarmStartTest TwoHouseholdsTest)
+  add_test(NAME homes_e2e_${_class} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/e2e/homes_run.sh ${_class})
+  set_tests_properties(homes_e2e_${_class} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TRELLIN_BUILD_DIR=${PROJECT_BINARY_DIR};TRELLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endforeach()

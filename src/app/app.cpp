@@ -12,6 +12,7 @@ App::App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::Setting
          const config::AppConfig& loaded)
     : shell_(shell),
       clock_(clock),
+      settings_dir_(settings.dir()),
       runtime_(runtime),
       state_(loaded),
       settings_(LockRank::settings_update, std::move(settings)) {}

@@ -12,6 +12,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -32,6 +33,8 @@ public:
     platform::Shell& shell() { return shell_; }
     Clock& clock() { return clock_; }
     Runtime& runtime() { return runtime_; }
+    // Where config.json lives; other remembered choices go beside it.
+    const std::filesystem::path& settings_dir() const { return settings_dir_; }
 
     // Starts a task on the run time; nobody waits for it.
     void spawn(boost::asio::awaitable<void> task) { runtime_.spawn(std::move(task)); }
@@ -47,6 +50,7 @@ public:
 private:
     platform::Shell& shell_;
     Clock& clock_;
+    std::filesystem::path settings_dir_;
     Runtime& runtime_;
     AppState state_;
     // Holding the file serialises settings updates (all saves share one

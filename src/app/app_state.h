@@ -1,16 +1,20 @@
 #pragma once
 // The one shared state record: every field behind its own mutex.
+#include "app/discovery_state.h"
 #include "app/event_state.h"
 #include "app/guarded.h"
-#include "app/track_info.h"
 #include "app/target.h"
-#include "platform/shell.h"
+#include "app/track_info.h"
 #include "common/clock.h"
 #include "config/settings.h"
+#include "platform/shell.h"
 #include "sonos/favorites.h"
 #include "sonos/playback.h"
 
+#include "sonos/ssdp_listener.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +45,14 @@ struct AppState {
     Guarded<std::optional<platform::NowPlaying>> now_playing_published{LockRank::now_playing_published};
     // The active target's event subscriptions.
     Guarded<EventState> event_subscriptions{LockRank::event_subscriptions};
+    // When and why the household is searched for (discovery_schedule.h).
+    Guarded<DiscoverySchedule> discovery{LockRank::discovery};
+    // The households that answered, the remembered choice, the current one.
+    Guarded<Households> households{LockRank::households};
+    // The chosen household's players as last found (speaker_cache.h).
+    Guarded<std::vector<RememberedSpeaker>> remembered{LockRank::remembered};
+    // The announcement listener, once started.
+    Guarded<std::shared_ptr<sonos::SsdpListener>> announcements{LockRank::announcements};
 };
 
 }  // namespace trellin::app

@@ -22,6 +22,10 @@ std::string_view lock_name(LockRank rank) {
         case LockRank::playing_track: return "playing_track";
         case LockRank::now_playing_published: return "now_playing_published";
         case LockRank::event_subscriptions: return "event_subscriptions";
+        case LockRank::discovery: return "discovery";
+        case LockRank::households: return "households";
+        case LockRank::remembered: return "remembered";
+        case LockRank::announcements: return "announcements";
     }
     return "?";
 }

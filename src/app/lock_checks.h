@@ -30,6 +30,10 @@ enum class LockRank : std::uint8_t {
     playing_track,
     now_playing_published,
     event_subscriptions,
+    discovery,
+    households,
+    remembered,
+    announcements,
 };
 
 std::string_view lock_name(LockRank rank);

@@ -1,14 +1,15 @@
 #include "app/menu_actions.h"
 
 #include "app/about.h"
+#include "app/discovery_schedule.h"
 #include "app/event_subscriptions.h"
-#include "app/playing_track.h"
-#include "app/poll_loop.h"
+#include "app/households.h"
 #include "app/menu_command.h"
 #include "app/play_favorite.h"
 #include "app/playback_commands.h"
+#include "app/playing_track.h"
+#include "app/poll_loop.h"
 #include "app/settings_toggles.h"
-#include "app/startup_discovery.h"
 #include "app/target_state.h"
 #include "app/targets.h"
 #include "app/tray.h"
@@ -66,7 +67,9 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
             co_return co_await handle_volume_change(app, requested_volume(command->argument, current));
         }
         case Kind::mute: co_return co_await handle_toggle_mute(app);
-        case Kind::refresh: co_return co_await async_init(app);
+        case Kind::refresh: co_await search_now(app, SearchTrigger::refresh); break;
+        case Kind::choose_household:
+            co_return co_await handle_choose_household(app, std::move(command->argument));
         case Kind::about: co_return handle_show_about(*app);
         case Kind::show_speaker_name: handle_toggle_speaker_name(*app); break;
         case Kind::show_volume: handle_toggle_show_volume(*app); break;
@@ -88,6 +91,17 @@ boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string
     if (!target) co_return Result<>{};
 
     state.active_target_id.set(target_id);
+    // A search may have replaced the list since the lookup: re-check before the
+    // choice is saved, so that no default names a target that is not listed.
+    const bool still_listed =
+        state.targets.with([&](const auto& targets) { return find_target(targets, target_id) != nullptr; });
+    if (!still_listed) {
+        state.active_target_id.with([&](std::optional<std::string>& active) {
+            if (active == target_id) active.reset();
+        });
+        update_tray_icon(*app);
+        co_return Result<>{};
+    }
     app->update_settings([&](config::AppConfig& config) { config.default_target_id = target_id; });
     co_await read_target_state(app, *target, ReadFailures::warn);
     update_tray_icon(*app);

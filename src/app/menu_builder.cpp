@@ -31,6 +31,10 @@ MenuSnapshot take_menu_snapshot(AppState& state) {
         snap.can_next = track.can_next;
         snap.can_previous = track.can_previous;
     });
+    state.households.with([&](const Households& h) {
+        for (const auto& entry : h.answering) snap.households.push_back({entry.id, entry.label});
+        snap.current_household = h.current;
+    });
     return snap;
 }
 
@@ -86,16 +90,22 @@ MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
 
 MenuEntry settings_submenu(const MenuSnapshot& snap) {
     const config::AppConfig& c = snap.config;
-    return MenuEntry::submenu(
-        "Settings", {
-                        MenuEntry::action("Refresh", menu_id(Kind::refresh)),
-                        MenuEntry::separator(),
-                        MenuEntry::checkbox("Show Speaker Name", menu_id(Kind::show_speaker_name), c.show_speaker_name),
-                        MenuEntry::checkbox("Show Volume", menu_id(Kind::show_volume), c.show_volume),
-                        MenuEntry::checkbox("Invert Scroll", menu_id(Kind::invert_scroll), c.invert_scroll),
-                        MenuEntry::checkbox("Media Keys", menu_id(Kind::media_keys), c.media_keys),
-                        MenuEntry::checkbox("Launch at Login", menu_id(Kind::launch_at_login), c.launch_at_login),
-                    });
+    Menu entries = {MenuEntry::action("Refresh", menu_id(Kind::refresh))};
+    if (snap.households.size() > 1) {
+        Menu households;
+        for (const auto& household : snap.households) {
+            households.push_back(MenuEntry::radio(household.label, menu_id(Kind::choose_household, household.id),
+                                                  household.id == snap.current_household));
+        }
+        entries.push_back(MenuEntry::submenu("Household", std::move(households)));
+    }
+    entries.push_back(MenuEntry::separator());
+    entries.push_back(MenuEntry::checkbox("Show Speaker Name", menu_id(Kind::show_speaker_name), c.show_speaker_name));
+    entries.push_back(MenuEntry::checkbox("Show Volume", menu_id(Kind::show_volume), c.show_volume));
+    entries.push_back(MenuEntry::checkbox("Invert Scroll", menu_id(Kind::invert_scroll), c.invert_scroll));
+    entries.push_back(MenuEntry::checkbox("Media Keys", menu_id(Kind::media_keys), c.media_keys));
+    entries.push_back(MenuEntry::checkbox("Launch at Login", menu_id(Kind::launch_at_login), c.launch_at_login));
+    return MenuEntry::submenu("Settings", std::move(entries));
 }
 
 }  // namespace

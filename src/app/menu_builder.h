@@ -27,7 +27,15 @@ struct MenuSnapshot {
         std::string title;
     };
 
+    struct HouseholdChoice {
+        std::string id;
+        std::string label;
+    };
+
     std::vector<TargetEntry> targets;
+    // Listed only when more than one household answered.
+    std::vector<HouseholdChoice> households;
+    std::string current_household;
     std::optional<std::string> active_target_id;
     std::vector<FavoriteEntry> favorites;
     config::AppConfig config;
@@ -41,7 +49,8 @@ struct MenuSnapshot {
 };
 
 // One lock at a time, in this order: targets, active_target_id, favorites,
-// config, volume, transport_state, refusing_players, muted, playing_track.
+// config, volume, transport_state, refusing_players, muted, playing_track,
+// households.
 MenuSnapshot take_menu_snapshot(AppState& state);
 
 // Pure.

@@ -25,10 +25,11 @@ constexpr std::array<std::pair<Kind, std::string_view>, 12> kWords{{
 }};
 
 // Ids that are a prefix followed by an argument.
-constexpr std::array<std::pair<Kind, std::string_view>, 3> kPrefixes{{
+constexpr std::array<std::pair<Kind, std::string_view>, 4> kPrefixes{{
     {Kind::select_target, "target:"},
     {Kind::play_favorite, "favorite:"},
     {Kind::change_volume, "vol:"},
+    {Kind::choose_household, "household:"},
 }};
 
 }  // namespace

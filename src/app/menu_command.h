@@ -25,6 +25,7 @@ struct MenuCommand {
         launch_at_login,
         next_track,
         previous_track,
+        choose_household,  // argument: the household id
     };
 
     Kind kind;

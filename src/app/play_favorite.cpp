@@ -58,7 +58,7 @@ boost::asio::awaitable<void> play_with_retries(AppHandle app, const std::string&
     for (int attempt = 1; attempt <= kFavoritePlayAttempts; ++attempt) {
         auto played = co_await request(sonos::play(ip));
         if (played) co_return;
-        if (played.error().message.find("701") == std::string::npos) {
+        if (!played.error().is_upnp_fault(701)) {
             log->debug("[play-favorite] play failed (non-fatal): {}", played.error().message);
             co_return;
         }

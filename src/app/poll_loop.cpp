@@ -1,5 +1,6 @@
 #include "app/poll_loop.h"
 
+#include "app/discovery_schedule.h"
 #include "app/event_subscriptions.h"
 #include "app/now_playing.h"
 #include "app/playing_track.h"
@@ -36,6 +37,7 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
 boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target) {
     AppState& state = app->state();
     auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
+    note_target_poll(app, info ? Result<>{} : Result<>{std::unexpected(info.error())});
     if (!info) {
         log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
         bool changed = state.transport_state.with([](sonos::TransportState& current) {

@@ -1,9 +1,11 @@
 // run_app lives apart from run(), so that tests link the core without a
 // desktop shell.
 #include "app/about.h"
+#include "app/announcements.h"
+#include "app/discovery_schedule.h"
 #include "app/event_subscriptions.h"
-#include "app/now_playing.h"
 #include "app/media_keys.h"
+#include "app/now_playing.h"
 #include "app/poll_loop.h"
 #include "app/run.h"
 #include "app/scroll_volume.h"
@@ -22,8 +24,9 @@ constexpr unsigned kWorkerThreads = 2;
 constexpr std::chrono::milliseconds kQuitUnsubscribeLimit{1500};
 
 boost::asio::awaitable<void> startup_task(AppHandle app) {
-    auto done = co_await async_init(app);
-    if (!done) log::get(kLogTarget)->error("Init failed: {}", done.error().message);
+    show_remembered_speakers(app);
+    start_announcement_listener(app);
+    co_await search_now(app, SearchTrigger::start);
     start_poll_loop(app);
 }
 
@@ -52,6 +55,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
         hide_window(*app, window);
         return true;
     });
+    shell.set_network_change_handler([app] { network_changed(app); });
     shell.set_window_close_handler([app](std::string_view window) {
         hide_window(*app, window);
         return true;  // closing only hides: the window lives as long as the program
@@ -63,6 +67,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
                              // wait), then every task stops before the loop
                              // goes, so none posts to a loop that is gone.
                              stop_events_and_wait(app, kQuitUnsubscribeLimit);
+                             if (auto listener = app->state().announcements.copy()) listener->close();
                              app->runtime().stop();
                              sonos::soap_client().close_idle();
                          });

@@ -1,7 +1,9 @@
 #pragma once
-// Discovery of the household: devices, grouping, targets, the active target's
-// state. Runs at start-up and on Refresh.
+// Discovery of the household: devices, the household to use, its grouping,
+// targets, the active target's state. Runs at start-up, on Refresh and
+// whenever the schedule (discovery_schedule.h) searches again.
 #include "app/app.h"
+#include "app/discovery_state.h"
 #include "common/result.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -12,6 +14,15 @@ namespace trellin::app {
 
 inline constexpr std::chrono::milliseconds kDiscoveryWindow{2000};
 
-// Fails only when the search itself fails; the shared state is then untouched.
-boost::asio::awaitable<Result<>> async_init(AppHandle app);
+// One search and everything it updates. A search that cannot be sent (no
+// network: "Network is unreachable") is logged and counts as finding nothing;
+// when multicast finds nothing, the remembered players are asked directly.
+// True when the targets are not empty afterwards.
+boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger trigger);
+
+// Before the first search: the remembered rooms in the menu at once, the
+// household choice read, and the active target's state read once it proves
+// to be where it was.
+void show_remembered_speakers(AppHandle app);
+
 }  // namespace trellin::app

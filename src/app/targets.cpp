@@ -1,5 +1,8 @@
 #include "app/targets.h"
 
+#include "app/tray.h"
+#include "log/log.h"
+
 #include <algorithm>
 
 namespace trellin::app {
@@ -75,6 +78,21 @@ std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Target& a, const Target& b) { return a.name < b.name; });
     return targets;
+}
+
+bool replace_targets(App& app, std::vector<Target> rebuilt) {
+    AppState& state = app.state();
+    if (state.targets.with([&](const auto& current) { return current == rebuilt; })) return false;
+
+    log::get(kLogTarget)->info("Topology changed, updating targets");
+    state.targets.set(std::move(rebuilt));
+    if (auto active = state.active_target_id.copy()) {
+        bool still_there =
+            state.targets.with([&](const auto& targets) { return find_target(targets, *active) != nullptr; });
+        if (!still_there) state.active_target_id.set(std::nullopt);
+    }
+    update_tray_icon(app);
+    return true;
 }
 
 std::vector<std::string> member_ips(const Target& target) {

@@ -20,6 +20,11 @@ std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices
 // A copy of the target whose id equals active_target_id exactly, if any.
 std::optional<Target> get_active_target(App& app);
 
+// Replaces the target list when it differs from `rebuilt`: logs "Topology
+// changed, updating targets", clears an active target id that names no target
+// any more, refreshes the icon and menu. True when it changed.
+bool replace_targets(App& app, std::vector<Target> rebuilt);
+
 // The members' addresses, in member order.
 std::vector<std::string> member_ips(const Target& target);
 

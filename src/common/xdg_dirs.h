@@ -1,5 +1,5 @@
 #pragma once
-// The per-user base directories (XDG Base Directory specification).
+// The per-user base directories, as freedesktop.org defines them.
 // A variable that is unset, empty or relative is ignored; then the default
 // under the home directory ($HOME, else the password database) applies.
 #include "common/result.h"

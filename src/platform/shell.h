@@ -119,6 +119,11 @@ public:
         std::function<bool(std::string_view command, std::string_view window)> handler) = 0;
     virtual void set_window_close_handler(std::function<bool(std::string_view window)> handler) = 0;
 
+    // --- network ------------------------------------------------------------------
+    // `changed` runs on the main thread whenever an interface or address came
+    // or went. A shell that cannot watch the network never calls it.
+    virtual void set_network_change_handler(std::function<void()> /*changed*/) {}
+
     // --- facilities -----------------------------------------------------------
     virtual Result<> enable_launch_at_login() = 0;
     virtual Result<> disable_launch_at_login() = 0;

@@ -1,19 +1,14 @@
 #include "sonos/discovery.h"
 
+#include "common/run_all.h"
 #include "common/utf8.h"
 
 #include "sonos/http_client.h"
 #include "sonos/xml_reader.h"
 #include "sonos/xml_text.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/url/parse.hpp>
@@ -27,20 +22,10 @@
 namespace trellin::sonos {
 
 namespace asio = boost::asio;
-using asio::ip::udp;
 using namespace std::chrono_literals;
-
-const std::string_view kSsdpSearchRequest =
-    "M-SEARCH * HTTP/1.1\r\n"
-    "HOST: 239.255.255.250:1900\r\n"
-    "MAN: \"ssdp:discover\"\r\n"
-    "MX: 1\r\n"
-    "ST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n"
-    "\r\n";
 
 namespace {
 
-constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 
 // Unicode White_Space at the start of `s`: its length in bytes, or 0.
 std::size_t leading_space(std::string_view s) {
@@ -133,51 +118,6 @@ private:
     std::string error_;
 };
 
-// Collects LOCATION values until `window` runs out or a receive fails.
-asio::awaitable<void> collect_locations(udp::socket& socket, std::chrono::milliseconds window,
-                                        std::set<std::string>& locations) {
-    using namespace asio::experimental::awaitable_operators;
-    std::vector<char> buffer(4096, 0);
-    asio::steady_timer deadline(socket.get_executor(), window);
-    for (;;) {
-        udp::endpoint sender;
-        auto outcome = co_await (socket.async_receive_from(asio::buffer(buffer), sender, tuple_awaitable) ||
-                                 deadline.async_wait(tuple_awaitable));
-        if (outcome.index() == 1) co_return;  // the window is over
-        auto [error, size] = std::get<0>(outcome);
-        if (error) co_return;
-        if (auto location = extract_location(utf8_lossy(std::string_view(buffer.data(), size)))) {
-            locations.insert(std::move(*location));
-        }
-    }
-}
-
-asio::awaitable<Result<std::vector<std::string>>> search_on(std::chrono::milliseconds window) {
-    auto executor = co_await asio::this_coro::executor;
-    udp::socket socket(executor);
-    boost::system::error_code error;
-    socket.open(udp::v4(), error);
-    if (!error) socket.bind(udp::endpoint(asio::ip::address_v4::any(), 0), error);
-    if (error) co_return fail(error.message());
-    socket.set_option(asio::socket_base::broadcast(true), error);
-    if (error) co_return fail(error.message());
-
-    const udp::endpoint group(asio::ip::make_address_v4("239.255.255.250"), 1900);
-    auto request = asio::buffer(kSsdpSearchRequest.data(), kSsdpSearchRequest.size());
-    auto [send_error, sent] = co_await socket.async_send_to(request, group, tuple_awaitable);
-    if (send_error) co_return fail(send_error.message());
-
-    asio::steady_timer pause(executor, 200ms);
-    co_await pause.async_wait(tuple_awaitable);
-    co_await socket.async_send_to(request, group, tuple_awaitable);  // a lost repeat is harmless
-
-    std::set<std::string> locations;
-    co_await collect_locations(socket, window, locations);
-    socket.close(error);
-    co_return std::vector<std::string>(std::make_move_iterator(locations.begin()),
-                                       std::make_move_iterator(locations.end()));
-}
-
 }  // namespace
 
 std::optional<std::string> extract_location(std::string_view datagram) {
@@ -189,12 +129,6 @@ std::optional<std::string> extract_location(std::string_view datagram) {
         if (starts_with_location_header(line)) return std::string(trim_unicode_space(line.substr(9)));
     }
     return std::nullopt;
-}
-
-asio::awaitable<Result<std::vector<std::string>>> ssdp_search(std::chrono::milliseconds window) {
-    // The receive races a timer; a strand keeps the socket to one thread at a time.
-    auto strand = asio::make_strand(co_await asio::this_coro::executor);
-    co_return co_await asio::co_spawn(strand, search_on(window), asio::use_awaitable);
 }
 
 Result<DeviceInfo> parse_device_description(std::string_view document) {
@@ -218,7 +152,7 @@ SonosDevice make_device(const DeviceInfo& info, std::string_view location) {
 }
 
 std::string url_host(std::string_view url) {
-    if (has_control_characters(url)) return {};
+    if (!url_safe_to_parse(url)) return {};
     auto parsed = boost::urls::parse_uri(url);
     if (!parsed || !parsed->has_authority()) return {};
     return parsed->host_address();
@@ -264,32 +198,32 @@ asio::awaitable<Result<DescriptionOutcome>> fetch_device_description(std::string
 }
 
 asio::awaitable<Result<Discovery>> discover_devices(std::chrono::milliseconds window) {
-    auto locations = co_await ssdp_search(window);
-    if (!locations) co_return std::unexpected(locations.error());
+    co_return co_await discover_devices(SsdpSearchOptions{.window = window});
+}
 
+asio::awaitable<Result<Discovery>> discover_devices(SsdpSearchOptions options) {
+    auto searched = co_await ssdp_search_answers(std::move(options));
+    if (!searched) co_return std::unexpected(searched.error());
+    co_return co_await describe_answers(std::move(searched->answers));
+}
+
+asio::awaitable<Discovery> describe_answers(std::vector<SsdpAnswer> answers) {
     Discovery found;
-    if (locations->empty()) co_return found;
+    if (answers.empty()) co_return found;
 
-    // Every fetch starts before any is awaited; the outcomes come back in
-    // location order.
-    auto executor = co_await asio::this_coro::executor;
-    using Fetch = decltype(asio::co_spawn(executor, fetch_device_description({}), asio::deferred));
-    std::vector<Fetch> fetches;
-    fetches.reserve(locations->size());
-    for (const auto& location : *locations) {
-        fetches.push_back(asio::co_spawn(executor, fetch_device_description(location), asio::deferred));
-    }
-    auto [order, failures, outcomes] =
-        co_await asio::experimental::make_parallel_group(std::move(fetches))
-            .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+    std::vector<asio::awaitable<Result<DescriptionOutcome>>> fetches;
+    fetches.reserve(answers.size());
+    for (const auto& answer : answers) fetches.push_back(fetch_device_description(answer.location));
+    auto outcomes = co_await run_all(std::move(fetches));
 
     std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        if (failures[i] || !outcomes[i]) continue;  // ended abnormally, or failed
-        auto& outcome = *outcomes[i];
+        if (!outcomes[i] || !*outcomes[i]) continue;  // ended abnormally, or failed
+        auto& outcome = **outcomes[i];
         if (outcome.kind == DescriptionOutcome::Kind::refused) ++found.refusing_players;
         if (outcome.kind != DescriptionOutcome::Kind::device) continue;
         if (!seen.insert(outcome.device.uuid).second) continue;
+        outcome.device.household = answers[i].household;
         found.devices.push_back(std::move(outcome.device));
     }
     std::stable_sort(found.devices.begin(), found.devices.end(),

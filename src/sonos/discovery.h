@@ -1,6 +1,7 @@
 #pragma once
 // Finding the players: SSDP search, then each answer's device description.
 #include "common/result.h"
+#include "sonos/ssdp_search.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -13,15 +14,7 @@
 
 namespace trellin::sonos {
 
-// The 126-byte M-SEARCH for ZonePlayer devices.
-extern const std::string_view kSsdpSearchRequest;
-
 std::optional<std::string> extract_location(std::string_view datagram);
-
-// Sends the search twice, 200 ms apart, then collects LOCATION values for
-// `window`. Fails only when the socket cannot be set up or the first send fails.
-boost::asio::awaitable<Result<std::vector<std::string>>> ssdp_search(
-    std::chrono::milliseconds window);
 
 struct DeviceInfo {
     std::string friendlyName;
@@ -36,6 +29,7 @@ struct SonosDevice {
     std::string uuid;  // UDN as read, "uuid:" included
     std::string ip;
     std::string model;
+    std::string household;  // X-RINCON-HOUSEHOLD of its SSDP answer, "" when unknown
     bool operator==(const SonosDevice&) const = default;
 };
 
@@ -64,5 +58,10 @@ struct Discovery {
     std::size_t refusing_players = 0;  // descriptions answered with 403
 };
 boost::asio::awaitable<Result<Discovery>> discover_devices(std::chrono::milliseconds window);
+boost::asio::awaitable<Result<Discovery>> discover_devices(SsdpSearchOptions options);
+
+// The descriptions at these answers' locations, all fetched at once; each
+// device takes its answer's household. Never fails.
+boost::asio::awaitable<Discovery> describe_answers(std::vector<SsdpAnswer> answers);
 
 }  // namespace trellin::sonos

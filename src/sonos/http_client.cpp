@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -99,7 +100,7 @@ struct Target {
 };
 
 Result<Target> parse_target(const std::string& url) {
-    if (has_control_characters(url)) return fail("invalid URL: it holds control characters");
+    if (!url_safe_to_parse(url)) return fail(fmt::format("invalid URL \"{}\": not http://host/...", url));
     auto parsed = boost::urls::parse_absolute_uri(url);
     if (!parsed) return fail(fmt::format("invalid URL \"{}\": {}", url, parsed.error().message()));
     const auto& u = *parsed;
@@ -336,11 +337,19 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
     co_return response;
 }
 
-bool has_control_characters(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
+bool url_safe_to_parse(std::string_view text) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });
+    if (control) return false;
+    const auto colon = text.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    const auto scheme_char = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    };
+    if (!std::all_of(text.begin(), text.begin() + colon, scheme_char)) return false;
+    return text.substr(colon + 1).starts_with("//");
 }
 
 std::string_view reason_phrase(unsigned status) {

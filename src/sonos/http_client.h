@@ -75,10 +75,12 @@ private:
     std::atomic<std::uint64_t> bytes_received_{0};
 };
 
-// True when the text holds a control character (below 0x20, or 0x7F). No URL
-// does; and Boost.URL 1.81 trips its own assertion on a NUL right after the
-// scheme ("http:\0"), so such text never reaches its parser.
-bool has_control_characters(std::string_view text);
+// True when the text may be handed to Boost.URL: no control characters (no
+// URL has them) and "//" right after the scheme's colon (every URL this
+// program follows names a host). Boost.URL 1.81 trips its own assertion on a
+// scheme followed by an empty path and then '?', '#' or a NUL ("http:#"),
+// which this keeps out.
+bool url_safe_to_parse(std::string_view text);
 
 // Standard reason phrase for an HTTP status ("Internal Server Error" for 500),
 // empty for an unknown status.

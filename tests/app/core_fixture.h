@@ -103,6 +103,8 @@ protected:
         char pattern[] = "/tmp/trellin-core-XXXXXX";
         root_ = fs::path(::mkdtemp(pattern));
         settings_dir_ = root_ / "trellin";
+        // The speaker cache goes here, never to the real home directory.
+        ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
     }
 
     ~CoreTest() override {

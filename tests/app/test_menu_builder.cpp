@@ -220,6 +220,28 @@ TEST(BuildMenu, SpeakersOnlyHasNoGroupsAndGroupsOnlyHasNoSpeakers) {
     EXPECT_NE(render(build_menu(groups)).find("Speakers >\n  - No speakers found\nFavorites >"), std::string::npos);
 }
 
+TEST(BuildMenu, HouseholdChoiceOnlyWhenMoreThanOneAnswers) {
+    MenuSnapshot one = household();
+    one.households = {{"Sonos_A", "Kitchen, Den +1"}};
+    one.current_household = "Sonos_A";
+    EXPECT_EQ(render(build_menu(one)).find("Household"), std::string::npos);
+
+    MenuSnapshot two = one;
+    two.households = {{"Sonos_A", "Kitchen, Den +1"}, {"Sonos_B", "Garage"}};
+    EXPECT_NE(render(build_menu(two)).find("Settings >\n"
+                                           "  Refresh [refresh]\n"
+                                           "  Household >\n"
+                                           "    Kitchen, Den +1 [household:Sonos_A] (x)\n"
+                                           "    Garage [household:Sonos_B]\n"
+                                           "  ---\n"),
+              std::string::npos)
+        << render(build_menu(two));
+    const Menu menu = build_menu(two);
+    const MenuEntry& settings = menu[menu.size() - 4];
+    ASSERT_EQ(settings.title, "Settings");
+    EXPECT_EQ(settings.children[1].children[1].kind, MenuEntry::Kind::radio);
+}
+
 TEST(BuildMenu, CaseANothingFound) {
     MenuSnapshot snap;  // UNKNOWN, no targets
     snap.active_target_id = "speaker:K";

@@ -23,6 +23,7 @@ TEST(MenuCommand, EveryIdRoundTripsByteForByte) {
         {"vol:25", {Kind::change_volume, "25"}},
         {"mute", {Kind::mute, ""}},
         {"refresh", {Kind::refresh, ""}},
+        {"household:Sonos_fw1Z6kcBa9ygugIWniiG8lF7Sy", {Kind::choose_household, "Sonos_fw1Z6kcBa9ygugIWniiG8lF7Sy"}},
         {"about", {Kind::about, ""}},
         {"show_speaker_name", {Kind::show_speaker_name, ""}},
         {"show_volume", {Kind::show_volume, ""}},

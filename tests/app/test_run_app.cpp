@@ -74,8 +74,10 @@ TEST_F(CoreTest, PlayersThatRefuseControlGiveAdviceUntilRefresh) {
     auto setup = home_setup();
     for (auto& player : setup.players) player.upnp_enabled = false;
     start_household(setup);
-    start_app();
+    start_app(/*wait_for_discovery=*/false);
+    settle(2);  // the poll loop, and the back-off before the next search: nothing usable was found
 
+    EXPECT_TRUE(log_.contains("No speakers found; searching again in 5 s"));
     EXPECT_TRUE(log_.contains("4 speakers refuse control: turn on UPnP in the Sonos app "
                               "(Account > Privacy & Security > UPnP)"));
     EXPECT_THAT(titles(shell_.open_menu()), ElementsAre(kUpnpOffAdvice, "", "Refresh", "Quit"));

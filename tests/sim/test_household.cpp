@@ -1,8 +1,10 @@
 // The simulated household must answer like real players: these checks hold it
 // to the shapes of the recorded replies in tests/fixtures.
 #include "sim/household.h"
+#include "sim/sim_addresses.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -552,7 +554,7 @@ TEST(HouseholdFile, MistakesAreReportedNotGuessed) {
         const char* reason;
     } cases[] = {
         {R"({"players":[{"room":"A","volme":3}]})", "unknown key \"volme\""},
-        {R"({"players":[{"room":"A","ip":"192.168.1.20"}]})", "not an address in 127.0.0.0/8"},
+        {R"({"players":[{"room":"A","ip":"192.168.1.20"}]})", "is not in 127.0.0.0/8, 198.18.0.0/15 or a documentation range"},
         {R"({"players":[{"room":"A"}],"groups":[["B"]]})", "no player \"B\""},
         {R"({"players":[{"room":"A"},{"room":"B"}],"groups":[["A","B"],["B"]]})", "two groups"},
         {R"({"players":[{"room":"A","volume":"loud"}]})", "wrong type"},
@@ -589,6 +591,95 @@ TEST(HouseholdOldForm, ZoneGroupsIsTheRootAndAStereoPairMovesTogether) {
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups[0], (std::vector<std::string>{"RINCON_B00000000001400", "RINCON_C00000000001400",
                                                    "RINCON_D00000000001400"}));
+}
+
+
+// --- addresses, moves, announcements, late answers ---------------------------------------
+
+TEST(SimAddresses, LoopbackTheBenchmarkingRangeAndDocumentationRangesOnly) {
+    for (const char* ok : {"127.0.0.2", "198.18.0.1", "198.19.255.254", "192.0.2.7", "198.51.100.1", "203.0.113.9"})
+        EXPECT_TRUE(is_sim_ipv4(ok)) << ok;
+    for (const char* no : {"192.168.1.20", "10.0.0.1", "198.17.255.255", "198.20.0.1", "192.0.3.1", "8.8.8.8",
+                           "239.255.255.250", "not an address", ""})
+        EXPECT_FALSE(is_sim_ipv4(no)) << no;
+}
+
+// What arrives on 239.255.255.250:1900 through loopback within `limit`.
+std::vector<std::string> multicast_heard(const std::function<void()>& cause, std::chrono::milliseconds limit) {
+    asio::io_context io;
+    udp::socket s(io);
+    s.open(udp::v4());
+    s.set_option(asio::socket_base::reuse_address(true));
+    s.bind(udp::endpoint(asio::ip::address_v4::any(), 1900));
+    s.set_option(asio::ip::multicast::join_group(asio::ip::make_address_v4("239.255.255.250"),
+                                                 asio::ip::make_address_v4("127.0.0.1")));
+    std::vector<std::string> heard;
+    std::array<char, 4096> buf;
+    udp::endpoint from;
+    std::function<void()> receive = [&] {
+        s.async_receive_from(asio::buffer(buf), from, [&](boost::system::error_code ec, std::size_t n) {
+            if (ec) return;
+            heard.emplace_back(buf.data(), n);
+            receive();
+        });
+    };
+    receive();
+    cause();
+    io.run_for(limit);
+    return heard;
+}
+
+TEST_F(HouseholdTest, AMovedPlayerServesAtItsNewAddressAndAnnouncesIt) {
+    const std::string uuid = home.uuid_of("Den");
+    const std::string old_ip = home.ip_of("Den");
+    auto heard = multicast_heard([&] { home.move_player("Den", "127.0.0.99", /*announce=*/true); },
+                                 std::chrono::milliseconds(300));
+    EXPECT_EQ(home.ip_of(uuid), "127.0.0.99");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].starts_with("NOTIFY * HTTP/1.1\r\n"));
+    EXPECT_THAT(heard[0], HasSubstr("\r\nNTS: ssdp:alive\r\n"));
+    EXPECT_THAT(heard[0], HasSubstr("\r\nLOCATION: http://127.0.0.99:1400/xml/device_description.xml\r\n"));
+    EXPECT_THAT(heard[0], HasSubstr("\r\nUSN: uuid:" + uuid + "::urn:schemas-upnp-org:device:ZonePlayer:1\r\n"));
+    EXPECT_THAT(heard[0], HasSubstr("\r\nX-RINCON-HOUSEHOLD: " + home.setup().household_id + "\r\n"));
+
+    auto description = round_trip("127.0.0.99", "GET /xml/device_description.xml HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(description.status, 200u);
+    EXPECT_THAT(description.body, HasSubstr("<UDN>uuid:" + uuid + "</UDN>"));
+    EXPECT_THAT(description.body, HasSubstr("127.0.0.99 - "));
+    EXPECT_THROW(round_trip(old_ip, "GET /xml/device_description.xml HTTP/1.1\r\n\r\n"), boost::system::system_error);
+    // Another player may take the old address.
+    home.move_player("TV Room", old_ip, /*announce=*/false);
+    EXPECT_EQ(home.ip_of("TV Room"), old_ip);
+    EXPECT_THROW(home.move_player("TV Room", "127.0.0.99", false), std::invalid_argument);
+    EXPECT_THROW(home.move_player("TV Room", "192.168.1.20", false), std::invalid_argument);
+}
+
+TEST_F(HouseholdTest, ALateResponderCountsSearchesButAnswersOnlyOnceItStarts) {
+    auto search_answers = [&] {
+        asio::io_context io;
+        udp::socket s(io, udp::endpoint(udp::v4(), 0));
+        s.send_to(asio::buffer(std::string("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                                           "MAN: \"ssdp:discover\"\r\nMX: 1\r\nST: ssdp:all\r\n\r\n")),
+                  udp::endpoint(asio::ip::make_address("239.255.255.250"), 1900));
+        std::size_t n = 0;
+        std::array<char, 4096> buf;
+        udp::endpoint from;
+        std::function<void()> receive = [&] {
+            s.async_receive_from(asio::buffer(buf), from, [&](boost::system::error_code ec, std::size_t) {
+                if (ec) return;
+                ++n;
+                receive();
+            });
+        };
+        receive();
+        io.run_for(std::chrono::milliseconds(300));
+        return n;
+    };
+    home.set_ssdp_answering(false);
+    EXPECT_EQ(search_answers(), 0u);
+    EXPECT_EQ(home.ssdp_searches(), 1u);
+    home.set_ssdp_answering(true);
+    EXPECT_EQ(search_answers(), 7u);
 }
 
 }  // namespace

@@ -7,7 +7,15 @@
 
 #include "log/log.h"
 #include "sim/household.h"
+#include "support/eventually.h"
 #include "support/run_async.h"
+#include "common/clock.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <atomic>
+#include <future>
+#include <set>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/multicast.hpp>
@@ -53,7 +61,10 @@ std::size_t description_gets(const sim::Household& household, std::string_view p
 // the given datagrams, as a misbehaving or foreign device on the network might.
 class ExtraResponder {
 public:
-    explicit ExtraResponder(std::vector<std::string> answers) : answers_(std::move(answers)), socket_(io_) {
+    // `pace`: a short pause after every 64 datagrams, so that a flood is not
+    // lost in the receiver's socket buffer; `searches`: how many searches get answers.
+    explicit ExtraResponder(std::vector<std::string> answers, bool pace = false, int searches = 1000)
+        : answers_(std::move(answers)), pace_(pace), searches_left_(searches), socket_(io_) {
         socket_.open(udp::v4());
         socket_.set_option(asio::socket_base::reuse_address(true));
         socket_.bind(udp::endpoint(asio::ip::address_v4::any(), 1900));
@@ -71,17 +82,26 @@ private:
     void receive() {
         socket_.async_receive_from(asio::buffer(buffer_), from_, [this](boost::system::error_code ec, std::size_t n) {
             if (ec) return;
-            if (std::string_view(buffer_.data(), n).starts_with("M-SEARCH")) {
+            if (std::string_view(buffer_.data(), n).starts_with("M-SEARCH") && searches_left_-- > 0) {
+                std::size_t sent = 0;
                 for (const auto& answer : answers_) {
                     boost::system::error_code ignored;
                     socket_.send_to(asio::buffer(answer), from_, 0, ignored);
+                    if (pace_ && ++sent % 64 == 0) std::this_thread::sleep_for(200us);
                 }
+                done_ = true;
             }
             receive();
         });
     }
 
+public:
+    std::atomic<bool> done_{false};
+
+private:
     std::vector<std::string> answers_;
+    bool pace_;
+    int searches_left_;
     asio::io_context io_;
     udp::socket socket_;
     udp::endpoint from_;
@@ -106,6 +126,48 @@ TEST(SsdpSearch, CollectsEachLocationOnceFromTwoSearches) {
     EXPECT_EQ(household.ssdp_searches(), 2u);  // the request goes out twice
 }
 
+TEST(SsdpSearch, AFloodKeepsAtMost256LocationsAndTheClockEndsTheWindow) {
+    std::vector<std::string> flood;
+    for (int i = 0; i < 10000; ++i) {
+        flood.push_back(answer_with("http://198.51.100." + std::to_string(i % 250) + ":1400/d" + std::to_string(i)));
+    }
+    ExtraResponder extra(std::move(flood), /*pace=*/true, /*searches=*/1);
+
+    ManualClock clock;
+    asio::io_context io;
+    auto future = asio::co_spawn(io, ssdp_search_answers({.window = kWindow, .clock = &clock}), asio::use_future);
+    std::thread worker([&] { io.run(); });
+    ASSERT_TRUE(test::eventually([&] { return extra.done_.load() && clock.sleepers() == 1; }));
+    std::this_thread::sleep_for(100ms);  // the last datagrams reach the socket
+    // Real time passing does not end the window; the clock does.
+    EXPECT_EQ(future.wait_for(0ms), std::future_status::timeout);
+    clock.advance(kWindow);
+    auto result = future.get();
+    worker.join();
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(result->answers.size(), kMaxSearchLocations);
+    EXPECT_GT(result->datagrams, kMaxSearchLocations);
+    EXPECT_LE(result->datagrams, 10000u);
+    std::set<std::string> distinct;
+    for (const auto& a : result->answers) distinct.insert(a.location);
+    EXPECT_EQ(distinct.size(), kMaxSearchLocations);
+}
+
+TEST(SsdpSearch, AnswersCarryTheirHousehold) {
+    sim::Household household(sim::make_household(2));
+    household.start();
+    auto result = test::run_async(ssdp_search_answers({.window = kWindow}));
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    ASSERT_EQ(result->answers.size(), 2u);
+    for (const auto& answer : result->answers) {
+        EXPECT_EQ(answer.household, household.setup().household_id);
+        EXPECT_EQ(answer.kind, SsdpAnswer::Kind::search_reply);
+        EXPECT_THAT(answer.uuid, StartsWith("RINCON_"));
+    }
+    EXPECT_EQ(result->datagrams, 4u);  // two players, two searches
+    EXPECT_THAT(result->interfaces, ElementsAre("lo 127.0.0.1"));
+}
+
 TEST(SsdpSearch, NobodyAnswering) {
     auto locations = test::run_async(ssdp_search(kWindow));
     ASSERT_TRUE(locations.has_value()) << locations.error().message;
@@ -128,7 +190,8 @@ TEST(DiscoverDevices, SlowFailingAndRefusingPlayersAreLeftOut) {
     EXPECT_THAT(names_of(found->devices), ElementsAre("Bedroom", "Kitchen", "bedroom"));
     EXPECT_EQ(found->refusing_players, 1u);
     EXPECT_EQ(found->devices[0], (SonosDevice{"Bedroom", "uuid:" + household.uuid_of("Bedroom"),
-                                              household.ip_of("Bedroom"), "Sonos One"}));
+                                              household.ip_of("Bedroom"), "Sonos One",
+                                              household.setup().household_id}));
     // Each player answered both searches; its description was fetched once.
     for (const char* room : {"bedroom", "Kitchen", "Bedroom", "Room 04", "Room 05", "Room 06"}) {
         EXPECT_EQ(description_gets(household, room), 1u) << room;

@@ -1,6 +1,7 @@
 #include "sonos/discovery.h"
 
 #include "sonos/fixture_file.h"
+#include "sonos/ssdp_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -272,9 +273,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlHost,
                                            HostCase{"not a url", ""},
                                            HostCase{"http://***.***.***.***:1400/x", "***.***.***.***"},
                                            HostCase{"", ""},
-                                           // found by fuzzing: Boost.URL asserts on a NUL after the scheme
+                                           // found by fuzzing: Boost.URL 1.81 asserts on these
                                            HostCase{std::string("http:\0", 6), ""},
+                                           HostCase{"http:#", ""},
+                                           HostCase{"http:?", ""},
                                            HostCase{"http://10.0.0.7:1400/\x01", ""}));
+
+
+// The first answer of a recorded search: household, boot sequence and USN.
+TEST(SsdpAnswer, ReadsARecordedReply) {
+    std::string recorded = fixture_file("ssdp_msearch_mixed-network_Belkin-LF-lines__duncan3dc-sonos.http");
+    auto end = recorded.find("\r\n\r\n");
+    if (end == std::string::npos) end = recorded.find("\n\n");
+    auto answer = parse_ssdp_answer(recorded.substr(0, end));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, (SsdpAnswer{SsdpAnswer::Kind::search_reply,
+                                   "http://192.168.11.5:1400/xml/device_description.xml",
+                                   "RINCON_5CAAFD4E6CC401400", "Sonos_fw1Z6kcBa9ygugIWniiG8lF7Sy", "31"}));
+}
+
+struct AnswerCase {
+    std::string datagram;
+    std::optional<SsdpAnswer::Kind> kind;  // nothing: not an answer
+    std::string uuid;
+    std::string household;
+};
+
+class SsdpAnswerKinds : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(SsdpAnswerKinds, TellsRepliesAndAnnouncementsApart) {
+    auto answer = parse_ssdp_answer(GetParam().datagram);
+    ASSERT_EQ(answer.has_value(), GetParam().kind.has_value());
+    if (!answer) return;
+    EXPECT_EQ(answer->kind, *GetParam().kind);
+    EXPECT_EQ(answer->uuid, GetParam().uuid);
+    EXPECT_EQ(answer->household, GetParam().household);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SsdpAnswerKinds,
+    ::testing::Values(
+        AnswerCase{"NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNTS: ssdp:alive\r\n"
+                   "LOCATION: http://198.18.0.9:1400/xml/device_description.xml\r\n"
+                   "USN: uuid:RINCON_A::urn:schemas-upnp-org:device:ZonePlayer:1\r\n"
+                   "X-RINCON-HOUSEHOLD: Sonos_H\r\nX-RINCON-BOOTSEQ: 7\r\n\r\n",
+                   SsdpAnswer::Kind::alive, "RINCON_A", "Sonos_H"},
+        AnswerCase{"NOTIFY * HTTP/1.1\nnts:ssdp:byebye\nusn: uuid:RINCON_B\n", SsdpAnswer::Kind::byebye, "RINCON_B",
+                   ""},
+        AnswerCase{"NOTIFY * HTTP/1.1\r\nNTS: ssdp:update\r\n\r\n", SsdpAnswer::Kind::other, "", ""},
+        AnswerCase{"HTTP/1.1 200 OK\r\nUSN: RINCON_C\r\n\r\n", SsdpAnswer::Kind::search_reply, "", ""},
+        AnswerCase{"M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n\r\n", std::nullopt, "", ""},
+        AnswerCase{"HTTP/1.1 404 Not Found\r\n\r\n", std::nullopt, "", ""}, AnswerCase{"", std::nullopt, "", ""}));
+
+TEST(SsdpAnswerSet, TenThousandAnswersAreEachCountedOnceAndAtMost256Kept) {
+    SsdpAnswerSet set;
+    for (int i = 0; i < 10000; ++i) {
+        set.add("HTTP/1.1 200 OK\r\nLOCATION: http://198.51.100.1:1400/" + std::to_string(i) + "\r\n\r\n");
+    }
+    EXPECT_EQ(set.datagrams(), 10000u);
+    EXPECT_EQ(set.answers().size(), kMaxSearchLocations);
+    EXPECT_EQ(set.dropped(), 10000u - kMaxSearchLocations);
+    EXPECT_EQ(set.answers().front().location, "http://198.51.100.1:1400/0");
+    EXPECT_EQ(set.answers().back().location, "http://198.51.100.1:1400/255");
+}
+
+TEST(SsdpAnswerSet, ALocationIsKeptOnceWhateverElseDiffers) {
+    SsdpAnswerSet set;
+    EXPECT_TRUE(set.add("HTTP/1.1 200 OK\r\nLOCATION: http://a/\r\nX-RINCON-HOUSEHOLD: H1\r\n"));
+    EXPECT_FALSE(set.add("HTTP/1.1 200 OK\r\nLocation:   http://a/\r\nX-RINCON-HOUSEHOLD: H2\r\n"));
+    EXPECT_TRUE(set.add("HTTP/1.1 200 OK\r\nLOCATION: http://A/\r\n"));  // letter case differs
+    EXPECT_FALSE(set.add("HTTP/1.1 200 OK\r\nSERVER: no location\r\n"));
+    ASSERT_EQ(set.answers().size(), 2u);
+    EXPECT_EQ(set.answers()[0].household, "H1");
+    EXPECT_EQ(set.datagrams(), 4u);
+}
 
 }  // namespace
 }  // namespace trellin::sonos

@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HttpClient, InvalidUrlsAreErrorsWithoutAConnection) {
     HttpClient client(options());
     for (std::string url : std::vector<std::string>{"", "not a url", "http://:1400/x", "http:///x", "ftp://127.0.0.1/x", "http://127.0.0.1:0/x",
-                            std::string("http:\0", 6), "http://127.0.0.1:1400/x\ny"}) {
+                            std::string("http:\0", 6), "http:#", "http:?", "http://127.0.0.1:1400/x\ny"}) {
         auto reply = send(client, post(url));
         ASSERT_FALSE(reply) << url;
         EXPECT_NE(error_of(reply).find("invalid URL"), std::string::npos) << error_of(reply);
@@ -488,7 +488,9 @@ INSTANTIATE_TEST_SUITE_P(
                           FaultCase{sim::HttpFault::huge_body, ErrorKind::too_large},
                           FaultCase{sim::HttpFault::garbage_status_line, ErrorKind::parse},
                           FaultCase{sim::HttpFault::duplicate_content_length, ErrorKind::parse}),
-        ::testing::Values(ClientProfile{"Soap", {.total_timeout = 200ms, .keep_alive = true}},
+        // Small limits, so that even a sanitizer build reads to the cap well
+        // within the 200 ms limit.
+        ::testing::Values(ClientProfile{"Soap", {.total_timeout = 200ms, .keep_alive = true, .max_body_bytes = 256 * 1024}},
                           ClientProfile{"Description",
                                         {.total_timeout = 200ms,
                                          .keep_alive = false,

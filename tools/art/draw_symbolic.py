@@ -101,9 +101,16 @@ def offset_polygon(vertices, d):
 
 
 def svg(*paths, evenodd=False):
+    # Two recolouring conventions in one file: GTK forces the fill of every
+    # path; KDE (KIconLoader, Plasma's tray) swaps the "current-color-scheme"
+    # stylesheet for its own, which paths follow through class and
+    # currentColor. Without it Plasma draws the default colour as it is,
+    # dark on Breeze Dark's dark panel.
     rule = ' fill-rule="evenodd"' if evenodd else ""
-    body = "\n".join(f'  <path fill="{COLOUR}"{rule} d="{p}"/>' for p in paths)
+    body = "\n".join(f'  <path class="ColorScheme-Text" style="fill:currentColor"{rule} d="{p}"/>'
+                      for p in paths)
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 44 44">\n'
+            f'  <style type="text/css" id="current-color-scheme">.ColorScheme-Text {{ color:{COLOUR}; }}</style>\n'
             f"{body}\n</svg>\n")
 
 

@@ -126,6 +126,12 @@ const std::map<std::string, Command, std::less<>>& commands() {
          }},
         {"/favorites", [](Household& h, const json& j) { h.set_favorites(favorites_from_json(j.at("favorites"))); }},
         {"/requests/clear", [](Household& h, const json&) { h.clear_requests(); }},
+        {"/move",
+         [](Household& h, const json& j) {
+             h.move_player(player_of(j), field<std::string>(j, "ip"), field_or<bool>(j, "announce", true));
+         }},
+        {"/announce", [](Household& h, const json& j) { h.announce(player_of(j)); }},
+        {"/ssdp", [](Household& h, const json& j) { h.set_ssdp_answering(field<bool>(j, "answering")); }},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include "sim/household_check.h"
 #include "sim/http_server.h"
 #include "sim/media_replies.h"
+#include "sim/sim_addresses.h"
 #include "sim/soap_envelope.h"
 #include "sim/ssdp_responder.h"
 #include "sim/xml_text.h"
@@ -155,6 +156,7 @@ struct Household::Impl {
     std::vector<std::thread> threads;
     std::atomic<int> threads_running{0};
     std::unique_ptr<SsdpResponder> ssdp;
+    bool ssdp_answering = true;  // applied at start()
     std::atomic<bool> started{false};
 
     // --- lookups (mutex held) ----------------------------------------------
@@ -728,6 +730,20 @@ struct Household::Impl {
         (void)st;
         return out;
     }
+
+    // NOTIFY ssdp:alive for the player's root device, as players send it
+    // when they boot or change address (mutex held).
+    std::string alive_notify(const Player& p) const {
+        std::string d = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age = 1800\r\n";
+        d += "LOCATION: http://" + p.setup.ip + ":1400/xml/device_description.xml\r\n";
+        d += "NT: urn:schemas-upnp-org:device:ZonePlayer:1\r\nNTS: ssdp:alive\r\n";
+        d += "SERVER: " + p.server_header + "\r\n";
+        d += "USN: uuid:" + p.setup.uuid + "::urn:schemas-upnp-org:device:ZonePlayer:1\r\n";
+        d += "X-RINCON-HOUSEHOLD: " + setup.household_id + "\r\n";
+        d += "X-RINCON-BOOTSEQ: " + std::to_string(43 + boot_count) + "\r\nX-RINCON-WIFIMODE: 0\r\n\r\n";
+        return d;
+    }
+    unsigned boot_count = 0;
 };
 
 Household::Household(HouseholdSetup setup) : impl_(std::make_unique<Impl>(std::move(setup))) {}
@@ -738,8 +754,9 @@ void Household::start() {
     auto& d = *impl_;
     if (d.started) return;
     for (const auto& p : d.players)
-        if (!is_loopback_ipv4(p.setup.ip))
-            throw std::runtime_error("household: refusing to serve " + p.setup.ip + ", outside 127.0.0.0/8");
+        if (!is_sim_ipv4(p.setup.ip))
+            throw std::runtime_error("household: refusing to serve " + p.setup.ip +
+                                     ", outside 127.0.0.0/8, 198.18.0.0/15 and the documentation ranges");
     d.io.restart();
     d.work.emplace(d.io.get_executor());
     for (int t = 0; t < 2; ++t) {
@@ -753,6 +770,10 @@ void Household::start() {
     try {
         d.ssdp = std::make_unique<SsdpResponder>(d.io, [&d](std::string_view st) { return d.ssdp_answers(st); });
         d.ssdp->open();
+        std::vector<std::string> addresses;
+        for (const auto& p : d.players) addresses.push_back(p.setup.ip);
+        d.ssdp->join(addresses);
+        d.ssdp->set_answering(d.ssdp_answering);
         for (std::size_t i = 0; i < d.players.size(); ++i) {
             auto& p = d.players[i];
             asio::ip::tcp::endpoint ep(asio::ip::make_address_v4(p.setup.ip), 1400);
@@ -1033,5 +1054,56 @@ std::uint64_t Household::connections_accepted(std::string_view player) const {
 }
 
 std::uint64_t Household::ssdp_searches() const { return impl_->ssdp ? impl_->ssdp->searches() : 0; }
+
+// --- addresses, announcements, late answers -------------------------------------------
+
+void Household::move_player(std::string_view player, const std::string& ip, bool announce) {
+    if (!is_sim_ipv4(ip)) throw std::invalid_argument("household: refusing to move a player to " + ip);
+    auto& d = *impl_;
+    std::shared_ptr<HttpServer> old_server;
+    std::size_t i = 0;
+    bool offline = false;
+    {
+        std::lock_guard lock(d.mutex);
+        i = d.index_of(player);
+        for (const auto& p : d.players)
+            if (p.setup.ip == ip) throw std::invalid_argument("household: " + ip + " is taken");
+        auto& p = d.players[i];
+        old_server = p.server;
+        p.setup.ip = ip;
+        p.description = device_description(p.setup);
+        offline = p.offline;
+        d.rebuild_zgs_locked();
+    }
+    if (!d.started) return;
+    if (old_server) old_server->close();
+    auto server = HttpServer::create(d.io, asio::ip::tcp::endpoint(asio::ip::make_address_v4(ip), 1400),
+                                     [&d, i](HttpRequest&& r) { return d.handle(i, std::move(r)); });
+    {
+        std::lock_guard lock(d.mutex);
+        d.players[i].server = server;
+    }
+    if (!offline) server->open();
+    if (d.ssdp) d.ssdp->join({ip});
+    if (announce) this->announce(player);
+}
+
+void Household::announce(std::string_view player) {
+    auto& d = *impl_;
+    std::string ip, datagram;
+    {
+        std::lock_guard lock(d.mutex);
+        auto& p = d.players[d.index_of(player)];
+        ++d.boot_count;
+        ip = p.setup.ip;
+        datagram = d.alive_notify(p);
+    }
+    if (d.ssdp && d.started) d.ssdp->announce(ip, datagram);
+}
+
+void Household::set_ssdp_answering(bool answering) {
+    impl_->ssdp_answering = answering;
+    if (impl_->ssdp) impl_->ssdp->set_answering(answering);
+}
 
 }  // namespace trellin::sim

@@ -177,6 +177,16 @@ public:
     // Every HTTP request to the player gets this broken reply (none: normal again).
     void set_http_fault(std::string_view player, HttpFault fault);
 
+    // --- addresses, announcements, late answers ---------------------------------
+    // The player now serves on `ip` (same uuid); its old address is free for
+    // another player. With `announce`, it sends NOTIFY ssdp:alive from there.
+    // The address must exist on an interface (loopback or a test range).
+    void move_player(std::string_view player, const std::string& ip, bool announce);
+    // NOTIFY ssdp:alive from the player's address to 239.255.255.250:1900.
+    void announce(std::string_view player);
+    // false: SSDP searches are not answered (a household that shows up late).
+    void set_ssdp_answering(bool answering);
+
     // --- what was received ---------------------------------------------------
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_to(std::string_view player) const;

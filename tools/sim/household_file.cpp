@@ -3,6 +3,7 @@
 #include "sim/household.h"
 #include "sim/household_check.h"
 #include "sim/household_json.h"
+#include "sim/sim_addresses.h"
 #include "sim/xml_text.h"
 
 #include <nlohmann/json.hpp>
@@ -216,8 +217,9 @@ void complete_household(HouseholdSetup& setup) {
         if (p.uuid.empty()) p.uuid = generated_uuid(int(i));
         if (!uuids.insert(p.uuid).second) throw std::invalid_argument("household: duplicate uuid " + p.uuid);
         if (!p.ip.empty()) {
-            if (!is_loopback_ipv4(p.ip))
-                throw std::invalid_argument("household: " + p.ip + " is not an address in 127.0.0.0/8");
+            if (!is_sim_ipv4(p.ip))
+                throw std::invalid_argument("household: " + p.ip +
+                                            " is not in 127.0.0.0/8, 198.18.0.0/15 or a documentation range");
             if (!ips.insert(p.ip).second) throw std::invalid_argument("household: duplicate address " + p.ip);
         }
         if (p.volume < 0 || p.volume > 100)

@@ -4,10 +4,12 @@
 #include "sim/household.h"
 #include "sim/household_check.h"
 #include "sim/http_server.h"
+#include "sim/sim_addresses.h"
 #include "sim/xml_text.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -24,14 +26,16 @@ constexpr const char* kUsage =
     "usage: trellin-sim [--household FILE] [--players N] [--control ADDRESS:PORT | --no-control]\n"
     "  --household FILE   the household to play (JSON, see tools/sim/README.md)\n"
     "  --players N        N players: generated ones alone, or added to the file's\n"
-    "  --control A:P      control interface address (default 127.0.0.1:14000,\n"
-    "                     only 127.0.0.0/8 addresses are accepted)\n";
+    "  --control A:P      control interface address (default 127.0.0.1:14000;\n"
+    "                     127.0.0.0/8, 198.18.0.0/15 and documentation ranges only)\n"
+    "  --ssdp-after S     answer SSDP searches only S seconds after start\n";
 
 struct Options {
     std::optional<std::string> household;
     std::optional<int> players;
     std::string control = "127.0.0.1:14000";
     bool with_control = true;
+    int ssdp_after_seconds = 0;
 };
 
 [[noreturn]] void usage_error(const std::string& why) {
@@ -56,6 +60,13 @@ Options parse_options(int argc, char** argv) {
             o.players = int(n);
         } else if (arg == "--control") o.control = value();
         else if (arg == "--no-control") o.with_control = false;
+        else if (arg == "--ssdp-after") {
+            std::string v = value();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 0 || n > 3600) usage_error("--ssdp-after wants seconds from 0 to 3600");
+            o.ssdp_after_seconds = int(n);
+        }
         else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -89,8 +100,9 @@ boost::asio::ip::tcp::endpoint control_endpoint(const std::string& text) {
     auto colon = text.rfind(':');
     if (colon == std::string::npos) usage_error("--control wants ADDRESS:PORT");
     const std::string host = text.substr(0, colon);
-    if (!trellin::sim::is_loopback_ipv4(host))
-        usage_error("--control must be an address in 127.0.0.0/8, not " + host);
+    if (!trellin::sim::is_sim_ipv4(host))
+        usage_error("--control must be an address in 127.0.0.0/8, 198.18.0.0/15 or a documentation range, not " +
+                    host);
     char* end = nullptr;
     long port = std::strtol(text.c_str() + colon + 1, &end, 10);
     if (*end || port < 1 || port > 65535) usage_error("--control has a bad port");
@@ -108,6 +120,7 @@ int main(int argc, char** argv) {
         Household household(build_household(options));
         if (!std::getenv("TRELLIN_IN_NETNS"))
             std::cerr << "trellin-sim: warning: not started through scripts/in-netns.sh\n";
+        if (options.ssdp_after_seconds > 0) household.set_ssdp_answering(false);
         household.start();
         for (const auto& p : household.setup().players)
             std::cout << "trellin-sim: " << p.ip << " " << p.uuid << " \"" << p.room << "\" (" << p.model
@@ -118,6 +131,14 @@ int main(int argc, char** argv) {
         if (control) {
             server = HttpServer::create(io, *control,
                                         [&household](HttpRequest&& r) { return handle_control(household, r); });
+        }
+        boost::asio::steady_timer late(io, std::chrono::seconds(options.ssdp_after_seconds));
+        if (options.ssdp_after_seconds > 0) {
+            late.async_wait([&](const boost::system::error_code& ec) {
+                if (ec) return;
+                household.set_ssdp_answering(true);
+                std::cout << "trellin-sim: answering SSDP searches now" << std::endl;
+            });
         }
         boost::asio::signal_set signals(io, SIGINT, SIGTERM);
         signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });

@@ -1,5 +1,6 @@
 #include "sim/ssdp_responder.h"
 
+#include "sim/sim_addresses.h"
 #include "sim/xml_text.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -63,6 +64,7 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
     asio::strand<asio::io_context::executor_type> strand;
     Answers answers;
     std::atomic<std::uint64_t>& searches;
+    std::atomic<bool> answering{true};
     std::shared_ptr<udp::socket> socket;       // on the strand only
     std::map<std::string, udp::socket> senders;  // by player address, on the strand only
 
@@ -74,8 +76,9 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
         if (search->st != "urn:schemas-upnp-org:device:ZonePlayer:1" && search->st != "ssdp:all") return;
         udp::endpoint to = from;
         if (to.address().is_unspecified()) to.address(asio::ip::make_address_v4("127.0.0.1"));
-        // Loopback only, whatever arrives.
-        if (!to.address().is_v4() || !to.address().to_v4().is_loopback()) return;
+        // Loopback and the test ranges only, whatever arrives.
+        if (!to.address().is_v4() || !is_sim_ipv4(to.address().to_v4().to_string())) return;
+        if (!answering.load()) return;
         for (auto& [ip, text] : answers(search->st)) {
             auto it = senders.find(ip);
             if (it == senders.end()) {
@@ -83,6 +86,7 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
                 boost::system::error_code ec;
                 s.open(udp::v4(), ec);
                 if (!ec) s.bind(udp::endpoint(asio::ip::make_address_v4(ip), 0), ec);
+                if (!ec) s.set_option(asio::ip::multicast::outbound_interface(asio::ip::make_address_v4(ip)), ec);
                 if (ec) continue;
                 it = senders.emplace(ip, std::move(s)).first;
             }
@@ -145,6 +149,41 @@ void SsdpResponder::close() {
         st->socket.reset();
         for (auto& [ip, s] : st->senders) s.close(ignored);
         st->senders.clear();
+        done.set_value();
+    });
+    done.get_future().get();
+}
+
+// --- players on other interfaces, late answers, announcements -----------------------
+
+void SsdpResponder::join(const std::vector<std::string>& addresses) {
+    std::promise<void> done;
+    asio::post(state_->strand, [st = state_, &addresses, &done] {
+        for (const auto& ip : addresses) {
+            if (!st->socket || !is_sim_ipv4(ip) || asio::ip::make_address_v4(ip).is_loopback()) continue;
+            boost::system::error_code ignored;  // already a member: fine
+            st->socket->set_option(asio::ip::multicast::join_group(asio::ip::make_address_v4("239.255.255.250"),
+                                                                   asio::ip::make_address_v4(ip)),
+                                   ignored);
+        }
+        done.set_value();
+    });
+    done.get_future().get();
+}
+
+void SsdpResponder::set_answering(bool answering) { state_->answering = answering; }
+
+void SsdpResponder::announce(const std::string& ip, const std::string& datagram) {
+    if (!is_sim_ipv4(ip)) throw std::invalid_argument("SSDP responder: refusing to announce from " + ip);
+    std::promise<void> done;
+    asio::post(state_->strand, [st = state_, &ip, &datagram, &done] {
+        boost::system::error_code ec;
+        udp::socket s(st->strand);
+        const auto local = asio::ip::make_address_v4(ip);
+        s.open(udp::v4(), ec);
+        if (!ec) s.bind(udp::endpoint(local, 0), ec);
+        if (!ec) s.set_option(asio::ip::multicast::outbound_interface(local), ec);
+        if (!ec) s.send_to(asio::buffer(datagram), udp::endpoint(asio::ip::make_address_v4("239.255.255.250"), 1900), 0, ec);
         done.set_value();
     });
     done.get_future().get();

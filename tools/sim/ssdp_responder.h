@@ -38,6 +38,16 @@ public:
     void open();
     void close();
 
+    // Also listens on the interfaces holding these addresses (players on
+    // veth pairs in private namespaces). Not on the io threads.
+    void join(const std::vector<std::string>& addresses);
+    // While false, searches are counted but not answered (a responder that
+    // starts late). Any thread.
+    void set_answering(bool answering);
+    // Sends `datagram` (a NOTIFY) to 239.255.255.250:1900 from `ip`, through
+    // that address's interface. Not on the io threads.
+    void announce(const std::string& ip, const std::string& datagram);
+
     std::uint64_t searches() const { return searches_.load(); }
 
     struct State;

@@ -46,6 +46,7 @@ GlibShell::GlibShell(GDBusConnection* bus)
 GlibShell::~GlibShell() {
     ended_ = true;
     set_show_request_handler(nullptr);
+    network_.reset();
     mpris_.reset();
     item_.reset();
     menu_.reset();
@@ -243,6 +244,10 @@ Result<> GlibShell::hide_window(const std::string& label) {
 void GlibShell::set_page_command_handler(std::function<bool(std::string_view, std::string_view)>) {}
 
 void GlibShell::set_window_close_handler(std::function<bool(std::string_view)>) {}
+
+void GlibShell::set_network_change_handler(std::function<void()> changed) {
+    network_ = std::make_unique<NetworkMonitor>(std::move(changed));
+}
 
 // --- facilities ----------------------------------------------------------------
 

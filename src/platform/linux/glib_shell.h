@@ -6,6 +6,7 @@
 #include "platform/linux/bus_peer.h"
 #include "platform/linux/dbus_menu.h"
 #include "platform/linux/mpris.h"
+#include "platform/linux/network_monitor.h"
 #include "platform/linux/status_notifier_item.h"
 #include "platform/shell.h"
 
@@ -45,6 +46,7 @@ public:
     void set_page_command_handler(
         std::function<bool(std::string_view command, std::string_view window)> handler) override;
     void set_window_close_handler(std::function<bool(std::string_view window)> handler) override;
+    void set_network_change_handler(std::function<void()> changed) override;
 
     Result<> enable_launch_at_login() override;
     Result<> disable_launch_at_login() override;
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<BusPeers> peers_;  // which host sent a Scroll
 
     std::unique_ptr<AboutWindow> about_;
+    std::unique_ptr<NetworkMonitor> network_;
     std::unique_ptr<Mpris> mpris_;
 };
 

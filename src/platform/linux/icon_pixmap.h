@@ -20,7 +20,7 @@ struct IconPixmap {
 // reads on light panels (the dark glyph) and on dark ones (the light rim)
 // alike: the pixmap is only the fallback for hosts that draw no themed icon,
 // and it cannot know the panel's colour.
-inline constexpr std::uint8_t template_glyph[3] = {0x2E, 0x34, 0x36};
+inline constexpr std::uint8_t template_glyph[3] = {0x1C, 0x1F, 0x21};
 inline constexpr std::uint8_t template_outline[3] = {0xF6, 0xF5, 0xF4};
 // The outline's width in pixels of a 44-pixel image; it scales with the image.
 inline constexpr double template_outline_width_44 = 2.5;

@@ -20,8 +20,9 @@ constexpr std::array host_rules{
     HostScroll{"plasmashell", {"Qt (Plasma)", 120.0, true}},
     // GNOME Shell's AppIndicator extension: 1 a notch, positive = down.
     HostScroll{"gnome-shell", {"GNOME Shell", 1.0, false}},
-    // waybar: a smooth and a discrete scroll event for each notch, each sent
-    // as its own call of 1: two calls a notch; positive = down.
+    // waybar: 2 a notch (sway 1.7 + waybar 0.9.17: one call of 2; the smooth
+    // and discrete events of a notch may also come as two calls of 1);
+    // positive = down.
     HostScroll{"waybar", {"waybar", 2.0, false}},
     // xfce4-panel's status tray runs in the plugin wrapper (its comm is
     // "panel-<n>-systray"): GTK's 1 a notch, positive = down.

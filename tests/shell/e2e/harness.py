@@ -86,7 +86,7 @@ def registered_items():
 TRAY_IMAGES = ("no_connection", "speaker", "pause", "play")
 ICON_NAMES = {f"trellin-{name.replace('_', '-')}-symbolic": name for name in TRAY_IMAGES}
 # The fallback pixmap: a dark glyph inside a light outline.
-PIXMAP_GLYPH, PIXMAP_OUTLINE = (0x2E, 0x34, 0x36), (0xF6, 0xF5, 0xF4)
+PIXMAP_GLYPH, PIXMAP_OUTLINE = (0x1C, 0x1F, 0x21), (0xF6, 0xF5, 0xF4)
 
 
 # --- the simulated household ----------------------------------------------------------

@@ -1,0 +1,75 @@
+// The last-known speakers file.
+#include "app/speaker_cache.h"
+
+#include "log/log.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace trellin::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+const std::vector<RememberedSpeaker> kSpeakers = {
+    {"RINCON_A1", "Kitchen", "198.18.1.2", "Sonos_H"},
+    {"RINCON_A2", "Kids' \"Room\" & Co", "198.18.1.3", "Sonos_H"},
+};
+
+TEST(SpeakerCache, RoundTripsAndReadsLikeItsDocumentation) {
+    const std::string text = serialize_speakers(kSpeakers);
+    EXPECT_THAT(text, ::testing::StartsWith("{\n  \"speakers\": [\n    {\n"));
+    auto parsed = parse_speakers(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, kSpeakers);
+}
+
+TEST(SpeakerCache, RejectsWhatItDidNotWrite) {
+    for (const char* broken : {"", "[]", "{\"speakers\": 3}", "{\"speakers\": [1]}",
+                               "{\"speakers\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"198.18.1.2\"}]}",
+                               "{\"speakers\": [{\"uuid\": \"\", \"room\": \"K\", \"ip\": \"1\", \"household\": \"H\"}]}",
+                               "{\"speakers\": [{\"uuid\": \"R\", \"room\": 5, \"ip\": \"1\", \"household\": \"H\"}]}",
+                               "{\"speakers\": [", "\xff\xfe"}) {
+        EXPECT_FALSE(parse_speakers(broken)) << broken;
+    }
+}
+
+TEST(SpeakerCache, DevicesComeAndGoWithTheirPrefix) {
+    std::vector<sonos::SonosDevice> devices = {{"Kitchen", "uuid:RINCON_A1", "198.18.1.2", "One", "Sonos_H"},
+                                               {"NoIp", "uuid:RINCON_A3", "", "One", "Sonos_H"}};
+    auto remembered = remember_devices(devices);
+    ASSERT_THAT(remembered, ElementsAre(kSpeakers[0]));
+    auto back = remembered_devices(kSpeakers);
+    EXPECT_EQ(back[1].uuid, "uuid:RINCON_A1");  // sorted by room: Kids' ... before Kitchen
+    auto answers = remembered_answers(kSpeakers);
+    EXPECT_EQ(answers[0].location, "http://198.18.1.2:1400/xml/device_description.xml");
+    EXPECT_EQ(answers[0].household, "Sonos_H");
+}
+
+TEST(SpeakerCache, ABrokenFileIsIgnoredWithAWarningAndRewritten) {
+    char pattern[] = "/tmp/homes-cache-XXXXXX";
+    const fs::path root = ::mkdtemp(pattern);
+    ::setenv("XDG_CACHE_HOME", root.c_str(), 1);
+    auto file = speaker_cache_file();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, root / "trellin" / "speakers.json");
+    EXPECT_TRUE(load_speaker_cache(*file).empty());  // no file yet: quietly nothing
+
+    fs::create_directories(file->parent_path());
+    std::ofstream(*file) << "{\"speakers\": [oops";
+    log::Capture log;
+    EXPECT_TRUE(load_speaker_cache(*file).empty());
+    EXPECT_TRUE(log.contains("Ignoring the speaker cache"));
+
+    save_speaker_cache(*file, kSpeakers);
+    EXPECT_EQ(load_speaker_cache(*file), kSpeakers);
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace trellin::app

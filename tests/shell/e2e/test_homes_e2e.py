@@ -1,0 +1,210 @@
+"""End-to-end tests of finding the household in real-looking networks: the real
+tray on a "laptop" namespace, trellin-sim on a "house" namespace. Each test
+asserts only the outcome, with a generous deadline, and ends as soon as the
+outcome shows. Run by tests/shell/e2e/homes_run.sh, which builds the namespaces."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Home, Tray, Watcher, wait_for  # noqa: E402
+
+LAPTOP = os.environ["HOMES_LAPTOP"]
+HOUSE = os.environ["HOMES_HOUSE"]
+CONTROL = "198.18.0.2:14000"
+DEADLINE = 90.0
+LIVING, MICHAEL = "RINCON_000E58A0L1VING1400", "RINCON_000E58A0M1CHAEL400"
+
+
+def ip(*args, ns=None):
+    command = ["ip"] + (["-n", ns] if ns else []) + list(args)
+    subprocess.run(command, check=True)
+
+
+def figure(name, seconds):
+    """A measured figure, for docs/benchmarks.md."""
+    shown = f"{seconds * 1000:.0f} ms" if seconds < 1 else f"{seconds:.1f} s"
+    print(f"FIGURE {name}: {shown}", file=sys.stderr, flush=True)
+
+
+class HouseSim:
+    """trellin-sim in the house namespace, its players on 198.18.0.x."""
+
+    def __init__(self, players, ssdp_after=0, household="Sonos_H0me5H0useho1dE2E000000001", control=CONTROL):
+        self.control = control
+        self.addresses = [p["ip"] for p in players]
+        for address in self.addresses:
+            ip("addr", "add", address + "/24", "dev", "home0", ns=HOUSE)
+        self.file = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+        json.dump({"household_id": household, "players": players}, self.file)
+        self.file.close()
+        self.log = tempfile.NamedTemporaryFile("w+", suffix=".log", delete=False)
+        command = ["ip", "netns", "exec", HOUSE, os.path.join(harness.BUILD, "trellin-sim"),
+                   "--household", self.file.name, "--control", control]
+        if ssdp_after:
+            command += ["--ssdp-after", str(ssdp_after)]
+        self.proc = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: "trellin-sim: ready" in self.output(), 20, what="trellin-sim")
+
+    def output(self):
+        with open(self.log.name) as f:
+            return f.read()
+
+    def post(self, path, body):
+        request = urllib.request.Request(f"http://{self.control}{path}", data=json.dumps(body).encode(), method="POST",
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=5) as reply:
+            return reply.read()
+
+    def requests(self, action):
+        with urllib.request.urlopen(f"http://{self.control}/requests", timeout=5) as reply:
+            return [r for r in json.loads(reply.read()) if r.get("action") == action]
+
+    def move(self, player, address):
+        ip("addr", "replace", address + "/24", "dev", "home0", ns=HOUSE)
+        self.post("/move", {"player": player, "ip": address, "announce": True})
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        os.unlink(self.file.name)
+        self.log.close()
+        os.unlink(self.log.name)
+
+
+def rooms(tray):
+    """The Speakers submenu's rooms; none while the menu is not there (yet)."""
+    try:
+        return sorted(c["label"] for c in tray.find("Speakers", menu=tray.open_menu())["children"])
+    except (AssertionError, harness.GLib.GError):
+        return []
+
+
+class HomesTest(unittest.TestCase):
+    def setUp(self):
+        self.sim = None
+        self.watcher = Watcher()
+        self.home = Home()
+        self.tray = None
+
+    def tearDown(self):
+        if self.tray:
+            self.tray.stop()
+            print("--- tray log (tail) ---\n" + self.tray.log()[-3000:], file=sys.stderr)
+        self.watcher.stop()
+        if self.sim:
+            self.sim.stop()
+        self.home.remove()
+
+    def start_tray(self):
+        self.tray = Tray(self.home)
+        self.tray.wait_registered()
+
+
+class LaptopTest(HomesTest):
+    """The laptop's link is down at start and comes up at 5 s; the household
+    answers from 10 s. No user action."""
+
+    def test_rooms_appear_without_the_user(self):
+        ip("link", "set", "home0", "down")
+        self.sim = HouseSim([{"room": "Kitchen", "ip": "198.18.0.10"}, {"room": "Office", "ip": "198.18.0.11"}],
+                            ssdp_after=10)
+        started = time.monotonic()
+        self.start_tray()
+        time.sleep(max(0.0, 5 - (time.monotonic() - started)))
+        ip("link", "set", "home0", "up")
+        wait_for(lambda: rooms(self.tray) == ["Kitchen", "Office"], DEADLINE, 0.25, "the rooms in the menu")
+        figure("laptop: rooms after the household answers", time.monotonic() - started - 10)
+        self.assertNotIn("Init failed", self.tray.log())
+
+
+class TwoInterfacesTest(HomesTest):
+    """The multicast and default routes go through the empty "vpn" interface."""
+
+    def test_rooms_found_in_the_first_search(self):
+        ip("route", "add", "224.0.0.0/4", "dev", "vpn0")
+        ip("route", "add", "default", "via", "198.18.1.2")
+        self.sim = HouseSim([{"room": "Kitchen", "ip": "198.18.0.10"}, {"room": "Office", "ip": "198.18.0.11"}])
+        started = time.monotonic()
+        self.start_tray()
+        wait_for(lambda: rooms(self.tray) == ["Kitchen", "Office"], DEADLINE, 0.25, "the rooms in the menu")
+        figure("two interfaces: rooms after start", time.monotonic() - started)
+        self.assertEqual(self.tray.log().count("Starting device discovery"), 1, "found by the first search")
+
+
+class MovedSpeakerTest(HomesTest):
+    """The active speaker gets a new address and announces it; another room takes
+    its old address. Clicks reach the right room there."""
+
+    def test_clicks_follow_the_announced_address(self):
+        self.sim = HouseSim([{"room": "Living Room", "uuid": LIVING, "ip": "198.18.0.10"},
+                             {"room": "Michael's Room", "uuid": MICHAEL, "ip": "198.18.0.11"}])
+        os.makedirs(self.home.path("config", "trellin"))
+        with open(self.home.path("config", "trellin", "config.json"), "w") as f:
+            json.dump({"default_target_id": "speaker:" + MICHAEL}, f)
+        self.start_tray()
+        wait_for(lambda: self.tray.icon() == "play", DEADLINE, 0.25, "Michael's Room, active and stopped")
+
+        self.sim.move("Michael's Room", "198.18.0.12")
+        self.sim.move("Living Room", "198.18.0.11")
+        moved = time.monotonic()
+        time.sleep(5)  # the target: clicks reach the new address within 5 s of the announcement
+        self.tray.activate()
+        wait_for(lambda: self.sim.requests("Play"), DEADLINE, 0.25, "the Play request")
+        plays = self.sim.requests("Play")
+        self.assertEqual([r["player_ip"] for r in plays], ["198.18.0.12"], "Play reached Michael's Room only")
+        figure("moved speaker: click answered after the announcement", time.monotonic() - moved)
+
+
+class WarmStartTest(HomesTest):
+    """A second start shows the remembered rooms at once, before its search ends."""
+
+    def test_remembered_rooms_at_once(self):
+        self.sim = HouseSim([{"room": "Kitchen", "ip": "198.18.0.10"}, {"room": "Office", "ip": "198.18.0.11"}])
+        self.start_tray()
+        wait_for(lambda: rooms(self.tray) == ["Kitchen", "Office"], DEADLINE, 0.25, "the rooms in the menu")
+        self.tray.stop()
+        with open(self.home.path("cache", "trellin", "speakers.json")) as f:
+            self.assertEqual(sorted(s["room"] for s in json.load(f)["speakers"]), ["Kitchen", "Office"])
+
+        started = time.monotonic()
+        self.tray = Tray(self.home)
+        wait_for(lambda: harness.name_has_owner(self.tray.name), 10, 0.005, "the tray on the bus")
+        wait_for(lambda: rooms(self.tray) == ["Kitchen", "Office"], DEADLINE, 0.005, "the remembered rooms")
+        figure("warm start: remembered rooms after launch", time.monotonic() - started)
+        self.assertNotIn("Found 2 devices", self.tray.log(), "shown before the search ended")
+
+
+class TwoHouseholdsTest(HomesTest):
+    """An old and a new system on one network: one household's rooms at a time,
+    the other one a choice in Settings > Household, remembered."""
+
+    def test_choose_the_other_household(self):
+        self.sim = HouseSim([{"room": "Kitchen", "ip": "198.18.0.10"}, {"room": "Office", "ip": "198.18.0.11"},
+                             {"room": "Den", "ip": "198.18.0.12"}], household="Sonos_NEWhousehold0000000000000B")
+        self.old = HouseSim([{"room": "Garage", "ip": "198.18.0.20", "uuid": "RINCON_0LD000000000001400"}],
+                            household="Sonos_0LDhousehold0000000000000A", control="198.18.0.2:14001")
+        try:
+            self.start_tray()
+            wait_for(lambda: rooms(self.tray) == ["Den", "Kitchen", "Office"], DEADLINE, 0.25, "the larger household")
+            menu = self.tray.open_menu()
+            choices = self.tray.find("Settings", "Household", menu=menu)["children"]
+            self.assertEqual([c["label"] for c in choices], ["Garage", "Den, Kitchen +1"])
+            self.assertEqual([c["props"].get("toggle-state") for c in choices], [0, 1])
+            self.tray.click("Settings", "Household", "Garage", menu=menu)
+            wait_for(lambda: rooms(self.tray) == ["Garage"], DEADLINE, 0.25, "the chosen household's rooms")
+            with open(self.home.path("config", "trellin", "household")) as f:
+                self.assertEqual(f.read().strip(), "Sonos_0LDhousehold0000000000000A")
+            self.assertIsNone(self.home.settings(), "config.json is not touched")
+        finally:
+            self.old.stop()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
