@@ -1,56 +1,80 @@
 #pragma once
-// Runs several tasks at once and waits for all of them.
+// Runs several tasks at once: every task starts before any is waited for.
 //
-// Asio's ranged parallel group (Boost 1.81) reads its range after the last
-// operation may already have resumed the waiting coroutine, which then frees
-// that range: a use-after-free whenever the tasks finish on another worker
-// thread. This helper keeps everything the tasks touch in shared state that
-// lives until the last of them ends.
+// Each task hands its outcome to a one-slot channel that it shares with the
+// waiter, so whichever lets go last frees it. (Asio's ranged parallel group in
+// Boost 1.81 reads its task list after the last task may already have resumed
+// the waiter, which frees that list: a use-after-free when tasks end on another
+// worker thread.)
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
+#include <boost/system/system_error.hpp>
 
-#include <atomic>
-#include <cstddef>
 #include <exception>
+#include <expected>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace trellin {
 
-// Every task starts before any is awaited. The results come back in task
-// order; a task that ended by an exception leaves its slot empty. Each task
-// should bound its own run time: cancelling the wait does not stop them.
+// A task's value, or the exception that ended it.
 template <typename T>
-boost::asio::awaitable<std::vector<std::optional<T>>> run_all(std::vector<boost::asio::awaitable<T>> tasks) {
-    namespace asio = boost::asio;
-    using Done = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+using Finished = std::expected<T, std::exception_ptr>;
 
-    if (tasks.empty()) co_return std::vector<std::optional<T>>{};
+// One started task.
+template <typename T>
+class Pending {
+public:
+    explicit Pending(const boost::asio::any_io_executor& executor) : outcome_(std::make_shared<Channel>(executor, 1)) {}
 
-    struct State {
-        State(const asio::any_io_executor& executor, std::size_t count)
-            : results(count), remaining(count), done(executor, 1) {}
-        std::vector<std::optional<T>> results;  // each task writes only its own slot
-        std::atomic<std::size_t> remaining;
-        Done done;
-    };
-    auto executor = co_await asio::this_coro::executor;
-    auto state = std::make_shared<State>(executor, tasks.size());
-
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        asio::co_spawn(executor, std::move(tasks[i]), [state, i](std::exception_ptr failure, T value) {
-            if (!failure) state->results[i].emplace(std::move(value));
-            if (state->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                state->done.try_send(boost::system::error_code{});
-            }
-        });
+    // Waits for the task to end. Once only.
+    boost::asio::awaitable<Finished<T>> wait() {
+        auto [ec, finished] = co_await outcome_->async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+        if (ec) co_return std::unexpected(std::make_exception_ptr(boost::system::system_error(ec)));
+        co_return std::move(finished);
     }
-    co_await state->done.async_receive(asio::use_awaitable);
-    co_return std::move(state->results);
+
+private:
+    using Channel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Finished<T>)>;
+    std::shared_ptr<Channel> outcome_;
+
+    template <typename U>
+    friend boost::asio::awaitable<std::vector<Pending<U>>> start_all(std::vector<boost::asio::awaitable<U>>);
+};
+
+// Starts every task on the calling coroutine's executor. A task not waited
+// for runs to its end; its outcome is dropped.
+template <typename T>
+boost::asio::awaitable<std::vector<Pending<T>>> start_all(std::vector<boost::asio::awaitable<T>> tasks) {
+    auto executor = co_await boost::asio::this_coro::executor;
+    std::vector<Pending<T>> started;
+    started.reserve(tasks.size());
+    for (auto& task : tasks) {
+        Pending<T> pending(executor);
+        boost::asio::co_spawn(executor, std::move(task),
+                              [outcome = pending.outcome_](std::exception_ptr failure, T value) {
+                                  Finished<T> finished = failure ? Finished<T>(std::unexpected(failure))
+                                                                 : Finished<T>(std::move(value));
+                                  outcome->try_send(boost::system::error_code{}, std::move(finished));
+                              });
+        started.push_back(std::move(pending));
+    }
+    co_return started;
+}
+
+// Runs every task and waits for all of them; the outcomes come back in task
+// order. Each task should bound its own run time.
+template <typename T>
+boost::asio::awaitable<std::vector<Finished<T>>> run_all(std::vector<boost::asio::awaitable<T>> tasks) {
+    auto started = co_await start_all(std::move(tasks));
+    std::vector<Finished<T>> outcomes;
+    outcomes.reserve(started.size());
+    for (auto& pending : started) outcomes.push_back(co_await pending.wait());
+    co_return outcomes;
 }
 
 }  // namespace trellin

@@ -1,12 +1,8 @@
 #include "sonos/playback.h"
 
+#include "common/run_all.h"
 #include "sonos/soap.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -15,7 +11,6 @@
 
 namespace trellin::sonos {
 
-namespace net = boost::asio;
 
 namespace {
 
@@ -52,13 +47,6 @@ std::string describe(std::exception_ptr error) {
     }
 }
 
-// One finished task's outcome; shared by the task's completion handler and the
-// waiter, so whichever lets go last frees it.
-struct Outcome {
-    explicit Outcome(const net::any_io_executor& ex) : channel(ex, 1) {}
-    net::experimental::concurrent_channel<void(boost::system::error_code, Result<>)> channel;
-};
-
 Task<> set_uniform(std::vector<std::string> ips, std::string action, std::string argument, std::string value) {
     std::vector<Task<>> tasks;
     tasks.reserve(ips.size());
@@ -88,22 +76,11 @@ std::optional<std::int32_t> parse_i32(std::string_view text) {
 }
 
 Task<> await_all_in_list_order(std::vector<Task<>> tasks) {
-    auto ex = co_await net::this_coro::executor;
-    std::vector<std::shared_ptr<Outcome>> outcomes;
-    outcomes.reserve(tasks.size());
-    // Every task is running before the first is waited for.
-    for (auto& task : tasks) {
-        auto outcome = std::make_shared<Outcome>(ex);
-        net::co_spawn(ex, std::move(task), [outcome](std::exception_ptr error, Result<> result) {
-            if (error) result = fail(describe(error));
-            outcome->channel.try_send(boost::system::error_code{}, std::move(result));
-        });
-        outcomes.push_back(std::move(outcome));
-    }
-    for (auto& outcome : outcomes) {
-        auto [ec, result] = co_await outcome->channel.async_receive(net::as_tuple(net::use_awaitable));
-        if (ec) co_return fail(ec.message());
-        if (!result) co_return result;
+    auto started = co_await start_all(std::move(tasks));
+    for (auto& pending : started) {
+        auto finished = co_await pending.wait();
+        if (!finished) co_return fail(describe(finished.error()));
+        if (!*finished) co_return std::move(*finished);
     }
     co_return Result<>{};
 }

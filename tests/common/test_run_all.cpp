@@ -22,13 +22,13 @@ asio::awaitable<int> hop_then_return(int value) {
     co_return value * 10;
 }
 
-asio::awaitable<std::vector<std::optional<int>>> gather(std::vector<int> values) {
+asio::awaitable<std::vector<Finished<int>>> gather(std::vector<int> values) {
     std::vector<asio::awaitable<int>> tasks;
     for (int value : values) tasks.push_back(hop_then_return(value));
     co_return co_await run_all(std::move(tasks));
 }
 
-TEST(RunAll, ResultsComeBackInTaskOrderAndAFailedTaskLeavesAGap) {
+TEST(RunAll, OutcomesComeBackInTaskOrderWithTheExceptionThatEndedATask) {
     Runtime runtime(4);
     // Many rounds: the race that freed the task list while it was still being
     // read showed only now and then, on several workers.
@@ -37,7 +37,8 @@ TEST(RunAll, ResultsComeBackInTaskOrderAndAFailedTaskLeavesAGap) {
         ASSERT_EQ(results.size(), 4u);
         EXPECT_EQ(results[0], 10);
         EXPECT_EQ(results[1], 20);
-        EXPECT_FALSE(results[2].has_value());
+        ASSERT_FALSE(results[2].has_value());
+        EXPECT_THROW(std::rethrow_exception(results[2].error()), std::runtime_error);
         EXPECT_EQ(results[3], 40);
     }
     auto none = asio::co_spawn(runtime.executor(), gather({}), asio::use_future).get();
