@@ -2,6 +2,7 @@
 // subscriptions' life cycle on the manual clock, the fallback to polling, and
 // the event listener against hostile requests.
 #include "app/core_fixture.h"
+#include "app/album_art.h"
 #include "app/event_subscriptions.h"
 
 #include <boost/asio/connect.hpp>
@@ -11,6 +12,8 @@
 #include <boost/asio/write.hpp>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
 
 namespace trellin::app::testing_core {
@@ -174,6 +177,55 @@ TEST_F(EventsTest, RenewalA412AndResubscribing) {
     home_->next_track("Office");
     ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two"; }));
     EXPECT_TRUE(test::eventually([&] { return all_notifications_accepted(); })) << notification_answers();
+}
+
+TEST_F(EventsTest, AlbumArtIsCopiedFromTheSpeakerUnlessTooLarge) {
+    sim::HouseholdSetup setup = playing_office();
+    auto& queue = setup.players[3].queue;
+    queue.push_back({.title = "Song Three", .artist = "Third", .album = "Third"});
+    for (std::size_t i = 0; i < queue.size(); ++i)
+        queue[i].album_art = "/getaa?s=1&u=x-file-cifs%3a%2f%2fnas%2ftrack" + std::to_string(i) + ".mp3";
+    queue.push_back({.title = "Live Again", .artist = "Elle King", .album = "Love Stuff"});
+    queue.back().album_art = queue.front().album_art;  // same album, same art
+    start_household(setup);
+    write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
+    start_app();
+    const fs::path art_dir = root_ / "cache" / "trellin" / "art";
+    auto art_url = [&] { return shell_.now_playing() ? shell_.now_playing()->art_url : std::string(); };
+    auto art_fetches = [&] {
+        return std::ranges::count_if(home_->requests(), [](const auto& r) { return r.target.starts_with("/getaa"); });
+    };
+
+    ASSERT_TRUE(test::eventually([&] { return !art_url().empty(); }));
+    ASSERT_TRUE(art_url().starts_with("file://" + art_dir.string() + "/")) << art_url();
+    EXPECT_EQ(fs::file_size(art_url().substr(7)), 1024u);
+
+    // An image over 1 MiB is neither kept nor shown.
+    home_->set_album_art_size("Office", kAlbumArtMaxBytes + 1);
+    home_->next_track("Office");
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two"; }));
+    ASSERT_TRUE(test::eventually([&] { return art_fetches() == 2; }));
+    EXPECT_EQ(art_url(), "");
+    home_->set_album_art_size("Office", 2048);
+    home_->next_track("Office");
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Three" && !art_url().empty(); }));
+    EXPECT_EQ(fs::file_size(art_url().substr(7)), 2048u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(art_dir), fs::directory_iterator()), 2);
+
+    // Art seen before comes from the copy.
+    home_->next_track("Office");
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Live Again" && !art_url().empty(); }));
+    EXPECT_EQ(art_fetches(), 3);
+}
+
+TEST_F(EventsTest, MediaClientsSetTheVolume) {
+    start_office();
+    ASSERT_TRUE(shell_.set_volume(0.3));
+    ASSERT_TRUE(test::eventually([&] { return home_->volume("Office") == 30; }));
+    ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->volume == 0.3; }));
+    ASSERT_TRUE(shell_.set_volume(std::nan("")));  // ignored
+    ASSERT_TRUE(shell_.set_volume(7.0));           // clamped
+    ASSERT_TRUE(test::eventually([&] { return home_->volume("Office") == 100; }));
 }
 
 TEST_F(EventsTest, TargetChangeAndQuitUnsubscribe) {

@@ -35,6 +35,7 @@ constexpr std::string_view kGroupRenderingControl = "urn:schemas-upnp-org:servic
 constexpr std::string_view kZoneGroupTopology = "urn:schemas-upnp-org:service:ZoneGroupTopology:1";
 constexpr std::string_view kContentDirectory = "urn:schemas-upnp-org:service:ContentDirectory:1";
 constexpr std::string_view kDescriptionPath = "/xml/device_description.xml";
+constexpr std::string_view kAlbumArtPath = "/getaa";
 
 // UPnP error codes the players answer with.
 constexpr int kInvalidAction = 401;
@@ -105,6 +106,7 @@ struct Household::Impl {
         std::chrono::milliseconds delay{0};
         std::chrono::milliseconds description_delay{0};
         unsigned description_status = 200;
+        std::size_t album_art_bytes = 1024;
         std::map<std::string, std::pair<int, int>, std::less<>> fail_next;  // action -> (count, code)
         std::set<std::string, std::less<>> malform_next;
         std::map<std::string, std::size_t, std::less<>> oversize_next;
@@ -673,6 +675,16 @@ struct Household::Impl {
             if (p.description_status == 200) r.body = p.description;
             return r;
         }
+        if (req.method == "GET" && path == kAlbumArtPath) {
+            // Any art the player names: a JPEG's first bytes, then filler.
+            HttpReply r = base_reply(p, 200);
+            r.headers.resize(1);
+            r.headers[0].second = "image/jpeg";
+            r.body = "\xFF\xD8\xFF\xE0";
+            r.filler = p.album_art_bytes > r.body.size() ? p.album_art_bytes - r.body.size() : 0;
+            r.filler_at = r.body.size();
+            return r;
+        }
         const Route* route = nullptr;
         for (const auto& candidate : kRoutes)
             if (candidate.path == path && !(candidate.needs_renderer && p.setup.zone_bridge)) route = &candidate;
@@ -1011,6 +1023,11 @@ void Household::set_description_status(std::string_view player, unsigned status)
 void Household::set_description_delay(std::string_view player, std::chrono::milliseconds delay) {
     std::lock_guard lock(impl_->mutex);
     impl_->players[impl_->index_of(player)].description_delay = delay;
+}
+
+void Household::set_album_art_size(std::string_view player, std::size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->index_of(player)].album_art_bytes = bytes;
 }
 
 void Household::set_http_fault(std::string_view player, HttpFault fault) {

@@ -174,6 +174,8 @@ public:
     // Device description answered with this status (e.g. 404) / delayed.
     void set_description_status(std::string_view player, unsigned status);
     void set_description_delay(std::string_view player, std::chrono::milliseconds delay);
+    // The album art the player serves at /getaa is this many bytes (1 KiB first).
+    void set_album_art_size(std::string_view player, std::size_t bytes);
     // Every HTTP request to the player gets this broken reply (none: normal again).
     void set_http_fault(std::string_view player, HttpFault fault);
 
