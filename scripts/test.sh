@@ -34,7 +34,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 sanitized build-asan -DTRELLIN_SANITIZE=address,undefined
 
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 sanitized build-tsan -DTRELLIN_SANITIZE=thread
 
 echo "== build-libcxx: clang-16 + libc++, fuzz targets"

@@ -4,6 +4,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -36,8 +37,11 @@ std::optional<std::uint32_t> parse_seq(std::string_view text) {
 }  // namespace
 
 struct EventListener::Impl : std::enable_shared_from_this<Impl> {
-    Impl(net::any_io_executor ex, Handler h, Options o) : acceptor(ex), handler(std::move(h)), options(o) {}
+    // The acceptor on a strand, so that closing it never races an accept.
+    Impl(net::any_io_executor ex, Handler h, Options o)
+        : io(ex), acceptor(net::make_strand(ex)), handler(std::move(h)), options(o) {}
 
+    net::any_io_executor io;
     net::ip::tcp::acceptor acceptor;
     Handler handler;
     Options options;
@@ -47,14 +51,18 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
     net::awaitable<void> accept_loop() {
         auto self = shared_from_this();
         for (;;) {
-            auto [ec, socket] = co_await acceptor.async_accept(net::as_tuple(net::use_awaitable));
+            // Each connection on a strand of its own: the stream's timer may
+            // fire on any worker thread.
+            auto [ec, socket] = co_await acceptor.async_accept(net::make_strand(io),
+                                                               net::as_tuple(net::use_awaitable));
             if (stopped) co_return;
             if (ec) {
                 if (ec == net::error::operation_aborted) co_return;
                 logger()->debug("accept failed: {}", ec.message());
                 continue;
             }
-            net::co_spawn(acceptor.get_executor(), session(std::move(socket)), net::detached);
+            auto executor = socket.get_executor();
+            net::co_spawn(executor, session(std::move(socket)), net::detached);
         }
     }
 
@@ -111,7 +119,7 @@ Result<std::shared_ptr<EventListener>> EventListener::start(net::any_io_executor
     if (!ec) impl->acceptor.listen(net::socket_base::max_listen_connections, ec);
     if (ec) return fail(ErrorKind::transport, "cannot open the event listener: " + ec.message());
     impl->port = impl->acceptor.local_endpoint(ec).port();
-    net::co_spawn(executor, impl->accept_loop(), net::detached);
+    net::co_spawn(impl->acceptor.get_executor(), impl->accept_loop(), net::detached);
     return std::shared_ptr<EventListener>(new EventListener(std::move(impl)));
 }
 
@@ -123,7 +131,7 @@ unsigned short EventListener::port() const { return impl_->port; }
 
 void EventListener::stop() {
     if (impl_->stopped.exchange(true)) return;
-    // The acceptor belongs to the run time's threads: close it there.
+    // Closed on the acceptor's strand, where it is used.
     net::post(impl_->acceptor.get_executor(), [impl = impl_] {
         boost::system::error_code ec;
         impl->acceptor.close(ec);

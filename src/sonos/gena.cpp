@@ -1,6 +1,8 @@
 #include "sonos/gena.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -13,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <functional>
 #include <optional>
 
 namespace trellin::sonos {
@@ -35,11 +38,13 @@ Error network_error(const boost::system::error_code& ec) {
     return Error{ec.message(), ErrorKind::transport};
 }
 
-// One request on its own connection, with a total time limit. `prepare`
-// fills the request once the local address is known.
-template <class Prepare>
-net::awaitable<Result<Exchange>> exchange(const std::string& ip, http::verb verb, const std::string& path,
-                                         std::chrono::milliseconds time_limit, Prepare prepare) {
+// Fills the request once the local address is known.
+using Prepare = std::function<void(http::request<http::empty_body>&, const std::string& local_address)>;
+
+// One request on its own connection, with a total time limit. Runs on a
+// strand: the stream's timer may fire on any worker thread.
+net::awaitable<Result<Exchange>> exchange_on_strand(std::string ip, http::verb verb, std::string path,
+                                                    std::chrono::milliseconds time_limit, Prepare prepare) {
     boost::system::error_code ec;
     auto address = net::ip::make_address(ip, ec);
     if (ec) co_return fail(ErrorKind::transport, "bad player address \"" + ip + "\"");
@@ -64,6 +69,14 @@ net::awaitable<Result<Exchange>> exchange(const std::string& ip, http::verb verb
     out.reply = parser.release();
     stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
     co_return out;
+}
+
+net::awaitable<Result<Exchange>> exchange(std::string ip, http::verb verb, std::string path,
+                                         std::chrono::milliseconds time_limit, Prepare prepare) {
+    auto strand = net::make_strand(co_await net::this_coro::executor);
+    co_return co_await net::co_spawn(
+        strand, exchange_on_strand(std::move(ip), verb, std::move(path), time_limit, std::move(prepare)),
+        net::use_awaitable);
 }
 
 Result<GenaSubscription> subscription_from(const Exchange& done, const char* what) {
@@ -102,13 +115,13 @@ net::awaitable<Result<GenaSubscription>> gena_subscribe(std::string ip, std::str
                                                        unsigned short callback_port, std::string callback_path,
                                                        std::chrono::seconds requested,
                                                        std::chrono::milliseconds time_limit) {
-    auto done = co_await exchange(ip, http::verb::subscribe, event_path, time_limit,
-                                  [&](http::request<http::empty_body>& request, const std::string& local) {
-                                      request.set("CALLBACK",
-                                                  fmt::format("<http://{}:{}{}>", local, callback_port, callback_path));
-                                      request.set("NT", "upnp:event");
-                                      request.set("TIMEOUT", timeout_header(requested));
-                                  });
+    // Named: GCC 12 destroys a temporary in a co_await's arguments twice.
+    const Prepare prepare = [=](http::request<http::empty_body>& request, const std::string& local) {
+        request.set("CALLBACK", fmt::format("<http://{}:{}{}>", local, callback_port, callback_path));
+        request.set("NT", "upnp:event");
+        request.set("TIMEOUT", timeout_header(requested));
+    };
+    auto done = co_await exchange(ip, http::verb::subscribe, event_path, time_limit, prepare);
     if (!done) co_return std::unexpected(done.error());
     co_return subscription_from(*done, "SUBSCRIBE");
 }
@@ -116,21 +129,23 @@ net::awaitable<Result<GenaSubscription>> gena_subscribe(std::string ip, std::str
 net::awaitable<Result<GenaSubscription>> gena_renew(std::string ip, std::string event_path, std::string sid,
                                                    std::chrono::seconds requested,
                                                    std::chrono::milliseconds time_limit) {
-    auto done = co_await exchange(ip, http::verb::subscribe, event_path, time_limit,
-                                  [&](http::request<http::empty_body>& request, const std::string&) {
-                                      request.set("SID", sid);
-                                      request.set("TIMEOUT", timeout_header(requested));
-                                  });
+    // Named: GCC 12 destroys a temporary in a co_await's arguments twice.
+    const Prepare prepare = [=](http::request<http::empty_body>& request, const std::string&) {
+        request.set("SID", sid);
+        request.set("TIMEOUT", timeout_header(requested));
+    };
+    auto done = co_await exchange(ip, http::verb::subscribe, event_path, time_limit, prepare);
     if (!done) co_return std::unexpected(done.error());
     co_return subscription_from(*done, "renewal");
 }
 
 net::awaitable<Result<>> gena_unsubscribe(std::string ip, std::string event_path, std::string sid,
                                          std::chrono::milliseconds time_limit) {
-    auto done = co_await exchange(ip, http::verb::unsubscribe, event_path, time_limit,
-                                  [&](http::request<http::empty_body>& request, const std::string&) {
-                                      request.set("SID", sid);
-                                  });
+    // Named: GCC 12 destroys a temporary in a co_await's arguments twice.
+    const Prepare prepare = [=](http::request<http::empty_body>& request, const std::string&) {
+        request.set("SID", sid);
+    };
+    auto done = co_await exchange(ip, http::verb::unsubscribe, event_path, time_limit, prepare);
     if (!done) co_return std::unexpected(done.error());
     const unsigned status = done->reply.result_int();
     if (status != 200) {

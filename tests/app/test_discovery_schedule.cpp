@@ -66,6 +66,10 @@ protected:
         ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == sleepers; }))
             << "sleepers " << clock_.sleepers() << ", expected " << sleepers;
     }
+    // The search that woke has ended, not only its sleep.
+    void wait_idle() {
+        ASSERT_TRUE(test::eventually([&] { return !app_->state().discovery.with([](const DiscoverySchedule& s) { return s.searching; }); }));
+    }
     // Runs the clock to its next deadline.
     void step(std::size_t sleepers_after) {
         auto next = clock_.next_deadline();
@@ -195,6 +199,7 @@ TEST_F(ScheduleTest, ThreeUnreachablePollsInARowSearchForTheTarget) {
     EXPECT_EQ(searches()[0].trigger, SearchTrigger::target_lost);
     settle(1);
     step(0);
+    wait_idle();
     // Still gone: no search for every failure, one every twelve more.
     for (int i = 0; i < 11; ++i) note_target_poll(app_, refused);
     settle(0);

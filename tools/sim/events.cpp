@@ -3,6 +3,7 @@
 #include "sim/xml_text.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -161,55 +162,56 @@ void EventHub::publish(const std::function<std::string(const std::string&, std::
 }
 
 void EventHub::send_next(std::shared_ptr<Subscription> sub) {
-    asio::co_spawn(io_, deliver(this, std::move(sub)), asio::detached);
+    // A strand: the stream's timer may fire on any of the household's threads.
+    asio::co_spawn(asio::make_strand(io_), deliver(this, std::move(sub)), asio::detached);
 }
 
 // Parameters, not lambda captures: a coroutine frame outlives the lambda
 // object that started it.
 asio::awaitable<void> EventHub::deliver(EventHub* hub, std::shared_ptr<Subscription> sub) {
     std::mutex& mutex_ = hub->mutex_;
-            for (;;) {
-                std::pair<std::uint32_t, std::string> next;
-                {
-                    std::lock_guard lock(mutex_);
-                    if (sub->pending.empty() || sub->dropped || hub->shut_down_) {
-                        sub->sending = false;
-                        co_return;
-                    }
-                    next = std::move(sub->pending.front());
-                    sub->pending.pop_front();
-                }
-                NotifyRecord record{sub->player_ip, sub->service, sub->sid, sub->callback, next.first, 0};
-                try {
-                    beast::tcp_stream stream(co_await asio::this_coro::executor);
-                    stream.expires_after(std::chrono::seconds(3));
-                    // From the player's own address, as real players send.
-                    stream.socket().open(asio::ip::tcp::v4());
-                    stream.socket().bind({asio::ip::make_address_v4(sub->player_ip), 0});
-                    asio::ip::tcp::endpoint to(asio::ip::make_address_v4(sub->host),
-                                               static_cast<unsigned short>(std::stoi(sub->port)));
-                    co_await stream.async_connect(to, asio::use_awaitable);
-                    http::request<http::string_body> req(http::verb::notify, sub->path, 11);
-                    req.set(http::field::host, sub->host + ":" + sub->port);
-                    req.set(http::field::content_type, "text/xml; charset=\"utf-8\"");
-                    req.set("NT", "upnp:event");
-                    req.set("NTS", "upnp:propchange");
-                    req.set("SID", sub->sid);
-                    req.set("SEQ", std::to_string(next.first));
-                    req.set(http::field::connection, "close");
-                    req.body() = std::move(next.second);
-                    req.prepare_payload();
-                    co_await http::async_write(stream, req, asio::use_awaitable);
-                    beast::flat_buffer buffer;
-                    http::response<http::string_body> res;
-                    co_await http::async_read(stream, buffer, res, asio::use_awaitable);
-                    record.status = res.result_int();
-                } catch (const std::exception&) {
-                    record.status = 0;
-                }
-                std::lock_guard lock(mutex_);
-                hub->log_.push_back(std::move(record));
+    for (;;) {
+        std::pair<std::uint32_t, std::string> next;
+        {
+            std::lock_guard lock(mutex_);
+            if (sub->pending.empty() || sub->dropped || hub->shut_down_) {
+                sub->sending = false;
+                co_return;
             }
+            next = std::move(sub->pending.front());
+            sub->pending.pop_front();
+        }
+        NotifyRecord record{sub->player_ip, sub->service, sub->sid, sub->callback, next.first, 0};
+        try {
+            beast::tcp_stream stream(co_await asio::this_coro::executor);
+            stream.expires_after(std::chrono::seconds(3));
+            // From the player's own address, as real players send.
+            stream.socket().open(asio::ip::tcp::v4());
+            stream.socket().bind({asio::ip::make_address_v4(sub->player_ip), 0});
+            asio::ip::tcp::endpoint to(asio::ip::make_address_v4(sub->host),
+                                       static_cast<unsigned short>(std::stoi(sub->port)));
+            co_await stream.async_connect(to, asio::use_awaitable);
+            http::request<http::string_body> req(http::verb::notify, sub->path, 11);
+            req.set(http::field::host, sub->host + ":" + sub->port);
+            req.set(http::field::content_type, "text/xml; charset=\"utf-8\"");
+            req.set("NT", "upnp:event");
+            req.set("NTS", "upnp:propchange");
+            req.set("SID", sub->sid);
+            req.set("SEQ", std::to_string(next.first));
+            req.set(http::field::connection, "close");
+            req.body() = std::move(next.second);
+            req.prepare_payload();
+            co_await http::async_write(stream, req, asio::use_awaitable);
+            beast::flat_buffer buffer;
+            http::response<http::string_body> res;
+            co_await http::async_read(stream, buffer, res, asio::use_awaitable);
+            record.status = res.result_int();
+        } catch (const std::exception&) {
+            record.status = 0;
+        }
+        std::lock_guard lock(mutex_);
+        hub->log_.push_back(std::move(record));
+    }
 }
 
 void EventHub::set_enabled(bool enabled) {
