@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 namespace trellin::app {
 namespace {
@@ -266,11 +267,20 @@ boost::asio::awaitable<void> stop_events(AppHandle app) {
         e.subscriptions.clear();
         listener = std::move(e.listener);
     });
-    co_await unsubscribe_all(std::move(subs), std::chrono::milliseconds(1000));
+    // First: the listener's close is posted to the run time, which must still
+    // be running when it is.
     if (listener) listener->stop();
+    co_await unsubscribe_all(std::move(subs), std::chrono::milliseconds(1000));
 }
 
 void stop_events_and_wait(AppHandle app, std::chrono::milliseconds limit) {
+    // The listener stops here, not only in the task: the task may not run
+    // before the run time stops, and a listener must never outlive it.
+    auto listener = app->state().event_subscriptions.with([](EventState& e) {
+        e.stopped = true;  // and no new one is started
+        return std::exchange(e.listener, nullptr);
+    });
+    if (listener) listener->stop();
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     app->spawn([](AppHandle app, std::shared_ptr<std::promise<void>> done) -> boost::asio::awaitable<void> {

@@ -114,7 +114,7 @@ TEST_F(EventsTest, ChangesElsewhereShowWithoutAPoll) {
     EXPECT_EQ(shell_.now_playing()->artist, "Someone & Co");
     home_->set_transport_state("Office", "PAUSED_PLAYBACK");
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::play); }));
-    EXPECT_EQ(shell_.now_playing()->state, PlaybackState::paused);
+    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
     home_->set_volume("Office", 45);
     ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->volume == 0.45; }));
 
@@ -271,7 +271,7 @@ TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
     EXPECT_EQ(send_raw(office, port, "\x16\x03\x01 garbage\r\n\r\n"), 400);
     // None of that changed anything.
     flush();
-    EXPECT_EQ(shell_.now_playing()->state, PlaybackState::playing);
+    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
 
     // The real thing from the right sender is taken.

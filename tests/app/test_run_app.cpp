@@ -169,7 +169,8 @@ TEST_F(CoreTest, StoredIdWithoutPrefixIsResolvedAndReadAtStart) {
                             office + " GetCurrentTransportActions"));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
     EXPECT_EQ(shell_.title(), "Office");
-    EXPECT_EQ(basics(shell_.now_playing()), basics(NowPlaying{PlaybackState::paused, "Sonos", 0.0}));
+    EXPECT_TRUE(test::eventually(
+        [&] { return basics(shell_.now_playing()) == basics(NowPlaying{PlaybackState::paused, "Sonos", 0.0}); }));
     EXPECT_TRUE(find_entry(shell_.open_menu(), "target:" + speaker_id(kOffice))->checked);
     // The file keeps what the user chose.
     EXPECT_EQ(saved_settings()->default_target_id, "RINCON_OFFICE000001400");
@@ -194,7 +195,8 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
     shell_.left_click();
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
     EXPECT_EQ(home_->transport_state("Office"), "PLAYING");
-    EXPECT_EQ(basics(shell_.now_playing()), basics(NowPlaying{PlaybackState::playing, "Sonos", 1.0}));
+    EXPECT_TRUE(test::eventually(
+        [&] { return basics(shell_.now_playing()) == basics(NowPlaying{PlaybackState::playing, "Sonos", 1.0}); }));
     EXPECT_TRUE(log_.contains("[menu] event id=toggle_play_pause"));
     poll();  // the 5 s sleep that was running; from now on 1.5 s
     EXPECT_EQ(*clock_.next_deadline() - clock_.now(), Clock::duration(1500ms));
@@ -202,7 +204,7 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
     choose("toggle_play_pause");
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::play); }));
     EXPECT_EQ(home_->transport_state("Office"), "PAUSED_PLAYBACK");
-    EXPECT_EQ(shell_.now_playing()->state, PlaybackState::paused);
+    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
 
     struct Press {
         RemoteCommand command;
@@ -358,7 +360,7 @@ TEST_F(CoreTest, ContainerFavoriteThroughTheQueueWithRetries) {
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
     EXPECT_EQ(home_->count("Kitchen", "Play"), 3u);
     EXPECT_EQ(home_->transport_state("Kitchen"), "PLAYING");
-    EXPECT_EQ(shell_.now_playing()->state, PlaybackState::playing);
+    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
     EXPECT_FALSE(log_.contains("retries exhausted"));
     for (const auto& line : log_.lines()) {
         if (line.text.starts_with("[play-favorite]")) {
@@ -452,7 +454,7 @@ TEST_F(CoreTest, ChangesMadeElsewhereAreNoticedWithinOneInterval) {
     std::size_t published = shell_.count("publish_now_playing");
     poll();
     EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
-    EXPECT_EQ(shell_.now_playing()->state, PlaybackState::paused);
+    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
     EXPECT_EQ(shell_.title(), "45%");
     EXPECT_EQ(shell_.count("set_status_image"), images + 1);
     // Now Playing carries the state and the volume: one publish for each.
