@@ -176,6 +176,16 @@ class XfcePanelTest(unittest.TestCase):
         sent = [int(dict(r["arguments"])["DesiredVolume"]) for r in sim.requests("SetVolume")]
         self.assertEqual(sent[-1], start + 3, sent)
 
+        # 4. What plays heads the menu, as a line the user cannot click, and
+        #    the tooltip says it under the room's name.
+        wait_for(lambda: tray.entries()["children"][0]["label"] not in ("Play", "Pause"), 10,
+                 what="the now-playing line")
+        line = tray.entries()["children"][0]
+        self.assertFalse(line["props"].get("enabled", True), line)
+        tooltip = tray.prop("ToolTip")
+        self.assertEqual((tooltip[2], tooltip[3]), (MICHAEL, line["label"]))
+        self.open_menu_height(icon, "playing-menu")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
