@@ -14,7 +14,7 @@ using platform::NowPlaying;
 using platform::PlaybackState;
 using platform::RemoteCommand;
 
-// What the spec's Now Playing entry holds: state, title, rate.
+// The Now Playing entry's basics: state, title, rate.
 std::optional<std::tuple<PlaybackState, std::string, double>> basics(const std::optional<NowPlaying>& info) {
     if (!info) return std::nullopt;
     return std::make_tuple(info->state, info->title, info->rate);
