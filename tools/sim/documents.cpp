@@ -125,13 +125,8 @@ constexpr std::string_view kMediaRendererServices = R"(          <serviceList>
 
 void element(std::string& out, std::string_view indent, std::string_view name, std::string_view value) {
     out += indent;
-    out += '<';
-    out += name;
-    out += '>';
-    append_xml_escaped(out, value);
-    out += "</";
-    out += name;
-    out += ">\n";
+    append_element(out, name, value);
+    out += '\n';
 }
 
 void attribute(std::string& out, std::string_view name, std::string_view value) {

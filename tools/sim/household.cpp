@@ -304,9 +304,9 @@ struct Household::Impl {
             } else if (action == "GetCurrentTransportActions") {
                 o.out_args = transport_actions_args(media_view(ci));
             } else if (action == "GetTransportInfo") {
-                append_out_arg(o.out_args, "CurrentTransportState", c.setup.transport_state);
-                append_out_arg(o.out_args, "CurrentTransportStatus", "OK");
-                append_out_arg(o.out_args, "CurrentSpeed", "1");
+                append_element(o.out_args, "CurrentTransportState", c.setup.transport_state);
+                append_element(o.out_args, "CurrentTransportStatus", "OK");
+                append_element(o.out_args, "CurrentSpeed", "1");
             } else if (action == "Play") {
                 if (!find_argument(call, "Speed")) return fault(kInvalidArgs);
                 if (c.transport_uri.empty()) return fault(kTransitionNotAvailable);
@@ -338,9 +338,9 @@ struct Household::Impl {
                                                 : std::min<std::size_t>(std::size_t(*position - 1), c.queue.size());
                 c.queue.insert(c.queue.begin() + std::ptrdiff_t(at), QueueItem{*uri, *meta});
                 if (c.track == 0) c.track = 1;
-                append_out_arg(o.out_args, "FirstTrackNumberEnqueued", std::to_string(at + 1));
-                append_out_arg(o.out_args, "NumTracksAdded", "1");
-                append_out_arg(o.out_args, "NewQueueLength", std::to_string(c.queue.size()));
+                append_element(o.out_args, "FirstTrackNumberEnqueued", std::to_string(at + 1));
+                append_element(o.out_args, "NumTracksAdded", "1");
+                append_element(o.out_args, "NewQueueLength", std::to_string(c.queue.size()));
             } else if (action == "RemoveAllTracksFromQueue") {
                 c.queue.clear();
                 c.track = 0;
@@ -355,14 +355,14 @@ struct Household::Impl {
             if (!channel || *channel != "Master") return fault(kInvalidArgs);
             Outcome o;
             if (action == "GetVolume") {
-                append_out_arg(o.out_args, "CurrentVolume", std::to_string(p.setup.volume));
+                append_element(o.out_args, "CurrentVolume", std::to_string(p.setup.volume));
             } else if (action == "SetVolume") {
                 const auto* v = find_argument(call, "DesiredVolume");
                 auto volume = v ? to_integer(*v) : std::nullopt;
                 if (!volume || *volume < 0 || *volume > 100) return fault(kInvalidArgs);
                 p.setup.volume = int(*volume);
             } else if (action == "GetMute") {
-                append_out_arg(o.out_args, "CurrentMute", p.setup.muted ? "1" : "0");
+                append_element(o.out_args, "CurrentMute", p.setup.muted ? "1" : "0");
             } else if (action == "SetMute") {
                 const auto* m = find_argument(call, "DesiredMute");
                 if (!m) return fault(kInvalidArgs);
@@ -377,7 +377,7 @@ struct Household::Impl {
         if (call.service == kGroupRenderingControl) {
             if (action != "GetGroupVolume") return fault(kInvalidAction);
             Outcome o;
-            append_out_arg(o.out_args, "CurrentVolume", std::to_string(group_volume(i)));
+            append_element(o.out_args, "CurrentVolume", std::to_string(group_volume(i)));
             return o;
         }
         return fault(kInvalidAction);
@@ -421,13 +421,9 @@ struct Household::Impl {
     static std::string property_set(std::initializer_list<std::pair<std::string_view, std::string>> properties) {
         std::string out = "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">";
         for (const auto& [name, value] : properties) {
-            out += "<e:property><";
-            out += name;
-            out += '>';
-            append_xml_escaped(out, value);
-            out += "</";
-            out += name;
-            out += "></e:property>";
+            out += "<e:property>";
+            append_element(out, name, value);
+            out += "</e:property>";
         }
         out += "</e:propertyset>";
         return out;
@@ -527,9 +523,9 @@ struct Household::Impl {
         } else {
             o.payload = favorites_didl(favorites, first, n);
         }
-        append_out_arg(o.out_args, "NumberReturned", std::to_string(n));
-        append_out_arg(o.out_args, "TotalMatches", std::to_string(favorites.size()));
-        append_out_arg(o.out_args, "UpdateID", std::to_string(favorites_update_id));
+        append_element(o.out_args, "NumberReturned", std::to_string(n));
+        append_element(o.out_args, "TotalMatches", std::to_string(favorites.size()));
+        append_element(o.out_args, "UpdateID", std::to_string(favorites_update_id));
         return o;
     }
 

@@ -12,16 +12,6 @@ constexpr std::string_view kDidlOpen =
     "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\" "
     "xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\">";
 
-void element(std::string& out, std::string_view name, std::string_view text) {
-    out += '<';
-    out += name;
-    out += '>';
-    append_xml_escaped(out, text);
-    out += "</";
-    out += name;
-    out += '>';
-}
-
 const QueueItem* current_item(const MediaView& m) {
     if (!m.queue || m.track == 0 || m.track > m.queue->size()) return nullptr;
     return &(*m.queue)[m.track - 1];
@@ -42,11 +32,11 @@ std::string radio_track_didl(const MediaView& m) {
     d += "<res protocolInfo=\"sonos.com-http:*:application/octet-stream:*\">";
     append_xml_escaped(d, m.transport_uri);
     d += "</res>";
-    element(d, "r:streamContent", m.stream_content);
-    element(d, "r:radioShowMd", "");
-    element(d, "upnp:albumArtURI", "/getaa?s=1&u=" + m.transport_uri);
-    element(d, "dc:title", m.transport_uri.substr(0, m.transport_uri.find('?')));
-    element(d, "upnp:class", "object.item");
+    append_element(d, "r:streamContent", m.stream_content);
+    append_element(d, "r:radioShowMd", "");
+    append_element(d, "upnp:albumArtURI", "/getaa?s=1&u=" + m.transport_uri);
+    append_element(d, "dc:title", m.transport_uri.substr(0, m.transport_uri.find('?')));
+    append_element(d, "upnp:class", "object.item");
     d += "</item></DIDL-Lite>";
     return d;
 }
@@ -55,8 +45,8 @@ std::string radio_track_didl(const MediaView& m) {
 std::string line_in_didl(const MediaView& m) {
     std::string d(kDidlOpen);
     d += "<item id=\"-1\" parentID=\"-1\" restricted=\"true\">";
-    element(d, "dc:title", m.room);
-    element(d, "upnp:class", "object.item.audioItem");
+    append_element(d, "dc:title", m.room);
+    append_element(d, "upnp:class", "object.item.audioItem");
     d += "</item></DIDL-Lite>";
     return d;
 }
@@ -87,12 +77,12 @@ std::string library_track_didl(const TrackSetup& t) {
     d += "\">";
     append_xml_escaped(d, t.uri);
     d += "</res>";
-    element(d, "r:streamContent", "");
-    if (!t.album_art.empty()) element(d, "upnp:albumArtURI", t.album_art);
-    element(d, "dc:title", t.title);
-    element(d, "upnp:class", "object.item.audioItem.musicTrack");
-    element(d, "dc:creator", t.artist);
-    element(d, "upnp:album", t.album);
+    append_element(d, "r:streamContent", "");
+    if (!t.album_art.empty()) append_element(d, "upnp:albumArtURI", t.album_art);
+    append_element(d, "dc:title", t.title);
+    append_element(d, "upnp:class", "object.item.audioItem.musicTrack");
+    append_element(d, "dc:creator", t.artist);
+    append_element(d, "upnp:album", t.album);
     d += "</item></DIDL-Lite>";
     return d;
 }
@@ -144,14 +134,14 @@ std::string current_transport_actions(const MediaView& m) {
 std::string position_info_args(const MediaView& m) {
     std::string out;
     const bool queued = media_source(m.transport_uri) == MediaSource::queue && current_item(m);
-    append_out_arg(out, "Track", queued ? std::to_string(m.track) : (m.transport_uri.empty() ? "0" : "1"));
-    append_out_arg(out, "TrackDuration", current_track_duration(m));
-    append_out_arg(out, "TrackMetaData", current_track_metadata(m));
-    append_out_arg(out, "TrackURI", current_track_uri(m));
-    append_out_arg(out, "RelTime", "0:00:00");
-    append_out_arg(out, "AbsTime", "NOT_IMPLEMENTED");
-    append_out_arg(out, "RelCount", "2147483647");
-    append_out_arg(out, "AbsCount", "2147483647");
+    append_element(out, "Track", queued ? std::to_string(m.track) : (m.transport_uri.empty() ? "0" : "1"));
+    append_element(out, "TrackDuration", current_track_duration(m));
+    append_element(out, "TrackMetaData", current_track_metadata(m));
+    append_element(out, "TrackURI", current_track_uri(m));
+    append_element(out, "RelTime", "0:00:00");
+    append_element(out, "AbsTime", "NOT_IMPLEMENTED");
+    append_element(out, "RelCount", "2147483647");
+    append_element(out, "AbsCount", "2147483647");
     return out;
 }
 
@@ -159,21 +149,21 @@ std::string media_info_args(const MediaView& m) {
     std::string out;
     const MediaSource source = media_source(m.transport_uri);
     const std::size_t tracks = source == MediaSource::queue && m.queue ? m.queue->size() : (m.transport_uri.empty() ? 0 : 1);
-    append_out_arg(out, "NrTracks", std::to_string(tracks));
-    append_out_arg(out, "MediaDuration", "NOT_IMPLEMENTED");
-    append_out_arg(out, "CurrentURI", m.transport_uri);
-    append_out_arg(out, "CurrentURIMetaData", source == MediaSource::queue ? "" : m.transport_metadata);
-    append_out_arg(out, "NextURI", "");
-    append_out_arg(out, "NextURIMetaData", "");
-    append_out_arg(out, "PlayMedium", source == MediaSource::line_in ? "LINE-IN" : "NETWORK");
-    append_out_arg(out, "RecordMedium", "NOT_IMPLEMENTED");
-    append_out_arg(out, "WriteStatus", "NOT_IMPLEMENTED");
+    append_element(out, "NrTracks", std::to_string(tracks));
+    append_element(out, "MediaDuration", "NOT_IMPLEMENTED");
+    append_element(out, "CurrentURI", m.transport_uri);
+    append_element(out, "CurrentURIMetaData", source == MediaSource::queue ? "" : m.transport_metadata);
+    append_element(out, "NextURI", "");
+    append_element(out, "NextURIMetaData", "");
+    append_element(out, "PlayMedium", source == MediaSource::line_in ? "LINE-IN" : "NETWORK");
+    append_element(out, "RecordMedium", "NOT_IMPLEMENTED");
+    append_element(out, "WriteStatus", "NOT_IMPLEMENTED");
     return out;
 }
 
 std::string transport_actions_args(const MediaView& m) {
     std::string out;
-    append_out_arg(out, "Actions", current_transport_actions(m));
+    append_element(out, "Actions", current_transport_actions(m));
     return out;
 }
 

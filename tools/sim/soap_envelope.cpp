@@ -122,15 +122,6 @@ const std::string* find_argument(const SoapCall& call, std::string_view name) {
     return nullptr;
 }
 
-void append_out_arg(std::string& out, std::string_view name, std::string_view value) {
-    out += '<';
-    out += name;
-    out += '>';
-    append_xml_escaped(out, value);
-    out += "</";
-    out += name;
-    out += '>';
-}
 
 std::string soap_response(std::string_view service, std::string_view action, std::string_view out_args) {
     std::string s;

@@ -31,9 +31,6 @@ std::optional<SoapCall> parse_soap_call(std::string_view body, SoapError& error)
 // Value of the first argument named `name`, or nullptr.
 const std::string* find_argument(const SoapCall& call, std::string_view name);
 
-// `<name>escaped value</name>`, appended to `out`.
-void append_out_arg(std::string& out, std::string_view name, std::string_view value);
-
 // The whole reply envelope around the given out-argument elements.
 std::string soap_response(std::string_view service, std::string_view action,
                           std::string_view out_args);

@@ -24,6 +24,16 @@ std::string xml_escape(std::string_view text) {
     return out;
 }
 
+void append_element(std::string& out, std::string_view name, std::string_view text) {
+    out += '<';
+    out += name;
+    out += '>';
+    append_xml_escaped(out, text);
+    out += "</";
+    out += name;
+    out += '>';
+}
+
 bool is_loopback_ipv4(std::string_view address) {
     boost::system::error_code ec;
     auto a = boost::asio::ip::make_address_v4(std::string(address), ec);

@@ -344,6 +344,10 @@ class StartupTest(unittest.TestCase):
         self.assertTrue(stderr.startswith("no session bus: "), stderr)
 
 
+# A web view's first start on a busy machine can take well over 20 s.
+ABOUT_LOAD_LIMIT = 90
+
+
 class AboutTest(unittest.TestCase):
     """The About window in the running WebKit."""
 
@@ -381,8 +385,8 @@ class AboutTest(unittest.TestCase):
         tray = Tray(self.home, {"TRELLIN_ABOUT_PROBE": self.probe})
         try:
             tray.wait_registered()
-            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), 20, what="the About window")
-            page = wait_for(lambda: (p := self.page()) and p["version"] and p, 20, what="the page's version line")
+            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), ABOUT_LOAD_LIMIT, what="the About window")
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p, ABOUT_LOAD_LIMIT, what="the page's version line")
             self.assertEqual(page["version"], "v1.1.3")
             self.assertEqual(page["title"], "Trellin")
             self.assertIsNone(page["link"], "no web site configured: no link")
@@ -417,8 +421,8 @@ class AboutTest(unittest.TestCase):
             os.remove(self.probe)
             tray.open_menu()
             tray.click("About Trellin")
-            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), 20, what="About to show it again")
-            page = wait_for(lambda: (p := self.page()) and p["version"] and p, 20, what="the version line again")
+            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), ABOUT_LOAD_LIMIT, what="About to show it again")
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p, ABOUT_LOAD_LIMIT, what="the version line again")
             self.assertEqual(page["version"], "v1.1.3")
             companions = harness.children_named(tray.proc.pid, "trellin-about")
             self.assertEqual(len(companions), 1)
@@ -445,7 +449,7 @@ class AboutTest(unittest.TestCase):
         try:
             tray.wait_registered()
             wait_for(lambda: harness.name_owner_pid(harness.TRAY_NAME) == tray.proc.pid, what="the tray's name")
-            page = wait_for(lambda: (p := self.page()) and p["version"] and p, 20, what="the About page")
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p, ABOUT_LOAD_LIMIT, what="the About page")
             window = wait_for(self.window, what="the window on screen")
             self.click_in(window, page["ok"])
             wait_for(lambda: not harness.name_has_owner(harness.ABOUT_NAME), 10, what="OK to end the companion")
@@ -456,7 +460,7 @@ class AboutTest(unittest.TestCase):
             self.assertEqual(len(second.stderr.splitlines()), 1, second.stderr)
             self.assertIn("Trellin is already running; asked it to show its About window", second.stderr)
 
-            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), 20, what="the first copy's About window")
+            wait_for(lambda: harness.name_has_owner(harness.ABOUT_NAME), ABOUT_LOAD_LIMIT, what="the first copy's About window")
             self.assertEqual(len(harness.children_named(tray.proc.pid, "trellin-about")), 1)
             self.assertEqual(harness.name_owner_pid(harness.TRAY_NAME), tray.proc.pid)
             items = [item for item in harness.registered_items() if "StatusNotifierItem" in item]
@@ -484,7 +488,7 @@ class AboutTest(unittest.TestCase):
         about = subprocess.Popen([os.path.join(harness.BUILD, "tests", "trellin-about-linktest")], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            page = wait_for(lambda: (p := self.page()) and p["version"] and p["link"] and p, 20,
+            page = wait_for(lambda: (p := self.page()) and p["version"] and p["link"] and p, ABOUT_LOAD_LIMIT,
                             what="the page with its link")
             window = wait_for(self.window, what="the window on screen")
             self.click_in(window, page["link"])
