@@ -22,9 +22,10 @@ inline constexpr std::chrono::seconds kEventFallbackDelay{3};
 // this much later.
 inline constexpr std::chrono::seconds kResubscribeRetry{30};
 // Network limits (real time): each GENA request, and how long a NOTIFY that
-// beat its SUBSCRIBE reply waits for the SID to be known.
+// beat its SUBSCRIBE reply waits for the SID to be known: as long as that
+// SUBSCRIBE may take, since it either ends with the SID or fails by then.
 inline constexpr std::chrono::milliseconds kGenaRequestLimit{3000};
-inline constexpr std::chrono::milliseconds kEarlyNotifyWait{1000};
+inline constexpr std::chrono::milliseconds kEarlyNotifyWait{kGenaRequestLimit};
 
 // Pure: when to renew a subscription granted for `timeout`.
 Clock::duration renewal_delay(std::chrono::seconds timeout);

@@ -493,6 +493,29 @@ TEST_F(CoreTest, SpeakerOfflineAndBack) {
     EXPECT_EQ(shell_.title(), "20%");
 }
 
+TEST_F(CoreTest, EverySpeakerMovesWithoutAWordAndIsFoundAgain) {
+    start_household();
+    write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
+    start_app();
+    ASSERT_EQ(shell_.image(), image_of(TrayImage::play));
+
+    // Every player takes a new address, nothing answers at the old ones, and
+    // none announces itself.
+    const char* rooms[] = {"Kitchen", "Den", "Bath", "Office"};
+    for (int i = 0; i < 4; ++i) home_->move_player(rooms[i], "127.0.0." + std::to_string(201 + i), false);
+    const std::size_t searches = log_.count("Found 4 devices");
+    for (int i = 0; i < 3; ++i) poll();
+    EXPECT_TRUE(log_.contains("The active target does not answer; searching for it"));
+    ASSERT_TRUE(test::eventually([&] { return log_.count("Found 4 devices") > searches; }, 20s));
+
+    home_->clear_requests();
+    poll();
+    EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
+    EXPECT_THAT(received_actions(), ::testing::Contains("127.0.0.204 GetTransportInfo"));
+    choose("toggle_play_pause");
+    ASSERT_TRUE(test::eventually([&] { return home_->transport_state("Office") == "PLAYING"; }));
+}
+
 TEST_F(CoreTest, EachSettingsToggleIsSavedAndTakesEffect) {
     start_household();
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");

@@ -1083,6 +1083,8 @@ void Household::move_player(std::string_view player, const std::string& ip, bool
             if (p.setup.ip == ip) throw std::invalid_argument("household: " + ip + " is taken");
         auto& p = d.players[i];
         old_server = p.server;
+        // A player on a new address has forgotten its event subscriptions.
+        d.hub.drop(p.setup.ip);
         p.setup.ip = ip;
         p.description = device_description(p.setup);
         offline = p.offline;

@@ -181,7 +181,8 @@ public:
 
     // --- addresses, announcements, late answers ---------------------------------
     // The player now serves on `ip` (same uuid); its old address is free for
-    // another player. With `announce`, it sends NOTIFY ssdp:alive from there.
+    // another player, and its event subscriptions are gone. With `announce`,
+    // it sends NOTIFY ssdp:alive from there.
     // The address must exist on an interface (loopback or a test range).
     void move_player(std::string_view player, const std::string& ip, bool announce);
     // NOTIFY ssdp:alive from the player's address to 239.255.255.250:1900.
