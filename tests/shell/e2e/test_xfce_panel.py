@@ -139,12 +139,24 @@ class XfcePanelTest(unittest.TestCase):
         self.wait_for_rooms_in_layout()
         self.assertEqual(tray.prop("IconName"), "trellin-speaker-symbolic")
 
-        # 1. The icon stands out from the light panel.
-        icon = self.find_icon()
-        desktop.save_screenshot(os.path.join(SCREENSHOTS, f"xfce-{VARIANT}-panel.png"))
+        # 1. The icon stands out from the light panel. Measured until it does
+        #    (at most 10 s): the panel may still be drawing the icon that
+        #    discovery just changed.
         px, py, pw, ph = self.panel_strip()
-        ratio, background, colour = desktop.icon_contrast(desktop.screenshot_region(px, py, pw, ph), pw, ph,
-                                                          desktop.screenshot_region(*icon))
+        last = []
+
+        def stands_out():
+            icon = self.find_icon()
+            measured = desktop.icon_contrast(desktop.screenshot_region(px, py, pw, ph), pw, ph,
+                                             desktop.screenshot_region(*icon))
+            last[:] = [(icon, *measured)]
+            return measured[0] >= 3.0
+        try:
+            wait_for(stands_out, 10, interval=0.5, what="the icon to stand out")
+        except AssertionError:
+            pass  # the assertions below report the last measurement
+        icon, ratio, background, colour = last[0]
+        desktop.save_screenshot(os.path.join(SCREENSHOTS, f"xfce-{VARIANT}-panel.png"))
         print(f"xfce {VARIANT}: icon {colour} on panel {background}: contrast {ratio:.2f}:1, box {icon}",
               file=sys.stderr)
         self.assertEqual(desktop.relative_luminance(background) < 0.5, DARK, f"the panel has the {VARIANT} theme")
