@@ -508,9 +508,12 @@ TEST_F(CoreTest, EverySpeakerMovesWithoutAWordAndIsFoundAgain) {
     EXPECT_TRUE(log_.contains("The active target does not answer; searching for it"));
     ASSERT_TRUE(test::eventually([&] { return log_.count("Found 4 devices") > searches; }, 20s));
 
-    home_->clear_requests();
-    poll();
-    EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
+    // The search goes on to the topology and the targets; polls reach the
+    // Office at its new address once they are replaced.
+    ASSERT_TRUE(test::eventually([&] {
+        poll();
+        return shell_.image() == image_of(TrayImage::play);
+    }, 20s));
     EXPECT_THAT(received_actions(), ::testing::Contains("127.0.0.204 GetTransportInfo"));
     choose("toggle_play_pause");
     ASSERT_TRUE(test::eventually([&] { return home_->transport_state("Office") == "PLAYING"; }));
