@@ -2,7 +2,7 @@
 
 #include "app/discovery_schedule.h"
 #include "app/event_subscriptions.h"
-#include "app/now_playing.h"
+#include "app/event_updates.h"
 #include "app/playing_track.h"
 #include "app/target_state.h"
 #include "app/targets.h"
@@ -49,15 +49,7 @@ boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target)
         co_return;
     }
     log_unrecognised_state(*info);
-    bool changed = state.transport_state.with([&](sonos::TransportState& current) {
-        if (current == info->state) return false;
-        current = info->state;
-        return true;
-    });
-    if (changed) {
-        update_tray_icon(*app);
-        update_now_playing(*app);
-    }
+    store_transport_state(*app, info->state);
 }
 
 boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
