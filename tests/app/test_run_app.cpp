@@ -467,6 +467,8 @@ TEST_F(CoreTest, ChangesMadeElsewhereAreNoticedWithinOneInterval) {
 
 TEST_F(CoreTest, SpeakerOfflineAndBack) {
     start_household();
+    // Polling alone: a late event would repaint the icon between the polls.
+    home_->set_events_enabled(false);
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400", "show_volume": true})");
     start_app();
     ASSERT_EQ(shell_.image(), image_of(TrayImage::play));
