@@ -12,22 +12,6 @@
 namespace trellin::app {
 namespace {
 
-// As the poll loop does: not while the user's own change is being shown.
-void store_volume(App& app, std::int32_t volume) {
-    AppState& state = app.state();
-    const auto now = app.clock().now();
-    if (state.volume_display_until.with([&](const auto& until) { return until && now < *until; })) return;
-    const bool changed = state.volume.with([&](std::int32_t& current) {
-        if (current == volume) return false;
-        current = volume;
-        return true;
-    });
-    if (changed) {
-        update_tray_title(app);
-        update_now_playing(app);
-    }
-}
-
 void store_muted(App& app, bool muted) {
     const bool changed = app.state().muted.with([&](bool& current) {
         if (current == muted) return false;
@@ -112,6 +96,20 @@ Result<> apply_topology_event(AppHandle app, const sonos::PropertySet& propertie
 }
 
 }  // namespace
+
+void store_volume(App& app, std::int32_t volume) {
+    AppState& state = app.state();
+    // Checked when storing, not only before a read: a reply that was on its
+    // way while the user scrolled must not take the volume back.
+    const auto now = app.clock().now();
+    if (state.volume_display_until.with([&](const auto& until) { return until && now < *until; })) return;
+    const bool changed = state.volume.with([&](std::int32_t& current) {
+        if (current == volume) return false;
+        current = volume;
+        return true;
+    });
+    if (changed) update_tray_title(app);  // Now Playing follows the title
+}
 
 bool store_transport_state(App& app, sonos::TransportState state) {
     const bool changed = app.state().transport_state.with([&](sonos::TransportState& current) {

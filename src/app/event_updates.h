@@ -18,4 +18,8 @@ Result<> apply_event(AppHandle app, EventService service, const Target& target, 
 // Playing follow. Returns whether it changed.
 bool store_transport_state(App& app, sonos::TransportState state);
 
+// A volume read from the target, unless the user's own change is still being
+// shown: then the speaker may report the old one.
+void store_volume(App& app, std::int32_t volume);
+
 }  // namespace trellin::app

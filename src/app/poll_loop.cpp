@@ -70,12 +70,7 @@ boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
         if (changed) update_tray_title(*app);
         co_return;
     }
-    bool changed = state.volume.with([&](std::int32_t& current) {
-        if (current == *volume) return false;
-        current = *volume;
-        return true;
-    });
-    if (changed) update_tray_title(*app);
+    store_volume(*app, *volume);
 }
 
 boost::asio::awaitable<void> poll_loop(AppHandle app) {

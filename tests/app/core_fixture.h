@@ -14,13 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -154,6 +157,21 @@ protected:
         main_.join();
         runtime_.stop();
         clock_.drop_sleepers();
+    }
+
+    // Waits until the first event of each of `services` at `room` has been
+    // answered, so that a late first event cannot overwrite what a test does
+    // next with the state of before.
+    void wait_for_first_events(const std::string& room, std::initializer_list<std::string_view> services) {
+        ASSERT_TRUE(test::eventually([&] {
+            auto sent = home_->notifications();
+            return std::ranges::all_of(services, [&](std::string_view service) {
+                return std::ranges::any_of(sent, [&](const sim::NotifyRecord& n) {
+                    return n.player_ip == ip(room.c_str()) && n.service == service && n.seq == 0 && n.status == 200;
+                });
+            });
+        })) << "no first events from " << room;
+        flush();
     }
 
     // Lets every task posted to the main thread so far run.

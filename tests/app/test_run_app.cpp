@@ -286,6 +286,7 @@ TEST_F(CoreTest, ScrollStepsAreDebouncedToOneRequest) {
     start_household();
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
     start_app();
+    wait_for_first_events("Office", {"AVTransport", "RenderingControl"});
 
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(shell_.scroll(-5.0));  // three notches up
     flush();
