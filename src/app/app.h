@@ -53,8 +53,8 @@ private:
     std::filesystem::path settings_dir_;
     Runtime& runtime_;
     AppState state_;
-    // Holding the file serialises settings updates (all saves share one
-    // temporary file name).
+    // Holding the file serialises settings updates: each reads the settings,
+    // changes one thing and saves, one at a time.
     Guarded<config::SettingsFile> settings_;
 };
 

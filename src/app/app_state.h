@@ -5,6 +5,7 @@
 #include "app/guarded.h"
 #include "app/target.h"
 #include "app/track_info.h"
+#include "app/volume.h"
 #include "common/clock.h"
 #include "config/settings.h"
 #include "platform/shell.h"
@@ -35,6 +36,7 @@ struct AppState {
     Guarded<std::optional<Clock::time_point>> burst_until{LockRank::burst_until};
     Guarded<std::optional<Clock::time_point>> volume_display_until{LockRank::volume_display_until};
     Guarded<std::uint64_t> scroll_generation{LockRank::scroll_generation, 0};
+    Guarded<VolumeSends> volume_sends{LockRank::volume_sends};
     Guarded<bool> muted{LockRank::muted, false};
     // Players that answered discovery but refuse control (UPnP turned off),
     // as the last discovery counted them.

@@ -17,6 +17,7 @@ std::string_view lock_name(LockRank rank) {
         case LockRank::burst_until: return "burst_until";
         case LockRank::volume_display_until: return "volume_display_until";
         case LockRank::scroll_generation: return "scroll_generation";
+        case LockRank::volume_sends: return "volume_sends";
         case LockRank::muted: return "muted";
         case LockRank::refusing_players: return "refusing_players";
         case LockRank::playing_track: return "playing_track";

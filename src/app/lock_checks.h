@@ -25,6 +25,7 @@ enum class LockRank : std::uint8_t {
     burst_until,
     volume_display_until,
     scroll_generation,
+    volume_sends,
     muted,
     refusing_players,
     playing_track,

@@ -5,6 +5,7 @@
 #include "app/targets.h"
 #include "app/tray.h"
 #include "app/volume.h"
+#include "app/volume_sender.h"
 #include "log/log.h"
 #include "sonos/playback.h"
 
@@ -51,7 +52,7 @@ boost::asio::awaitable<Result<>> handle_volume_change(AppHandle app, std::int32_
     state.volume_display_until.set(app->clock().now() + kVolumeDisplayHold);
     update_tray_title(*app);
     app->spawn(refresh_title_after_hold(app));
-    co_return co_await request(sonos::set_volume_uniform(member_ips(*target), volume));
+    co_return co_await send_volume(app, member_ips(*target), volume);
 }
 
 }  // namespace trellin::app

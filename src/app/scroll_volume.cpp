@@ -4,8 +4,8 @@
 #include "app/targets.h"
 #include "app/tray.h"
 #include "app/volume.h"
+#include "app/volume_sender.h"
 #include "log/log.h"
-#include "sonos/playback.h"
 
 #include <cmath>
 #include <memory>
@@ -24,7 +24,7 @@ boost::asio::awaitable<void> send_scrolled_volume(AppHandle app, std::uint64_t g
     const std::int32_t volume = state.volume.copy();
     if (auto target = get_active_target(*app)) {
         log::get(kLogTarget)->info("[scroll] setting volume to {}%", volume);
-        auto sent = co_await request(sonos::set_volume_uniform(member_ips(*target), volume));
+        auto sent = co_await send_volume(app, member_ips(*target), volume);
         if (!sent) log::get(kLogTarget)->error("[scroll] set volume error: {}", sent.error().message);
     }
     co_await refresh_title_after_hold(app);

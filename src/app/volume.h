@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace trellin::app {
 
@@ -13,5 +16,17 @@ inline constexpr std::chrono::seconds kVolumeDisplayHold{3};
 inline std::int32_t clamp_volume(std::int64_t volume) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(volume, 0, 100));
 }
+
+// The volume sends of the moment (volume_sender.h): whether one is under way,
+// and the newest value waiting for it to end.
+struct PendingVolume {
+    std::vector<std::string> member_ips;
+    std::int32_t volume = 0;
+};
+
+struct VolumeSends {
+    std::optional<PendingVolume> waiting;
+    bool sending = false;
+};
 
 }  // namespace trellin::app

@@ -282,6 +282,25 @@ TEST_F(CoreTest, VolumeStepsPresetsAndClamping) {
     EXPECT_TRUE(test::eventually([&] { return shell_.title().empty(); }));
 }
 
+// Each volume set is a connection of its own: changes made while one is under
+// way must not overtake it. They wait, and only the newest is sent after it.
+TEST_F(CoreTest, VolumeChangesMadeDuringASendArriveInOrder) {
+    start_household();
+    write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
+    start_app();
+    home_->set_delay("Office", 300ms);
+
+    choose("vol:10");
+    ASSERT_TRUE(test::eventually([&] { return home_->count("Office", "SetVolume") == 1; }));
+    for (int volume : {25, 50, 75}) {
+        choose("vol:" + std::to_string(volume));
+        ASSERT_TRUE(test::eventually([&] { return log_.contains("[volume] changing to " + std::to_string(volume)); }));
+    }
+    ASSERT_TRUE(test::eventually([&] { return home_->volume("Office") == 75; }));
+    EXPECT_EQ(home_->count("Office", "SetVolume"), 2u);  // 10, then 75
+    EXPECT_FALSE(log_.contains("Menu event error"));
+}
+
 TEST_F(CoreTest, ScrollStepsAreDebouncedToOneRequest) {
     start_household();
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
