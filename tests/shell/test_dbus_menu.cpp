@@ -1,5 +1,7 @@
 #include "platform/linux/dbus_menu.h"
 
+#include "shell/private_bus.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -19,11 +21,7 @@ protected:
     void SetUp() override {
         dbus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(dbus_);
-        host_ = g_dbus_connection_new_for_address_sync(
-            g_test_dbus_get_bus_address(dbus_),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
+        host_ = connect_to_private_bus(dbus_);
         ASSERT_NE(host_, nullptr);
         server_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         ASSERT_NE(server_bus_, nullptr);

@@ -1,5 +1,7 @@
 #include "platform/linux/glib_shell.h"
 
+#include "shell/private_bus.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,11 +18,7 @@ protected:
         g_setenv("XDG_CONFIG_HOME", "/nonexistent-trellin-test", TRUE);
         dbus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(dbus_);
-        bus_ = g_dbus_connection_new_for_address_sync(
-            g_test_dbus_get_bus_address(dbus_),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
+        bus_ = connect_to_private_bus(dbus_);
         ASSERT_NE(bus_, nullptr);
         shell_ = std::make_unique<GlibShell>(bus_);
     }
