@@ -3,4 +3,4 @@
 if(NOT TRELLIN_BUILD_SHELL)
   return()
 endif()
-trellin_bench(bench_shell_click SOURCES bench_shell_click.cpp LIBS trellin_simlib PkgConfig::TRELLIN_GIO)
+trellin_bench(bench_shell_click SOURCES bench_shell_click.cpp LIBS trellin_simlib PkgConfig::TRELLIN_GIO NETNS)
