@@ -101,8 +101,7 @@ void store_volume(App& app, std::int32_t volume) {
     AppState& state = app.state();
     // Checked when storing, not only before a read: a reply that was on its
     // way while the user scrolled must not take the volume back.
-    const auto now = app.clock().now();
-    if (state.volume_display_until.with([&](const auto& until) { return until && now < *until; })) return;
+    if (volume_display_held(app)) return;
     const bool changed = state.volume.with([&](std::int32_t& current) {
         if (current == volume) return false;
         current = volume;

@@ -49,7 +49,7 @@ boost::asio::awaitable<Result<>> handle_volume_change(AppHandle app, std::int32_
     const std::int32_t volume = clamp_volume(requested);
     AppState& state = app->state();
     state.volume.set(volume);
-    state.volume_display_until.set(app->clock().now() + kVolumeDisplayHold);
+    hold_volume_display(*app);
     update_tray_title(*app);
     app->spawn(refresh_title_after_hold(app));
     co_return co_await send_volume(app, member_ips(*target), volume);

@@ -54,9 +54,8 @@ boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target)
 
 boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
     AppState& state = app->state();
-    const auto now = app->clock().now();
     // The user just set the volume; the speaker may still report the old one.
-    if (state.volume_display_until.with([&](const auto& until) { return until && now < *until; })) {
+    if (volume_display_held(*app)) {
         co_return;
     }
     Result<std::int32_t> volume = co_await read_target_volume(target);

@@ -69,7 +69,7 @@ void apply_scroll_volume(AppHandle app, std::int32_t steps) {
         auto volume = state.volume.lock();
         if (*volume < 0) return;  // unknown until a volume has been read
         *volume = clamp_volume(std::int64_t{*volume} + steps);
-        state.volume_display_until.set(app->clock().now() + kVolumeDisplayHold);
+        hold_volume_display(*app);
         generation = state.scroll_generation.with([](std::uint64_t& g) { return ++g; });
     }
     update_tray_title(*app);

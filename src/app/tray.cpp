@@ -2,6 +2,7 @@
 
 #include "app/now_playing.h"
 #include "app/targets.h"
+#include "app/volume.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -91,12 +92,19 @@ void notify_menu_changed(App& app) {
     });
 }
 
+void hold_volume_display(App& app) {
+    app.state().volume_display_until.set(app.clock().now() + kVolumeDisplayHold);
+}
+
+bool volume_display_held(App& app) {
+    const auto now = app.clock().now();
+    return app.state().volume_display_until.with([&](const auto& until) { return until && now < *until; });
+}
+
 void update_tray_title(App& app) {
     AppState& state = app.state();
     TitleInputs in;
-    const auto now = app.clock().now();
-    in.volume_display_active =
-        state.volume_display_until.with([&](const auto& until) { return until && now < *until; });
+    in.volume_display_active = volume_display_held(app);
     const config::AppConfig config = state.config.copy();
     in.show_speaker_name = config.show_speaker_name;
     in.show_volume = config.show_volume;

@@ -30,6 +30,10 @@ void update_tray_title(App& app);
 // targets, favorites, settings and the refusal state call it (the icon and
 // title writers above do so themselves). Any thread.
 void notify_menu_changed(App& app);
+// A volume the user just set stays in the title for kVolumeDisplayHold; while
+// it does, a volume read from the speaker is not stored (it may be the old one).
+void hold_volume_display(App& app);
+bool volume_display_held(App& app);
 
 struct TitleInputs {
     bool volume_display_active = false;  // a volume change less than 3 s ago
