@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <set>
 
 namespace trellin::app::testing_core {
 namespace {
@@ -32,11 +33,15 @@ sim::HouseholdSetup playing_office() {
 
 class EventsTest : public CoreTest {
 protected:
+    // With events on, returns once the first event of each of the three
+    // subscriptions has been taken: the household sends them on its own
+    // threads, and a test that moves the clock before they arrive races them.
     void start_office(bool events = true) {
         start_household(playing_office());
         home_->set_events_enabled(events);
         write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
         start_app();
+        if (events) wait_for_first_events("Office", {"AVTransport", "RenderingControl", "ZoneGroupTopology"});
     }
 
     std::string now_title() const {
@@ -65,6 +70,29 @@ protected:
     bool all_notifications_accepted() const {
         auto sent = home_->notifications();
         return !sent.empty() && std::ranges::all_of(sent, [](const sim::NotifyRecord& n) { return n.status == 200; });
+    }
+
+    // The SIDs of the NOTIFYs sent so far.
+    std::set<std::string> notified_sids() const {
+        std::set<std::string> sids;
+        for (const auto& n : home_->notifications()) sids.insert(n.sid);
+        return sids;
+    }
+
+    // Every NOTIFY was taken, but those of `replaced` subscriptions may be
+    // refused with 412 (as GENA asks); at least `fresh` other subscriptions
+    // have had their first event taken.
+    bool live_notifications_accepted(const std::set<std::string>& replaced, std::size_t fresh) const {
+        std::set<std::string> started;
+        for (const auto& n : home_->notifications()) {
+            if (replaced.contains(n.sid)) {
+                if (n.status != 200 && n.status != 412) return false;
+                continue;
+            }
+            if (n.status != 200) return false;
+            if (n.seq == 0) started.insert(n.sid);
+        }
+        return started.size() >= fresh;
     }
 
     std::string notification_answers() const {
@@ -154,7 +182,9 @@ TEST_F(EventsTest, WithoutEventsItSaysSoOnceAndPollsTheTrackWhilePlaying) {
 
 TEST_F(EventsTest, RenewalA412AndResubscribing) {
     start_office();
-    ASSERT_TRUE(test::eventually([&] { return all_notifications_accepted(); }));
+    ASSERT_TRUE(test::eventually([&] { return all_notifications_accepted(); })) << notification_answers();
+    const std::set<std::string> original = notified_sids();
+    ASSERT_EQ(original.size(), 3u) << notification_answers();
     home_->clear_requests();
 
     // Shortly before the hour the player granted, the subscriptions are renewed.
@@ -176,7 +206,9 @@ TEST_F(EventsTest, RenewalA412AndResubscribing) {
     EXPECT_EQ(home_->subscriptions("Office"), 3u);
     home_->next_track("Office");
     ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two"; }));
-    EXPECT_TRUE(test::eventually([&] { return all_notifications_accepted(); })) << notification_answers();
+    // A NOTIFY of a forgotten subscription still on its way may be refused;
+    // every event of the fresh ones is taken.
+    EXPECT_TRUE(test::eventually([&] { return live_notifications_accepted(original, 3); })) << notification_answers();
 }
 
 TEST_F(EventsTest, AlbumArtIsCopiedFromTheSpeakerUnlessTooLarge) {
