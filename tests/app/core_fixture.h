@@ -98,7 +98,7 @@ class CoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The per-request debug lines are part of what the tests check.
-        ::setenv("TRELLIN_LOG", "info,trellin=debug,trellin.sonos.favorites=debug,trellin.media_keys=debug", 1);
+        ::setenv("TRELLIN_LOG", "info,trellin=debug,trellin.sonos.favorites=debug,trellin.media_keys=debug,trellin.album_art=debug", 1);
         log::init_from_env();
     }
 

@@ -237,12 +237,22 @@ TEST_F(EventsTest, AlbumArtIsCopiedFromTheSpeakerUnlessTooLarge) {
     home_->next_track("Office");
     ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two"; }));
     ASSERT_TRUE(test::eventually([&] { return art_fetches() == 2; }));
+    // The household logs a request before it answers: the size may change
+    // only once the program has refused this answer.
+    ASSERT_TRUE(test::eventually([&] {
+        return log_.contains("album art http://" + ip("Office") + ":1400" + queue[1].album_art + ": ");
+    }));
     EXPECT_EQ(art_url(), "");
     home_->set_album_art_size("Office", 2048);
     home_->next_track("Office");
     ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Three" && !art_url().empty(); }));
     EXPECT_EQ(fs::file_size(art_url().substr(7)), 2048u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(art_dir), fs::directory_iterator()), 2);
+    auto art_files = [&] {
+        std::string names;
+        for (const auto& entry : fs::directory_iterator(art_dir)) names += entry.path().filename().string() + " ";
+        return names;
+    };
+    EXPECT_EQ(std::distance(fs::directory_iterator(art_dir), fs::directory_iterator()), 2) << art_files();
 
     // Art seen before comes from the copy.
     home_->next_track("Office");
