@@ -5,8 +5,8 @@
 //    core's alone; run inside scripts/in-netns.sh;
 //  - building the status menu from a snapshot of 32 targets and 100 favorites.
 #include "app/app.h"
-#include "app/menu_builder.h"
-#include "app/poll_loop.h"
+#include "app/menu/menu_builder.h"
+#include "app/sync/poll_loop.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "config/settings.h"

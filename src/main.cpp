@@ -1,4 +1,4 @@
-#include "app/run.h"
+#include "app/run/run.h"
 #include "log/log.h"
 #include "platform/linux/single_instance.h"
 

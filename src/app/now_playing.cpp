@@ -1,8 +1,6 @@
 #include "app/now_playing.h"
 
-#include "app/playback_commands.h"
 #include "app/targets.h"
-#include "log/log.h"
 
 #include <cmath>
 
@@ -70,17 +68,6 @@ void update_now_playing(App& app) {
         if (last == info) return;
         last = info;
         app.shell().publish_now_playing(info);
-    });
-}
-
-void setup_now_playing(AppHandle app) {
-    app->shell().set_volume_handler([app](double volume) {
-        if (!std::isfinite(volume)) return;
-        const auto wanted = static_cast<std::int32_t>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0));
-        app->spawn([](AppHandle app, std::int32_t wanted) -> boost::asio::awaitable<void> {
-            auto set = co_await handle_volume_change(app, wanted);
-            if (!set) log::get(kLogTarget)->error("[media-keys] volume error: {}", set.error().message);
-        }(app, wanted));
     });
 }
 

@@ -24,8 +24,4 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state, cons
 // published.
 void update_now_playing(App& app);
 
-// Wires the shell's volume requests (a media client's volume slider) to the
-// active target. Main thread, once at start-up.
-void setup_now_playing(AppHandle app);
-
 }  // namespace trellin::app

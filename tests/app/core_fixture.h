@@ -2,7 +2,7 @@
 // The whole core on the headless shell, against a simulated household in this
 // process: run_app on a thread of its own acting as the main thread, a
 // ManualClock for the program's own waits, settings in a temporary directory.
-#include "app/run.h"
+#include "app/run/run.h"
 #include "app/tray_images.h"
 #include "common/clock.h"
 #include "common/runtime.h"

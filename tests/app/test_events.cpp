@@ -2,8 +2,8 @@
 // subscriptions' life cycle on the manual clock, the fallback to polling, and
 // the event listener against hostile requests.
 #include "app/core_fixture.h"
-#include "app/album_art.h"
-#include "app/event_subscriptions.h"
+#include "app/playback/album_art.h"
+#include "app/sync/event_subscriptions.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

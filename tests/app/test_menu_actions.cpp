@@ -1,6 +1,6 @@
-#include "app/menu_actions.h"
+#include "app/menu/menu_actions.h"
 
-#include "app/play_favorite.h"
+#include "app/playback/play_favorite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "app/now_playing.h"
 
-#include "app/album_art.h"
-#include "app/event_subscriptions.h"
-#include "app/playing_track.h"
+#include "app/playback/album_art.h"
+#include "app/playback/playing_track.h"
+#include "app/sync/event_subscriptions.h"
 
 #include <gtest/gtest.h>
 

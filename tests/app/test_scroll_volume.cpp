@@ -1,4 +1,4 @@
-#include "app/scroll_volume.h"
+#include "app/playback/scroll_volume.h"
 
 #include <gtest/gtest.h>
 

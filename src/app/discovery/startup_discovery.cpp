@@ -1,0 +1,152 @@
+#include "app/discovery/startup_discovery.h"
+
+#include "app/discovery/households.h"
+#include "app/discovery/speaker_cache.h"
+#include "app/now_playing.h"
+#include "app/sync/target_state.h"
+#include "app/targets.h"
+#include "app/tray.h"
+#include "log/log.h"
+#include "sonos/discovery.h"
+#include "sonos/favorites.h"
+#include "sonos/playback.h"
+#include "sonos/topology.h"
+
+namespace trellin::app {
+namespace {
+
+std::vector<HouseholdEntry> household_entries(const DevicesByHousehold& households) {
+    std::vector<HouseholdEntry> entries;
+    for (const auto& [id, devices] : households) entries.push_back({id, household_label(devices)});
+    return entries;
+}
+
+// Only remembered players that prove to be who they were count.
+sonos::Discovery keep_remembered(sonos::Discovery asked, const std::vector<RememberedSpeaker>& remembered) {
+    std::erase_if(asked.devices, [&](const sonos::SonosDevice& device) {
+        for (const auto& r : remembered) {
+            if (device.uuid == "uuid:" + r.uuid && device.ip == r.ip) return false;
+        }
+        return true;
+    });
+    return asked;
+}
+
+boost::asio::awaitable<void> confirm_and_read(AppHandle app, Target target) {
+    // A remembered address may belong to another player by now.
+    const std::string location = "http://" + target.ip + ":1400/xml/device_description.xml";
+    auto described = co_await request(sonos::fetch_device_description(location));
+    const std::string expected = "uuid:" + (target.members.empty() ? std::string() : target.members.front().uuid);
+    if (!described || described->kind != sonos::DescriptionOutcome::Kind::device ||
+        described->device.uuid != expected) {
+        co_return;
+    }
+    if (get_active_target(*app) != target) co_return;  // the search has replaced it meanwhile
+    co_await read_target_state(app, target, ReadFailures::silent);
+    update_tray_icon(*app);
+    update_tray_title(*app);
+    update_now_playing(*app);
+}
+
+}  // namespace
+
+void show_remembered_speakers(AppHandle app) {
+    AppState& state = app->state();
+    auto chosen = load_household_choice(app->settings_dir());
+    state.households.with([&](Households& h) { h.chosen = chosen; });
+
+    auto file = speaker_cache_file();
+    if (!file) return;
+    auto remembered = load_speaker_cache(*file);
+    if (remembered.empty()) return;
+    state.remembered.set(remembered);
+    state.households.with([&](Households& h) { h.current = remembered.front().household; });
+
+    auto targets = build_targets(remembered_devices(remembered), std::nullopt);
+    state.targets.set(targets);
+    log::get(kLogTarget)->info("Showing {} remembered speakers", remembered.size());
+    std::optional<Target> active;
+    if (auto stored = state.active_target_id.copy()) {
+        ResolvedTarget resolved = resolve_active_target(targets, *stored);
+        // Only a full match: a prefix-less id is resolved by the search.
+        if (resolved.target && resolved.target->id == *stored) active = resolved.target;
+    }
+    update_tray_icon(*app);
+    notify_menu_changed(*app);
+    if (active) app->spawn(confirm_and_read(app, *active));
+}
+
+boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger) {
+    auto log = log::get(kLogTarget);
+    AppState& state = app->state();
+
+    log->info("Starting device discovery...");
+    sonos::Discovery discovery;
+    if (auto found = co_await request(sonos::discover_devices(kDiscoveryWindow)); found) {
+        discovery = std::move(*found);
+    } else {
+        // No network yet (a laptop before its Wi-Fi): the same as nobody answering.
+        log->warn("Search failed: {}", found.error().message);
+    }
+    log->info("Found {} devices", discovery.devices.size());
+
+    if (discovery.devices.empty()) {
+        auto remembered = state.remembered.copy();
+        if (!remembered.empty()) {
+            log->info("Asking {} remembered speakers directly", remembered.size());
+            auto asked = co_await request(sonos::describe_answers(remembered_answers(remembered)));
+            discovery.refusing_players += asked.refusing_players;
+            discovery.devices = keep_remembered(std::move(asked), remembered).devices;
+        }
+    }
+
+    const auto refusing = static_cast<unsigned>(discovery.refusing_players);
+    state.refusing_players.set(refusing);
+    if (refusing > 0) {
+        log->warn("{} speakers refuse control: turn on UPnP in the Sonos app "
+                  "(Account > Privacy & Security > UPnP)",
+                  refusing);
+    }
+
+    // One household's targets at a time.
+    auto households = group_by_household(discovery.devices);
+    const auto chosen_before = state.households.with([](const Households& h) { return h.chosen; });
+    const std::string household =
+        choose_household(households, chosen_before,
+                         state.config.with([](const config::AppConfig& c) { return c.default_target_id; }));
+    std::vector<sonos::SonosDevice> devices;
+    if (auto it = households.find(household); it != households.end()) devices = it->second;
+    if (households.size() > 1) {
+        log->info("{} households answered; using {} ({})", households.size(), household, household_label(devices));
+    }
+    state.households.with([&](Households& h) {
+        h.answering = household_entries(households);
+        if (!households.empty()) h.current = household;
+    });
+
+    std::optional<sonos::Topology> topology;
+    if (!devices.empty()) topology = co_await request(sonos::find_topology(devices));
+    auto targets = build_targets(devices, topology);
+    state.targets.set(targets);
+
+    // Kept when nothing answered: later searches ask those addresses again.
+    if (!devices.empty()) {
+        auto remembered = remember_devices(devices);
+        state.remembered.set(remembered);
+        if (auto file = speaker_cache_file()) save_speaker_cache(*file, remembered);
+    }
+
+    if (auto stored = state.active_target_id.copy()) {
+        ResolvedTarget resolved = resolve_active_target(targets, *stored);
+        if (resolved.active_target_id != stored) state.active_target_id.set(resolved.active_target_id);
+        if (resolved.target) co_await read_target_state(app, *resolved.target, ReadFailures::silent);
+    }
+
+    update_tray_icon(*app);
+    update_tray_title(*app);
+    update_now_playing(*app);
+    notify_menu_changed(*app);
+    co_return !targets.empty();
+}
+
+}  // namespace trellin::app

@@ -1,0 +1,151 @@
+#include "app/menu/menu_builder.h"
+
+#include "app/menu/menu_command.h"
+#include "app/volume.h"
+
+#include <fmt/format.h>
+
+namespace trellin::app {
+
+using platform::Menu;
+using platform::MenuEntry;
+
+MenuSnapshot take_menu_snapshot(AppState& state) {
+    MenuSnapshot snap;
+    state.targets.with([&](const std::vector<Target>& targets) {
+        snap.targets.reserve(targets.size());
+        for (const auto& t : targets) snap.targets.push_back({t.name, t.id, t.is_speaker});
+    });
+    snap.active_target_id = state.active_target_id.copy();
+    state.favorites.with([&](const std::vector<sonos::Favorite>& favorites) {
+        snap.favorites.reserve(favorites.size());
+        for (const auto& f : favorites) snap.favorites.push_back({f.id, f.title});
+    });
+    snap.config = state.config.copy();
+    snap.volume = state.volume.copy();
+    snap.transport_state = state.transport_state.copy();
+    snap.refusing_players = state.refusing_players.copy();
+    snap.muted = state.muted.copy();
+    state.playing_track.with([&](const PlayingTrack& track) {
+        snap.now_playing = now_playing_line(track);
+        snap.can_next = track.can_next;
+        snap.can_previous = track.can_previous;
+    });
+    state.households.with([&](const Households& h) {
+        for (const auto& entry : h.answering) snap.households.push_back({entry.id, entry.label});
+        snap.current_household = h.current;
+    });
+    return snap;
+}
+
+namespace {
+
+using Kind = MenuCommand::Kind;
+
+// "No speakers found", unless players answered but refuse control.
+MenuEntry nothing_found(const MenuSnapshot& snap) {
+    if (snap.targets.empty() && snap.refusing_players > 0) return MenuEntry::disabled(kUpnpOffAdvice);
+    return MenuEntry::disabled("No speakers found");
+}
+
+Menu target_entries(const MenuSnapshot& snap, bool speakers) {
+    Menu entries;
+    for (const auto& target : snap.targets) {
+        if (target.is_speaker != speakers) continue;
+        bool checked = snap.active_target_id && *snap.active_target_id == target.id;
+        entries.push_back(MenuEntry::radio(target.name, menu_id(Kind::select_target, target.id), checked));
+    }
+    return entries;
+}
+
+MenuEntry favorites_submenu(const MenuSnapshot& snap) {
+    Menu entries;
+    if (snap.favorites.empty()) {
+        entries.push_back(MenuEntry::disabled("No favorites"));
+    } else {
+        entries.reserve(snap.favorites.size() + 2);
+        entries.push_back(MenuEntry::action("Shuffle Favorite", menu_id(Kind::shuffle_favorite)));
+        entries.push_back(MenuEntry::separator());
+        for (const auto& favorite : snap.favorites) {
+            entries.push_back(MenuEntry::action(favorite.title, menu_id(Kind::play_favorite, favorite.id)));
+        }
+    }
+    return MenuEntry::submenu("Favorites", std::move(entries));
+}
+
+MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
+    std::string title = snap.volume < 0 ? std::string("Volume") : fmt::format("Volume ({}%)", snap.volume);
+    Menu entries;
+    entries.push_back(MenuEntry::checkbox("Mute", menu_id(Kind::mute), snap.muted, has_active));
+    entries.push_back(MenuEntry::separator());
+    entries.push_back(MenuEntry::action(fmt::format("+ {}%", kVolumeStep), menu_id(Kind::change_volume, "up"), has_active));
+    entries.push_back(MenuEntry::action(fmt::format("- {}%", kVolumeStep), menu_id(Kind::change_volume, "down"), has_active));
+    entries.push_back(MenuEntry::separator());
+    for (int preset : kVolumePresets) {
+        entries.push_back(MenuEntry::radio(fmt::format("{}%", preset), menu_id(Kind::change_volume, std::to_string(preset)),
+                                           snap.volume == preset, has_active));
+    }
+    return MenuEntry::submenu(std::move(title), std::move(entries));
+}
+
+MenuEntry settings_submenu(const MenuSnapshot& snap) {
+    const config::AppConfig& c = snap.config;
+    Menu entries = {MenuEntry::action("Refresh", menu_id(Kind::refresh))};
+    if (snap.households.size() > 1) {
+        Menu households;
+        for (const auto& household : snap.households) {
+            households.push_back(MenuEntry::radio(household.label, menu_id(Kind::choose_household, household.id),
+                                                  household.id == snap.current_household));
+        }
+        entries.push_back(MenuEntry::submenu("Household", std::move(households)));
+    }
+    entries.push_back(MenuEntry::separator());
+    entries.push_back(MenuEntry::checkbox("Show Speaker Name", menu_id(Kind::show_speaker_name), c.show_speaker_name));
+    entries.push_back(MenuEntry::checkbox("Show Volume", menu_id(Kind::show_volume), c.show_volume));
+    entries.push_back(MenuEntry::checkbox("Invert Scroll", menu_id(Kind::invert_scroll), c.invert_scroll));
+    entries.push_back(MenuEntry::checkbox("Media Keys", menu_id(Kind::media_keys), c.media_keys));
+    entries.push_back(MenuEntry::checkbox("Launch at Login", menu_id(Kind::launch_at_login), c.launch_at_login));
+    return MenuEntry::submenu("Settings", std::move(entries));
+}
+
+}  // namespace
+
+Menu build_menu(const MenuSnapshot& snap) {
+    Menu menu;
+    if (snap.transport_state == sonos::TransportState::unknown && snap.targets.empty()) {
+        menu.push_back(nothing_found(snap));
+        menu.push_back(MenuEntry::separator());
+        menu.push_back(MenuEntry::action("Refresh", menu_id(Kind::refresh)));
+        menu.push_back(MenuEntry::quit());
+        return menu;
+    }
+
+    const bool has_active = snap.active_target_id.has_value();
+    if (has_active && !snap.now_playing.empty()) menu.push_back(MenuEntry::disabled(snap.now_playing));
+    menu.push_back(MenuEntry::action(snap.transport_state == sonos::TransportState::playing ? "Pause" : "Play", menu_id(Kind::toggle_play_pause),
+                                     has_active));
+    menu.push_back(MenuEntry::action("Next", menu_id(Kind::next_track), has_active && snap.can_next));
+    menu.push_back(MenuEntry::action("Previous", menu_id(Kind::previous_track), has_active && snap.can_previous));
+    menu.push_back(MenuEntry::separator());
+    if (!has_active && !snap.targets.empty()) {
+        menu.push_back(MenuEntry::disabled("Select a speaker"));
+        menu.push_back(MenuEntry::separator());
+    }
+    if (Menu groups = target_entries(snap, /*speakers=*/false); !groups.empty()) {
+        menu.push_back(MenuEntry::submenu("Groups", std::move(groups)));
+    }
+    Menu speakers = target_entries(snap, /*speakers=*/true);
+    if (speakers.empty()) speakers.push_back(nothing_found(snap));
+    menu.push_back(MenuEntry::submenu("Speakers", std::move(speakers)));
+    menu.push_back(favorites_submenu(snap));
+    menu.push_back(MenuEntry::separator());
+    menu.push_back(volume_submenu(snap, has_active));
+    menu.push_back(MenuEntry::separator());
+    menu.push_back(settings_submenu(snap));
+    menu.push_back(MenuEntry::separator());
+    menu.push_back(MenuEntry::action("About Trellin", menu_id(Kind::about)));
+    menu.push_back(MenuEntry::quit());
+    return menu;
+}
+
+}  // namespace trellin::app

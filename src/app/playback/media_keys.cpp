@@ -1,0 +1,100 @@
+#include "app/playback/media_keys.h"
+
+#include "app/live_updates.h"
+#include "app/now_playing.h"
+#include "app/playback/playback_commands.h"
+#include "app/targets.h"
+#include "app/tray.h"
+#include "log/log.h"
+#include "sonos/playback.h"
+
+#include <string_view>
+
+namespace trellin::app {
+namespace {
+
+using platform::RemoteCommand;
+
+constexpr std::string_view kMediaKeysLogTarget = "trellin.media_keys";
+
+// Play or pause succeeded: the state the speaker now has.
+void after_transport_change(App& app, sonos::TransportState state) {
+    app.state().transport_state.set(state);
+    update_tray_icon(app);
+    trigger_burst(app);
+    update_now_playing(app);
+}
+
+}  // namespace
+
+bool media_keys_enabled(App& app) {
+    return app.state().config.with([](const auto& config) { return config.media_keys; });
+}
+
+platform::CommandStatus handle_remote_command(AppHandle app, RemoteCommand command) {
+    if (media_keys_enabled(*app)) app->spawn(remote_command_work(app, command));
+    return platform::CommandStatus::success;
+}
+
+void setup_media_keys(AppHandle app) {
+    platform::Shell& shell = app->shell();
+    auto log = log::get(kMediaKeysLogTarget);
+    if (!shell.remote_commands_available()) {
+        log->warn("[media-keys] {} not available", shell.facility_name(platform::Facility::remote_commands));
+        return;
+    }
+    for (RemoteCommand command : {RemoteCommand::play, RemoteCommand::pause, RemoteCommand::toggle_play_pause,
+                                  RemoteCommand::next_track, RemoteCommand::previous_track}) {
+        shell.register_remote_command(command, [app, command] { return handle_remote_command(app, command); });
+    }
+    update_now_playing(*app);
+    log->info("[media-keys] registered {} handlers", shell.facility_name(platform::Facility::remote_commands));
+}
+
+boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand command) {
+    auto log = log::get(kMediaKeysLogTarget);
+    auto target = get_active_target(*app);
+    if (!target) co_return;
+    const std::string& ip = target->coordinator_ip;
+
+    switch (command) {
+        case RemoteCommand::play: {
+            auto played = co_await request(sonos::play(ip));
+            if (played) {
+                after_transport_change(*app, sonos::TransportState::playing);
+            } else if (played.error().is_upnp_fault(701)) {
+                log::get(kLogTarget)->debug("Cannot play: no media loaded (UPnP 701)");
+            } else {
+                log->error("[media-keys] play error: {}", played.error().message);
+            }
+            break;
+        }
+        case RemoteCommand::pause: {
+            auto paused = co_await request(sonos::pause(ip));
+            if (paused) {
+                after_transport_change(*app, sonos::TransportState::paused_playback);
+            } else {
+                log->error("[media-keys] pause error: {}", paused.error().message);
+            }
+            break;
+        }
+        case RemoteCommand::toggle_play_pause: {
+            auto toggled = co_await toggle_play_pause(app);
+            if (!toggled) log->error("[media-keys] toggle error: {}", toggled.error().message);
+            break;
+        }
+        case RemoteCommand::next_track:
+        case RemoteCommand::previous_track: {
+            const bool next = command == RemoteCommand::next_track;
+            auto sent = co_await request(sonos::av_transport_simple(ip, next ? "Next" : "Previous"));
+            if (sent) {
+                trigger_burst(*app);
+            } else {
+                log->error("[media-keys] {} error: {}", next ? "next" : "prev", sent.error().message);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace trellin::app

@@ -1,0 +1,111 @@
+#include "app/playback/play_favorite.h"
+
+#include "app/live_updates.h"
+#include "app/now_playing.h"
+#include "app/targets.h"
+#include "app/tray.h"
+#include "log/log.h"
+#include "sonos/favorites.h"
+#include "sonos/playback.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace trellin::app {
+namespace {
+
+constexpr std::string_view kFavoritesLogTarget = "trellin.sonos.favorites";
+
+struct Choice {
+    Target target;
+    sonos::Favorite favorite;
+};
+
+// targets, then favorites: the one permitted order for these two locks.
+std::optional<Choice> look_up(AppState& state, const std::string& favorite_id) {
+    auto active = state.active_target_id.copy();
+    if (!active) return std::nullopt;
+    auto targets = state.targets.lock();
+    auto favorites = state.favorites.lock();
+    const Target* target = find_target(*targets, *active);
+    auto favorite = std::find_if(favorites->begin(), favorites->end(),
+                                 [&](const sonos::Favorite& f) { return f.id == favorite_id; });
+    if (!target || favorite == favorites->end()) return std::nullopt;
+    return Choice{*target, *favorite};
+}
+
+boost::asio::awaitable<Result<>> set_source(const Target& target, const sonos::Favorite& favorite) {
+    const std::string& ip = target.coordinator_ip;
+    if (!favorite.uri.starts_with(kContainerPrefix)) {
+        co_return co_await request(sonos::set_av_transport_uri(ip, favorite.uri, favorite.metadata));
+    }
+    if (auto cleared = co_await request(sonos::av_transport_simple(ip, "RemoveAllTracksFromQueue")); !cleared) {
+        co_return cleared;
+    }
+    if (auto queued = co_await request(sonos::add_uri_to_queue(ip, favorite.uri, favorite.metadata)); !queued) {
+        co_return queued;
+    }
+    co_return co_await request(
+        sonos::set_av_transport_uri(ip, fmt::format("x-rincon-queue:{}#0", target.coordinator_uuid), ""));
+}
+
+// Play, retried while the speaker is not ready (701). Never an error: the
+// poll loop corrects the state if playback did not start.
+boost::asio::awaitable<void> play_with_retries(AppHandle app, const std::string& ip) {
+    auto log = log::get(kFavoritesLogTarget);
+    for (int attempt = 1; attempt <= kFavoritePlayAttempts; ++attempt) {
+        auto played = co_await request(sonos::play(ip));
+        if (played) co_return;
+        if (!played.error().is_upnp_fault(701)) {
+            log->debug("[play-favorite] play failed (non-fatal): {}", played.error().message);
+            co_return;
+        }
+        log->debug("[play-favorite] retry {} after 701", attempt);
+        co_await app->sleep(kFavoriteRetryDelay);
+    }
+    log->info("[play-favorite] play retries exhausted, relying on poll");
+}
+
+}  // namespace
+
+std::string quoted_for_log(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+boost::asio::awaitable<Result<>> handle_play_favorite(AppHandle app, std::string favorite_id) {
+    auto choice = look_up(app->state(), favorite_id);
+    if (!choice) co_return Result<>{};
+    log::get(kFavoritesLogTarget)->info("[play-favorite] title={}", quoted_for_log(choice->favorite.title));
+
+    if (auto source = co_await set_source(choice->target, choice->favorite); !source) co_return source;
+    co_await app->sleep(kFavoriteSettleDelay);
+    co_await play_with_retries(app, choice->target.coordinator_ip);
+
+    trigger_burst(*app);
+    app->state().transport_state.set(sonos::TransportState::playing);
+    update_tray_icon(*app);
+    update_now_playing(*app);
+    co_return Result<>{};
+}
+
+}  // namespace trellin::app

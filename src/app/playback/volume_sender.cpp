@@ -1,0 +1,54 @@
+#include "app/playback/volume_sender.h"
+
+#include "sonos/playback.h"
+
+#include <utility>
+
+namespace trellin::app {
+namespace {
+
+// Takes the next waiting value, or ends the sending turn when none waits.
+std::optional<PendingVolume> next_to_send(AppState& state) {
+    return state.volume_sends.with([](VolumeSends& sends) -> std::optional<PendingVolume> {
+        if (!sends.waiting) {
+            sends.sending = false;
+            return std::nullopt;
+        }
+        return std::exchange(sends.waiting, std::nullopt);
+    });
+}
+
+// Ends the sending turn if the sender's frame goes away mid-send (the run
+// time stopping), so that a later change is never left waiting for it.
+struct SendingTurn {
+    AppState& state;
+    bool done = false;
+    ~SendingTurn() {
+        if (!done) state.volume_sends.with([](VolumeSends& sends) { sends.sending = false; });
+    }
+};
+
+}  // namespace
+
+boost::asio::awaitable<Result<>> send_volume(AppHandle app, std::vector<std::string> member_ips,
+                                             std::int32_t volume) {
+    AppState& state = app->state();
+    const bool my_turn = state.volume_sends.with([&](VolumeSends& sends) {
+        sends.waiting = PendingVolume{std::move(member_ips), volume};
+        if (sends.sending) return false;
+        sends.sending = true;
+        return true;
+    });
+    if (!my_turn) co_return Result<>{};
+
+    SendingTurn turn{state};
+    Result<> outcome;
+    while (auto next = next_to_send(state)) {
+        auto sent = co_await request(sonos::set_volume_uniform(next->member_ips, next->volume));
+        if (!sent) outcome = std::move(sent);
+    }
+    turn.done = true;
+    co_return outcome;
+}
+
+}  // namespace trellin::app

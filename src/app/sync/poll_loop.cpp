@@ -1,0 +1,110 @@
+#include "app/sync/poll_loop.h"
+
+#include "app/playback/playing_track.h"
+#include "app/sync/event_subscriptions.h"
+#include "app/sync/event_updates.h"
+#include "app/sync/target_state.h"
+#include "app/sync/topology_update.h"
+#include "app/targets.h"
+#include "app/tray.h"
+#include "log/log.h"
+#include "sonos/playback.h"
+#include "sonos/topology.h"
+
+namespace trellin::app {
+namespace {
+
+void report_target_poll(AppHandle app, const Result<>& outcome) {
+    auto report = app->state().discovery.with([](const DiscoverySchedule& s) { return s.on_target_poll; });
+    if (report) report(app, outcome);
+}
+
+// Rebuilds the targets when the household's grouping changed.
+boost::asio::awaitable<void> check_topology(AppHandle app) {
+    AppState& state = app->state();
+    auto first_ip = state.targets.with([](const auto& targets) -> std::optional<std::string> {
+        if (targets.empty()) return std::nullopt;
+        return targets.front().ip;
+    });
+    if (!first_ip) co_return;
+
+    auto fetched = co_await request(sonos::fetch_topology_from_ip(*first_ip));
+    if (!fetched) {
+        log::get(kLogTarget)->debug("Topology refresh error: {}", fetched.error().message);
+        co_return;
+    }
+    if (!*fetched) co_return;
+
+    apply_topology(app, **fetched);
+}
+
+boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target) {
+    AppState& state = app->state();
+    auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
+    report_target_poll(app, info ? Result<>{} : Result<>{std::unexpected(info.error())});
+    if (!info) {
+        log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
+        bool changed = state.transport_state.with([](sonos::TransportState& current) {
+            if (current == sonos::TransportState::unknown) return false;
+            current = sonos::TransportState::unknown;
+            return true;
+        });
+        if (changed) update_tray_icon(*app);
+        co_return;
+    }
+    log_unrecognised_state(*info);
+    store_transport_state(*app, info->state);
+}
+
+boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
+    AppState& state = app->state();
+    // The user just set the volume; the speaker may still report the old one.
+    if (volume_display_held(*app)) {
+        co_return;
+    }
+    Result<std::int32_t> volume = co_await read_target_volume(target);
+    if (!volume) {
+        log::get(kLogTarget)->debug("Poll volume error: {}", volume.error().message);
+        bool changed = state.volume.with([](std::int32_t& current) {
+            if (current < 0) return false;
+            current = -1;
+            return true;
+        });
+        if (changed) update_tray_title(*app);
+        co_return;
+    }
+    store_volume(*app, *volume);
+}
+
+boost::asio::awaitable<void> poll_loop(AppHandle app) {
+    Clock::time_point last_topology_check = app->clock().now();
+    for (;;) {
+        co_await app->sleep(poll_interval(*app));
+        co_await poll_once(app, last_topology_check);
+    }
+}
+
+}  // namespace
+
+void start_poll_loop(AppHandle app) { app->spawn(poll_loop(app)); }
+
+Clock::duration poll_interval(App& app) {
+    return burst_active(app) ? Clock::duration(kBurstPollInterval) : Clock::duration(kPollInterval);
+}
+
+boost::asio::awaitable<void> poll_once(AppHandle app, Clock::time_point& last_topology_check) {
+    const auto now = app->clock().now();
+    if (std::chrono::duration_cast<std::chrono::seconds>(now - last_topology_check) >= kTopologyCheckPeriod) {
+        last_topology_check = now;
+        co_await check_topology(app);
+    }
+    co_await maintain_events(app);
+    auto target = get_active_target(*app);
+    if (!target) co_return;
+    const sonos::TransportState before = app->state().transport_state.copy();
+    co_await poll_transport(app, *target);
+    co_await follow_playing_track(app, *target, before);
+    co_await poll_volume(app, *target);
+}
+
+}  // namespace trellin::app

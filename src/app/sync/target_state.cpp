@@ -1,0 +1,51 @@
+#include "app/sync/target_state.h"
+
+#include "app/playback/playing_track.h"
+#include "app/sync/event_subscriptions.h"
+#include "log/log.h"
+#include "sonos/favorites.h"
+
+namespace trellin::app {
+
+boost::asio::awaitable<Result<std::int32_t>> read_target_volume(const Target& target) {
+    if (target.is_speaker) co_return co_await request(sonos::get_speaker_volume(target.ip));
+    co_return co_await request(sonos::get_volume(target.coordinator_ip));
+}
+
+void log_unrecognised_state(const sonos::TransportInfo& info) {
+    if (info.state == sonos::TransportState::other) {
+        log::get(kLogTarget)->debug("Unrecognised transport state \"{}\"", info.text);
+    }
+}
+
+boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& target, ReadFailures failures) {
+    AppState& state = app->state();
+    auto failed = [&](const char* what, const Error& error) {
+        if (failures == ReadFailures::warn) log::get(kLogTarget)->warn("Failed to {}: {}", what, error.message);
+    };
+    if (auto favorites = co_await request(sonos::browse_favorites(target.ip))) {
+        state.favorites.set(std::move(*favorites));
+    } else {
+        failed("fetch favorites", favorites.error());
+    }
+    if (auto info = co_await request(sonos::get_transport_info(target.coordinator_ip))) {
+        log_unrecognised_state(*info);
+        state.transport_state.set(info->state);
+    } else {
+        failed("get transport info", info.error());
+    }
+    if (auto volume = co_await read_target_volume(target)) {
+        state.volume.set(*volume);
+    } else {
+        failed("get volume", volume.error());
+    }
+    if (auto muted = co_await request(sonos::get_mute(target.ip))) {
+        state.muted.set(*muted);
+    } else {
+        failed("get mute state", muted.error());
+    }
+    co_await read_playing_track(app, target);
+    co_await follow_target_events(app);
+}
+
+}  // namespace trellin::app

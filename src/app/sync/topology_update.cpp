@@ -1,0 +1,14 @@
+#include "app/sync/topology_update.h"
+
+#include "app/sync/event_subscriptions.h"
+#include "app/targets.h"
+
+namespace trellin::app {
+
+bool apply_topology(AppHandle app, const sonos::Topology& topology) {
+    if (!replace_targets(*app, build_targets({}, topology))) return false;
+    spawn_follow_target_events(app);
+    return true;
+}
+
+}  // namespace trellin::app
