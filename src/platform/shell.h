@@ -49,8 +49,8 @@ struct NowPlaying {
     std::string art_url;           // "file://..." of a local copy, empty: none
     std::int64_t length_us = 0;    // 0: unknown
     double volume = -1.0;          // 0.0 to 1.0; negative: unknown
-    bool can_next = false;
-    bool can_previous = false;
+    bool can_next = true;  // until the speaker's transport actions say otherwise
+    bool can_previous = true;
     // The status item's tooltip: the target's name, and what it plays
     // ("Title — Artist", or a station and its stream text).
     std::string target_name;
