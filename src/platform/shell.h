@@ -30,9 +30,8 @@ struct Image {
 };
 
 enum class RemoteCommand { play, pause, toggle_play_pause, next_track, previous_track };
-// no_such_content is never returned by the core; kept for a shell whose media
-// key service distinguishes it (macOS's MPRemoteCommandHandlerStatus).
-enum class CommandStatus { success = 0, no_such_content = 100, command_failed = 200 };
+// A shell's media key service may want to know; command_failed: no handler.
+enum class CommandStatus { success = 0, command_failed = 200 };
 
 // What a shell installs for the core, named in the core's log lines
 // ("[scroll] <name> installed").

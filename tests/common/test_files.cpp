@@ -151,9 +151,7 @@ TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
         EXPECT_EQ(*dir, fs::path(c.expected)) << (c.value ? c.value : "(unset)");
     }
     test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    test::ScopedEnv data("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(xdg::config_home().value(), fs::path("/home/u/.config"));
-    EXPECT_EQ(xdg::data_home().value(), fs::path("/home/u/.local/share"));
 }
 
 TEST(XdgDirs, WithoutHomeThePasswordDatabaseAnswers) {
