@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -93,7 +94,7 @@ std::string notify_request(std::string_view body = "<e:propertyset/>") {
 }
 
 // Sends `request` on `fd`; the answer's status, or 0 when none came.
-int exchange(int fd, const std::string& request) {
+int answer_to(int fd, const std::string& request) {
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return 0;
     std::string reply;
     char chunk[512];
@@ -110,7 +111,7 @@ int exchange(int fd, const std::string& request) {
 int notify_from(const char* from, unsigned short port) {
     const int fd = connect_from(from, port);
     if (fd < 0) return 0;
-    const int status = exchange(fd, notify_request());
+    const int status = answer_to(fd, notify_request());
     ::close(fd);
     return status;
 }
@@ -176,7 +177,7 @@ Held idle_strangers(ListenerFixture& f, const log::Capture&) {
 Held stranger_sends_an_event(ListenerFixture& f, const log::Capture&) {
     const int fd = connect_from(kStranger, f.port());
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(exchange(fd, notify_request()), 0) << "a stranger gets no answer";
+    EXPECT_EQ(answer_to(fd, notify_request()), 0) << "a stranger gets no answer";
     EXPECT_EQ(f.events(), 0);
     return {fd};
 }
@@ -232,7 +233,9 @@ TEST_P(ListenerFaults, PlayerIsHeardOnceTheFaultEnds) {
     for (int fd : held) ::close(fd);
 
     EXPECT_TRUE(test::eventually([&] { return notify_from(kPlayer, listener.port()) == 200; }));
-    if (listener.failed_accepts() > 0) EXPECT_TRUE(log.contains("accepting again after"));
+    if (listener.failed_accepts() > 0) {
+        EXPECT_TRUE(log.contains("accepting again after"));
+    }
     EXPECT_TRUE(test::eventually([&] { return open_descriptors() <= descriptors; }))
         << open_descriptors() << " descriptors open, " << descriptors << " before";
 }
