@@ -54,9 +54,11 @@ double cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The child: opens the connections, reports how many it made, then holds
-// them, saying nothing, until it is killed.
-[[noreturn]] void hold_idle_connections(const char* from, unsigned short port, int report) {
+// The child: at the word go, opens the connections, reports how many it
+// made, then holds them, saying nothing, until it is killed.
+[[noreturn]] void hold_idle_connections(const char* from, unsigned short port, int go, int report) {
+    char word;
+    (void)!::read(go, &word, 1);
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -97,14 +99,14 @@ void BM_IdleConnections(benchmark::State& state) {
             state.SkipWithError(listener.error().message.c_str());
             return;
         }
-        int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) {
+        int go[2], report[2];
+        if (::pipe(go) != 0 || ::pipe(report) != 0) {
             state.SkipWithError("pipe");
             return;
         }
         // Forked before the run time's threads start.
         const pid_t child = ::fork();
-        if (child == 0) hold_idle_connections(scenario.from, (*listener)->port(), pipe_fds[1]);
+        if (child == 0) hold_idle_connections(scenario.from, (*listener)->port(), go[0], report[1]);
         if (scenario.descriptor_limit > 0) {
             rlimit lowered = saved;
             lowered.rlim_cur = scenario.descriptor_limit;
@@ -113,11 +115,13 @@ void BM_IdleConnections(benchmark::State& state) {
         std::vector<std::thread> threads;
         for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
 
-        int made = 0;
-        (void)!::read(pipe_fds[0], &made, sizeof made);
+        // The 8 s include the connections' arrival.
         const double before = cpu_seconds();
+        (void)!::write(go[1], "g", 1);
         std::this_thread::sleep_for(kMeasured);
         const double used = cpu_seconds() - before;
+        int made = 0;
+        (void)!::read(report[0], &made, sizeof made);
         state.SetIterationTime(used);
         state.counters["cpu_s_in_8s"] = used;
         state.counters["connections"] = made;
@@ -125,8 +129,7 @@ void BM_IdleConnections(benchmark::State& state) {
 
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
+        for (int fd : {go[0], go[1], report[0], report[1]}) ::close(fd);
         (*listener)->stop();
         work.reset();
         io.stop();
