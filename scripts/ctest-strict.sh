@@ -9,8 +9,11 @@ set -eu
 dir="$1"; shift
 log="$dir/ctest-output.log"
 status_file="$dir/ctest-status"
-{ ctest --test-dir "$dir" --output-on-failure "$@"; echo $? >"$status_file"; } 2>&1 | tee "$log"
-status="$(cat "$status_file")"
+rm -f "$status_file"
+# A pipeline's status is tee's: ctest's own goes through a file.
+{ status=0; ctest --test-dir "$dir" --output-on-failure "$@" || status=$?; echo "$status" >"$status_file"; } 2>&1 |
+  tee "$log"
+status="$(cat "$status_file" 2>/dev/null || echo 1)"
 if grep -q "tests did not run:" "$log"; then
   echo "ctest-strict: tests that did not run count as failed here:" >&2
   sed -n '/tests did not run:/,/^$/p' "$log" | sed 1d >&2
