@@ -10,3 +10,6 @@ trellin_test(test_track_metadata SOURCES sonos/test_track_metadata.cpp LIBS trel
 # At a lowered descriptor limit of its own; it listens on every address, so in
 # a private network namespace.
 trellin_test(test_event_listener SOURCES sonos/test_event_listener.cpp LIBS trellin_sonos NETNS)
+if(TRELLIN_SANITIZE MATCHES "undefined")
+  target_compile_definitions(test_event_listener PRIVATE TRELLIN_UBSAN=1)
+endif()

@@ -161,7 +161,16 @@ struct ListenerFault {
     std::string name;
     std::function<Held(ListenerFixture&, const log::Capture&)> inflict;
     bool player_heard_meanwhile;
+    bool exhausts_descriptors = false;
 };
+
+// UBSan checks a virtual call's object by writing it to a pipe: in a process
+// out of descriptors it reports every such call as an "invalid vptr".
+#ifdef TRELLIN_UBSAN
+constexpr bool kUbsanBuild = true;
+#else
+constexpr bool kUbsanBuild = false;
+#endif
 
 Held idle_strangers(ListenerFixture& f, const log::Capture&) {
     Held held;
@@ -218,6 +227,9 @@ Held descriptors_run_out(ListenerFixture& f, const log::Capture& log) {
 class ListenerFaults : public ::testing::TestWithParam<ListenerFault> {};
 
 TEST_P(ListenerFaults, PlayerIsHeardOnceTheFaultEnds) {
+    if (GetParam().exhausts_descriptors && kUbsanBuild) {
+        GTEST_SKIP() << "UBSan needs descriptors of its own to check virtual calls";
+    }
     log::Capture log;
     ListenerFixture listener;
     const std::size_t descriptors = open_descriptors();
@@ -245,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListenerFault{"IdleStrangersAreClosedAtOnce", idle_strangers, true},
                       ListenerFault{"StrangersEventIsClosedUnread", stranger_sends_an_event, true},
                       ListenerFault{"PlayerConnectionsPastTheCapAreClosed", player_connections_past_the_cap, false},
-                      ListenerFault{"OutOfDescriptorsBacksOff", descriptors_run_out, false}),
+                      ListenerFault{"OutOfDescriptorsBacksOff", descriptors_run_out, false, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
