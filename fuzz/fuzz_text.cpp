@@ -16,8 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(html_unescape(input).size() <= input.size());
 
     const std::string text = trellin::utf8_lossy(input);
-    FUZZ_CHECK(trellin::is_valid_utf8(text));
     FUZZ_CHECK(trellin::utf8_lossy(text) == text);
-    FUZZ_CHECK(trellin::is_valid_utf8(input) == (text == input));
     return 0;
 }

@@ -7,18 +7,21 @@
 #      libraries and their tests under AddressSanitizer + UBSan, and every
 #      fuzz target for a fixed number of inputs (scripts/fuzz.sh runs longer).
 # Sanitizer builds are Debug builds, so the lock-discipline checks are on too.
-# Tests that need a private network namespace run as root.
+# Tests that need a private network namespace run as root. Every test must run:
+# one that cannot make its namespace fails instead of counting as skipped, and
+# a test that did not run fails the whole run (scripts/ctest-strict.sh).
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build only)
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
+export TRELLIN_REQUIRE_ALL_TESTS=1
 
 scripts/install-deps.sh
 
 echo "== normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+scripts/ctest-strict.sh build -j"$jobs"
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
 
@@ -27,7 +30,7 @@ sanitized() {
   echo "== $dir: $*"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_BUILD_BENCH=OFF "$@"
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  scripts/ctest-strict.sh "$dir" -j"$jobs"
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -43,7 +46,7 @@ CC=clang-16 CXX=clang++-16 cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Debug \
 # One fuzz target first: a broken fuzzing toolchain shows in a minute, not after the whole build.
 cmake --build build-libcxx -j"$jobs" --target fuzz_settings
 cmake --build build-libcxx -j"$jobs"
-ctest --test-dir build-libcxx --output-on-failure -j"$jobs"
+scripts/ctest-strict.sh build-libcxx -j"$jobs"
 scripts/fuzz.sh --runs 10000
 
 echo "== all tests passed"

@@ -20,8 +20,9 @@ struct PlayingTrack {
     std::string art_uri;         // as the player gives it
     std::string art_file;        // local copy of the art; empty until fetched
     std::optional<std::chrono::milliseconds> length;
-    bool can_next = false;
-    bool can_previous = false;
+    // Allowed until the speaker's transport actions say otherwise.
+    bool can_next = true;
+    bool can_previous = true;
     bool operator==(const PlayingTrack&) const = default;
 };
 

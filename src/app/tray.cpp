@@ -52,11 +52,6 @@ IconInputs read_icon_inputs(AppState& state) {
 
 }  // namespace
 
-platform::Image tray_icon_image(sonos::TransportState transport_state, bool has_active_target,
-                                bool has_targets) {
-    return decode_or_die(choose_tray_image(transport_state, has_active_target, has_targets));
-}
-
 Result<> build_tray(App& app) {
     IconInputs in = read_icon_inputs(app.state());
     auto image = status_icon(choose_tray_image(in.transport_state, in.has_active_target, in.has_targets));

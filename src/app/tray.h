@@ -15,10 +15,6 @@ namespace trellin::app {
 // Pure: which of the four images stands for this state.
 TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target,
                             bool has_targets);
-// The chosen image, decoded. The built-in images always decode; if one does
-// not, the program stops with "invalid icon".
-platform::Image tray_icon_image(sonos::TransportState transport_state, bool has_active_target,
-                                bool has_targets);
 
 // Creates the status item (main thread, once at start-up).
 Result<> build_tray(App& app);

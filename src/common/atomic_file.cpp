@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -55,6 +56,24 @@ void remove_stale_temporaries(const fs::path& dir, const std::string& prefix) {
     }
 }
 
+// Creates "<prefix>XXXXXX" in `dir` with a random suffix. Opened with 0666,
+// so that the kernel applies the umask (and any default ACL) as for any new
+// file; mkstemp would make it 0600 whatever the umask.
+int create_temporary(const fs::path& dir, const std::string& prefix, std::string& name) {
+    static constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(6, ' ');
+        for (char& c : suffix) c = kChars[pick(random)];
+        name = (dir / (prefix + suffix)).string();
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 Result<> write_file_atomically(const fs::path& path, std::string_view bytes, AtomicWriteOptions options) {
@@ -67,12 +86,16 @@ Result<> write_file_atomically(const fs::path& path, std::string_view bytes, Ato
     const std::string prefix = "." + path.filename().string() + ".";
     remove_stale_temporaries(dir, prefix);
 
-    std::string tmp = (dir / (prefix + "XXXXXX")).string();
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    std::string tmp;
+    int fd = create_temporary(dir, prefix, tmp);
     if (fd < 0) return fail("cannot create a temporary file in " + dir.string() + ": " + os_error(errno));
 
     auto written = write_all(fd, bytes);
-    if (written && ::fchmod(fd, options.mode) != 0) written = fail(os_error(errno));
+    // A file that already exists keeps its mode (a user's 0600 stays 0600).
+    struct stat existing {};
+    if (written && ::stat(path.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        written = fail(os_error(errno));
+    }
     if (written && ::fsync(fd) != 0) written = fail(os_error(errno));
     if (::close(fd) != 0 && written && errno != EINTR) written = fail(os_error(errno));
     if (!written) {

@@ -7,18 +7,18 @@
 
 #include <filesystem>
 #include <string_view>
-#include <sys/types.h>
 
 namespace trellin {
 
 struct AtomicWriteOptions {
-    mode_t mode = 0644;
     // Create missing parent directories first.
     bool create_directories = true;
 };
 
-// Replaces `path` with `bytes`. Temporary files are named ".<name>.XXXXXX" in
-// the same directory; ones older than a minute (left by a crash) are removed.
+// Replaces `path` with `bytes`. A new file gets 0666 less the umask, as any
+// program's new file does; a file replaced keeps its mode. Temporary files
+// are named ".<name>.XXXXXX" in the same directory; ones older than a minute
+// (left by a crash) are removed.
 // A directory that cannot be flushed after the rename is logged as a warning:
 // the new content is in place, so the write still succeeds.
 Result<> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,

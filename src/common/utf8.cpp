@@ -64,15 +64,4 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t bad = 0;
-        const std::size_t n = sequence_length(bytes.substr(i), bad);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 }  // namespace trellin

@@ -9,6 +9,4 @@ namespace trellin {
 // maximal invalid subpart (as Unicode recommends). Valid text comes back unchanged.
 std::string utf8_lossy(std::string_view bytes);
 
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace trellin

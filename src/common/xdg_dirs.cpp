@@ -44,6 +44,5 @@ Result<fs::path> home_dir() {
 
 Result<fs::path> config_home() { return base_dir("XDG_CONFIG_HOME", ".config"); }
 Result<fs::path> cache_home() { return base_dir("XDG_CACHE_HOME", ".cache"); }
-Result<fs::path> data_home() { return base_dir("XDG_DATA_HOME", ".local/share"); }
 
 }  // namespace trellin::xdg

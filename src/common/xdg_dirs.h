@@ -11,6 +11,5 @@ namespace trellin::xdg {
 Result<std::filesystem::path> home_dir();
 Result<std::filesystem::path> config_home();  // $XDG_CONFIG_HOME, ~/.config
 Result<std::filesystem::path> cache_home();   // $XDG_CACHE_HOME, ~/.cache
-Result<std::filesystem::path> data_home();    // $XDG_DATA_HOME, ~/.local/share
 
 }  // namespace trellin::xdg

@@ -267,7 +267,7 @@ Result<> SettingsFile::save(const AppConfig& config) {
         keep_broken_file_ = false;
     }
 
-    return write_file_atomically(path, serialize(config), {.mode = 0644, .create_directories = false});
+    return write_file_atomically(path, serialize(config), {.create_directories = false});
 }
 
 }  // namespace trellin::config

@@ -30,9 +30,8 @@ struct Image {
 };
 
 enum class RemoteCommand { play, pause, toggle_play_pause, next_track, previous_track };
-// no_such_content is never returned by the core; kept for a shell whose media
-// key service distinguishes it (macOS's MPRemoteCommandHandlerStatus).
-enum class CommandStatus { success = 0, no_such_content = 100, command_failed = 200 };
+// A shell's media key service may want to know; command_failed: no handler.
+enum class CommandStatus { success = 0, command_failed = 200 };
 
 // What a shell installs for the core, named in the core's log lines
 // ("[scroll] <name> installed").
@@ -49,8 +48,8 @@ struct NowPlaying {
     std::string art_url;           // "file://..." of a local copy, empty: none
     std::int64_t length_us = 0;    // 0: unknown
     double volume = -1.0;          // 0.0 to 1.0; negative: unknown
-    bool can_next = false;
-    bool can_previous = false;
+    bool can_next = true;  // until the speaker's transport actions say otherwise
+    bool can_previous = true;
     // The status item's tooltip: the target's name, and what it plays
     // ("Title — Artist", or a station and its stream text).
     std::string target_name;

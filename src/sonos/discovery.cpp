@@ -94,8 +94,8 @@ public:
     }
 
     Result<DeviceInfo> result() && {
-        if (!error_.empty()) return fail(error_);
-        if (!seen_device_) return fail("description has no device element");
+        if (!error_.empty()) return fail(ErrorKind::parse, error_);
+        if (!seen_device_) return fail(ErrorKind::parse, "description has no device element");
         return std::move(info_);
     }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -39,7 +40,7 @@ std::optional<std::uint32_t> parse_seq(std::string_view text) {
 struct EventListener::Impl : std::enable_shared_from_this<Impl> {
     // The acceptor on a strand, so that closing it never races an accept.
     Impl(net::any_io_executor ex, Handler h, Options o)
-        : io(ex), acceptor(net::make_strand(ex)), handler(std::move(h)), options(o) {}
+        : io(ex), acceptor(net::make_strand(ex)), handler(std::move(h)), options(std::move(o)) {}
 
     net::any_io_executor io;
     net::ip::tcp::acceptor acceptor;
@@ -47,9 +48,17 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
     Options options;
     std::atomic<bool> stopped{false};
     unsigned short port = 0;
+    std::atomic<std::size_t> open_sessions{0};
+    std::atomic<std::uint64_t> failed_accepts{0};
+    // The accept loop's own (its strand only): what was last logged, so that
+    // a flood of refused connections logs once, not once a connection.
+    bool logged_full = false;
+    std::string last_refused_peer;
 
     net::awaitable<void> accept_loop() {
         auto self = shared_from_this();
+        net::steady_timer backoff(acceptor.get_executor());
+        std::uint64_t failures = 0;  // in a row
         for (;;) {
             // Each connection on a strand of its own: the stream's timer may
             // fire on any worker thread.
@@ -58,20 +67,60 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
             if (stopped) co_return;
             if (ec) {
                 if (ec == net::error::operation_aborted) co_return;
-                logger()->debug("accept failed: {}", ec.message());
+                // Out of descriptors, say: the connection stays queued, and
+                // trying again at once would fail at once, round after round.
+                ++failed_accepts;
+                if (failures++ == 0) {
+                    logger()->warn("accept failed: {}; trying again every {} ms", ec.message(),
+                                   options.accept_backoff.count());
+                }
+                backoff.expires_after(options.accept_backoff);
+                co_await backoff.async_wait(net::as_tuple(net::use_awaitable));
+                if (stopped) co_return;
                 continue;
             }
-            auto executor = socket.get_executor();
-            net::co_spawn(executor, session(std::move(socket)), net::detached);
+            if (failures > 0) {
+                logger()->info("accepting again after {} failed attempts", failures);
+                failures = 0;
+            }
+            admit(std::move(socket));
         }
     }
 
-    // One request, one answer, then the connection closes.
-    net::awaitable<void> session(net::ip::tcp::socket socket) {
-        auto self = shared_from_this();
+    // Before a byte is read: strangers and connections past the cap are
+    // closed at once.
+    void admit(net::ip::tcp::socket socket) {
         boost::system::error_code ec;
         const auto peer = socket.remote_endpoint(ec);
-        if (ec) co_return;
+        if (ec) return;  // already gone
+        std::string sender = peer.address().to_string();
+        if (options.accept_peer && !options.accept_peer(sender)) {
+            if (sender != last_refused_peer) {
+                logger()->debug("connection from {}: not a player subscribed at, closed", sender);
+                last_refused_peer = sender;
+            }
+            socket.close(ec);
+            return;
+        }
+        if (open_sessions.load() >= options.max_connections) {
+            if (!logged_full) {
+                logger()->debug("{} connections open: closing new ones until one ends", options.max_connections);
+                logged_full = true;
+            }
+            socket.close(ec);
+            return;
+        }
+        logged_full = false;
+        ++open_sessions;
+        auto executor = socket.get_executor();
+        net::co_spawn(executor, session(std::move(socket), std::move(sender)),
+                      [self = shared_from_this()](const std::exception_ptr&) { --self->open_sessions; });
+    }
+
+    // One request, one answer, then the connection closes.
+    net::awaitable<void> session(net::ip::tcp::socket socket, std::string sender) {
+        auto self = shared_from_this();
+        boost::system::error_code ec;
         beast::tcp_stream stream(std::move(socket));
         stream.expires_after(options.read_timeout);
         beast::flat_buffer buffer(16 * 1024);
@@ -82,19 +131,19 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
         unsigned status = 400;
         if (read_ec) {
             if (read_ec == beast::error::timeout) co_return;  // said nothing in time: just close
-            logger()->debug("unreadable request from {}: {}", peer.address().to_string(), read_ec.message());
+            logger()->debug("unreadable request from {}: {}", sender, read_ec.message());
         } else {
             auto& req = parser.get();
             if (req.method() != http::verb::notify || req["NT"] != "upnp:event" || req["NTS"] != "upnp:propchange") {
-                logger()->debug("not an event from {}: {} {}", peer.address().to_string(),
-                                std::string(req.method_string()), std::string(req.target()));
+                logger()->debug("not an event from {}: {} {}", sender, std::string(req.method_string()),
+                                std::string(req.target()));
             } else if (req["SID"].empty()) {
                 status = 412;
-                logger()->debug("event without SID from {}", peer.address().to_string());
+                logger()->debug("event without SID from {}", sender);
             } else {
                 EventNotification note;
                 note.sid = std::string(req["SID"]);
-                note.sender = peer.address().to_string();
+                note.sender = sender;
                 note.seq = parse_seq(req["SEQ"]);
                 note.body = std::move(req.body());
                 status = co_await handler(std::move(note));
@@ -111,7 +160,7 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
 
 Result<std::shared_ptr<EventListener>> EventListener::start(net::any_io_executor executor, Handler handler,
                                                             Options options) {
-    auto impl = std::make_shared<Impl>(executor, std::move(handler), options);
+    auto impl = std::make_shared<Impl>(executor, std::move(handler), std::move(options));
     boost::system::error_code ec;
     net::ip::tcp::endpoint any(net::ip::address_v4::any(), 0);
     impl->acceptor.open(any.protocol(), ec);
@@ -128,6 +177,8 @@ EventListener::EventListener(std::shared_ptr<Impl> impl) : impl_(std::move(impl)
 EventListener::~EventListener() { stop(); }
 
 unsigned short EventListener::port() const { return impl_->port; }
+
+std::uint64_t EventListener::failed_accepts() const { return impl_->failed_accepts.load(); }
 
 void EventListener::stop() {
     if (impl_->stopped.exchange(true)) return;

@@ -1,6 +1,10 @@
 #pragma once
 // The program's one small HTTP server: it receives the players' NOTIFY
 // requests on an ephemeral port, on the core's run time (no thread of its own).
+// It listens on every address, so any host on the network can reach it: a
+// connection from a host that is not a player subscribed at is closed before
+// a byte is read, at most a fixed number of connections are served at once,
+// and running out of descriptors slows the accept loop instead of spinning it.
 // It checks the request's shape and hands the event to the handler, which
 // decides, by SID and sender, whether the event is wanted.
 #include "common/result.h"
@@ -30,6 +34,13 @@ public:
     struct Options {
         std::size_t max_body_bytes = 512 * 1024;
         std::chrono::milliseconds read_timeout{5000};
+        // Connections served at once; further ones are closed as they arrive.
+        std::size_t max_connections = 32;
+        // A failed accept (out of descriptors, say) is tried again this much later.
+        std::chrono::milliseconds accept_backoff{100};
+        // Asked with the peer's address as a connection arrives: false closes
+        // it unread. Empty: every peer is heard.
+        std::function<bool(const std::string& sender)> accept_peer;
     };
     // Returns the HTTP status to answer: 200 taken, 412 not ours, 400 unreadable.
     using Handler = std::function<boost::asio::awaitable<unsigned>(EventNotification)>;
@@ -40,6 +51,8 @@ public:
     ~EventListener();
 
     unsigned short port() const;
+    // For tests and benchmarks: accepts that failed so far.
+    std::uint64_t failed_accepts() const;
     // Stops accepting; connections in progress end on their own.
     void stop();
 

@@ -301,34 +301,48 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
     // What the parser has not consumed yet: at most one header, chunk line or
     // trailer (body bytes move on into the body as they arrive).
     beast::flat_buffer buffer(header_limit);
-    ReplyParser parser;
-    parser.body_limit(options_.max_body_bytes);
-    parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(header_limit, UINT32_MAX)));
     std::size_t budget = reply_limit;
+    std::optional<ReplyParser> parser;
+    // Interim replies (1xx, such as "100 Continue") come before the final one
+    // and are skipped; their bytes count against the same budget. 101 would
+    // switch protocols, which is never asked for: it is taken as final.
+    unsigned status = 0;
+    do {
+        parser.emplace();
+        parser->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(header_limit, UINT32_MAX)));
+        // With skip_body_on_error_status a refusal's body is never read, so
+        // its length does not matter until the status is known.
+        if (options_.skip_body_on_error_status) {
+            parser->body_limit(boost::none);
+        } else {
+            parser->body_limit(options_.max_body_bytes);
+        }
+        parser->eager(false);
+        auto hec = co_await read_bounded(stream, buffer, *parser, budget, bytes_received_,
+                                         [&] { return parser->is_header_done(); });
+        if (hec) co_return describe("read reply from", hec);
+        status = parser->get().result_int();
+    } while (status >= 100 && status <= 199 && status != 101);
 
     if (options_.skip_body_on_error_status) {
-        // The parser checks Content-Length against the limit with the header;
-        // a refusal's body is never read, so its length does not matter.
-        parser.body_limit(boost::none);
-        parser.eager(false);
-        auto hec = co_await read_bounded(stream, buffer, parser, budget, bytes_received_,
-                                         [&] { return parser.is_header_done(); });
-        if (hec) co_return describe("read reply from", hec);
-        const unsigned status = parser.get().result_int();
         if (status < 200 || status > 299) co_return HttpResponse{status, {}};
-        if (parser.content_length().value_or(0) > options_.max_body_bytes) {
+        if (parser->content_length().value_or(0) > options_.max_body_bytes) {
             co_return describe("read reply from", http::error::body_limit);
         }
-        parser.body_limit(options_.max_body_bytes);
+        parser->body_limit(options_.max_body_bytes);
     }
 
-    parser.eager(true);
-    auto rec = co_await read_bounded(stream, buffer, parser, budget, bytes_received_,
-                                     [&] { return parser.is_done(); });
+    parser->eager(true);
+    auto rec = co_await read_bounded(stream, buffer, *parser, budget, bytes_received_,
+                                     [&] { return parser->is_done(); });
     if (rec) co_return describe("read reply from", rec);
 
-    HttpResponse response{parser.get().result_int(), std::move(parser.get().body())};
-    if (options_.keep_alive && parser.keep_alive() && buffer.size() == 0) {
+    HttpResponse response{status, std::move(parser->get().body())};
+    // Parked only when nothing follows the reply: bytes after its end, read
+    // or still waiting on the socket, would be taken as the next request's
+    // answer.
+    if (options_.keep_alive && parser->keep_alive() && buffer.size() == 0 &&
+        still_open(stream.socket().native_handle())) {
         beast::error_code ec;
         const bool v6 = stream.socket().local_endpoint(ec).protocol() == tcp::v6();
         int fd = stream.socket().release(ec);

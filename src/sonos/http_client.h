@@ -2,10 +2,11 @@
 // A small HTTP/1.1 client on Boost.Beast. Every request has a total time limit
 // (connect, send, whole reply) that holds whatever the peer sends, and every
 // byte of the reply is counted against a bound: the header, the body, and the
-// framing in between (chunk lines with their extensions, trailers). With keep_alive,
-// a connection the server allows to stay open is parked per host:port and
-// reused by a later request only if it is still open as that request starts;
-// a request is never sent twice.
+// framing in between (chunk lines with their extensions, trailers). Interim
+// replies (1xx) are skipped. With keep_alive, a connection the server allows
+// to stay open is parked per host:port when nothing follows the reply, and
+// reused by a later request only if it is still open and has nothing waiting
+// as that request starts; a request is never sent twice.
 #include "common/result.h"
 
 #include <boost/asio/awaitable.hpp>

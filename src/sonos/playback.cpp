@@ -128,18 +128,6 @@ TransportState parse_transport_state(std::string_view text) {
     return other;
 }
 
-std::string_view transport_state_name(TransportState state) {
-    switch (state) {
-        case TransportState::playing: return "PLAYING";
-        case TransportState::paused_playback: return "PAUSED_PLAYBACK";
-        case TransportState::stopped: return "STOPPED";
-        case TransportState::transitioning: return "TRANSITIONING";
-        case TransportState::other: return "OTHER";
-        case TransportState::unknown: break;
-    }
-    return "UNKNOWN";
-}
-
 Task<TransportInfo> get_transport_info(std::string ip) {
     auto reply = co_await av_transport(std::move(ip), "GetTransportInfo", kInstance);
     if (!reply) co_return std::unexpected(reply.error());

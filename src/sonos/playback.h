@@ -30,7 +30,6 @@ enum class TransportState { unknown, playing, paused_playback, stopped, transiti
 // The speaker's text to the state; anything unrecognised is `other`.
 TransportState parse_transport_state(std::string_view text);
 // The protocol text: "PLAYING", "PAUSED_PLAYBACK", ..., "UNKNOWN"; "OTHER" for `other`.
-std::string_view transport_state_name(TransportState state);
 
 struct TransportInfo {
     TransportState state = TransportState::unknown;

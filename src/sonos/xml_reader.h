@@ -16,10 +16,6 @@ public:
     explicit Attributes(const char** raw) : raw_(raw) {}
     // The value of the attribute named exactly `name`, or nullptr.
     const char* find(std::string_view name) const;
-    template <class F>
-    void for_each(F&& f) const {
-        for (const char** a = raw_; a && a[0]; a += 2) f(std::string_view(a[0]), std::string_view(a[1]));
-    }
 
 private:
     const char** raw_;

@@ -5,6 +5,7 @@
 
 #include "common/clock.h"
 #include "common/runtime.h"
+#include "log/log.h"
 #include "platform/headless/headless_shell.h"
 #include "support/eventually.h"
 
@@ -79,6 +80,7 @@ protected:
     }
 
     static constexpr auto kSearchTime = 2s;
+    log::Capture log_;
     platform::HeadlessShell shell_;
     ManualClock clock_;
     Runtime runtime_{2};
@@ -178,6 +180,8 @@ TEST_F(ScheduleTest, ANetworkChangeIsSearchedWithinTwoSeconds) {
     EXPECT_LE(searches()[0].at, Clock::duration(2s));
 }
 
+constexpr std::string_view kLostTarget = "The active target does not answer; searching for it";
+
 TEST_F(ScheduleTest, ThreeUnreachablePollsInARowSearchForTheTarget) {
     find_ = true;
     const Result<> answered;
@@ -192,9 +196,10 @@ TEST_F(ScheduleTest, ThreeUnreachablePollsInARowSearchForTheTarget) {
     note_target_poll(app_, fault);  // the speaker answered: not lost
     note_target_poll(app_, refused);
     note_target_poll(app_, timed_out);
-    settle(0);
-    EXPECT_EQ(count(), 0u);
+    // A search is asked for (and logged) within the call; it starts later.
+    EXPECT_EQ(log_.count(kLostTarget), 0u);
     note_target_poll(app_, refused);  // the third in a row
+    EXPECT_EQ(log_.count(kLostTarget), 1u);
     ASSERT_TRUE(test::eventually([&] { return count() == 1; }));
     EXPECT_EQ(searches()[0].trigger, SearchTrigger::target_lost);
     settle(1);
@@ -202,9 +207,9 @@ TEST_F(ScheduleTest, ThreeUnreachablePollsInARowSearchForTheTarget) {
     wait_idle();
     // Still gone: no search for every failure, one every twelve more.
     for (int i = 0; i < 11; ++i) note_target_poll(app_, refused);
-    settle(0);
-    EXPECT_EQ(count(), 1u);
+    EXPECT_EQ(log_.count(kLostTarget), 1u);
     note_target_poll(app_, refused);
+    EXPECT_EQ(log_.count(kLostTarget), 2u);
     ASSERT_TRUE(test::eventually([&] { return count() == 2; }));
 }
 

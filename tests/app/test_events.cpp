@@ -294,7 +294,8 @@ TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
         "&lt;/Event&gt;</LastChange></e:property></e:propertyset>";
 
     EXPECT_EQ(send_raw(office, port, notify("uuid:RINCON_NOBODY_sub1", paused)), 412) << "unknown SID";
-    EXPECT_EQ(send_raw("127.0.0.9", port, notify(sid, paused)), 412) << "not from the player subscribed at";
+    EXPECT_EQ(send_raw("127.0.0.9", port, notify(sid, paused)), 0)
+        << "not from a player subscribed at: closed unanswered";
     EXPECT_EQ(send_raw(office, port, notify(sid, "<e:propertyset><e:property><LastChange>&lt;Event"
                                                "</LastChange></e:property></e:propertyset>")),
               400)

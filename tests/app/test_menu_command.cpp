@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace trellin::app {
 namespace {
 
@@ -30,11 +32,18 @@ TEST(MenuCommand, EveryIdRoundTripsByteForByte) {
         {"invert_scroll", {Kind::invert_scroll, ""}},
         {"media_keys", {Kind::media_keys, ""}},
         {"launch_at_login", {Kind::launch_at_login, ""}},
+        {"next", {Kind::next_track, ""}},
+        {"previous", {Kind::previous_track, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(parse_menu_id(c.id), c.command);
         EXPECT_EQ(menu_id(c.command), c.id);
+    }
+    // Every kind has its row (choose_household is the last kind).
+    for (int k = 0; k <= static_cast<int>(Kind::choose_household); ++k) {
+        EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return static_cast<int>(c.command.kind) == k; }))
+            << "no row for kind " << k;
     }
 }
 

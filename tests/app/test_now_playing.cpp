@@ -63,7 +63,7 @@ TEST(NowPlayingFor, NothingKnownKeepsSonosAndUnknownVolume) {
     EXPECT_EQ(info.title, "Sonos");
     EXPECT_LT(info.volume, 0.0);
     EXPECT_EQ(info.line, "");
-    EXPECT_FALSE(info.can_next || info.can_previous);
+    EXPECT_TRUE(info.can_next && info.can_previous) << "allowed until the speaker's actions say no";
     EXPECT_EQ(info.length_us, 0);
 }
 

@@ -70,6 +70,44 @@ TEST_F(CoreTest, StartupStopsWhenTheStatusItemCannotBeCreated) {
     EXPECT_FALSE(log_.contains("Starting device discovery"));
 }
 
+// This test's private network namespace with loopback down (a laptop before
+// its network): a search cannot send. It comes back at the end whatever happens.
+class NoNetwork {
+public:
+    NoNetwork() { ok_ = std::system("ip link set lo down") == 0; }
+    ~NoNetwork() {
+        if (ok_) (void)std::system("ip link set lo up && ip route replace 224.0.0.0/4 dev lo");
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+TEST_F(CoreTest, StartupSearchThatCannotSendIsAnErrorLaterOnesAWarning) {
+    NoNetwork no_network;
+    ASSERT_TRUE(no_network.ok());
+    start_app(/*wait_for_discovery=*/false);
+    settle(2);  // the poll loop, and the back-off before the next search
+    auto lines_with = [&](std::string_view text) {
+        std::vector<log::Capture::Line> found;
+        for (auto& line : log_.lines())
+            if (line.text.find(text) != std::string::npos) found.push_back(line);
+        return found;
+    };
+    auto init = lines_with("Init failed: ");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].level, spdlog::level::err);
+    EXPECT_EQ(init[0].target, "trellin");
+    EXPECT_TRUE(lines_with("Search failed").empty());
+
+    advance(5s, 2);  // the back-off search fails too
+    auto later = lines_with("Search failed: ");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].level, spdlog::level::warn);
+    EXPECT_EQ(lines_with("Init failed").size(), 1u);
+}
+
 TEST_F(CoreTest, PlayersThatRefuseControlGiveAdviceUntilRefresh) {
     auto setup = home_setup();
     for (auto& player : setup.players) player.upnp_enabled = false;

@@ -28,9 +28,6 @@ TEST(TrayIconImage, ChoiceTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " active=" << c.active << " targets=" << c.targets);
         EXPECT_EQ(choose_tray_image(sonos::parse_transport_state(c.state), c.active, c.targets), c.image);
-        auto expected = decode_png(tray_png(c.image));
-        ASSERT_TRUE(expected);
-        EXPECT_EQ(tray_icon_image(sonos::parse_transport_state(c.state), c.active, c.targets), *expected);
     }
 }
 

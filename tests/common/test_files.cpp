@@ -7,8 +7,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace trellin {
 namespace {
@@ -42,12 +45,44 @@ protected:
 TEST_F(FilesTest, WritesCreatesDirectoriesAndLeavesOnlyTheFile) {
     const fs::path file = root_ / "a" / "b" / "data.json";
     ASSERT_TRUE(write_file_atomically(file, "first"));
-    ASSERT_TRUE(write_file_atomically(file, "second", {.mode = 0600}));
+    ASSERT_TRUE(write_file_atomically(file, "second"));
     EXPECT_EQ(read(file), "second");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) ++n;
     EXPECT_EQ(n, 1u);
+}
+
+// The umask decides a new file's mode; a file replaced keeps the mode its
+// user gave it.
+TEST_F(FilesTest, NewFileFollowsTheUmaskReplacedFileKeepsItsMode) {
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> existing;  // the file's mode before the write; none: a new file
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {022, std::nullopt, 0644}, {077, std::nullopt, 0600}, {002, std::nullopt, 0664},
+        {022, 0600, 0600},         {077, 0644, 0644},         {022, 0640, 0640},
+    };
+    const mode_t saved = ::umask(022);
+    for (const auto& c : cases) {
+        const fs::path file = root_ / "config.json";
+        fs::remove(file);
+        if (c.existing) {
+            std::ofstream(file) << "old";
+            ::chmod(file.c_str(), *c.existing);
+        }
+        ::umask(c.umask);
+        const bool written = write_file_atomically(file, "new").has_value();
+        ::umask(022);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected)
+            << std::oct << "umask " << c.umask << ", existing " << (c.existing ? *c.existing : 0);
+        EXPECT_EQ(read(file), "new");
+    }
+    ::umask(saved);
 }
 
 TEST_F(FilesTest, MissingDirectoryIsAnErrorWhenNotAskedToCreateIt) {
@@ -116,9 +151,7 @@ TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
         EXPECT_EQ(*dir, fs::path(c.expected)) << (c.value ? c.value : "(unset)");
     }
     test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    test::ScopedEnv data("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(xdg::config_home().value(), fs::path("/home/u/.config"));
-    EXPECT_EQ(xdg::data_home().value(), fs::path("/home/u/.local/share"));
 }
 
 TEST(XdgDirs, WithoutHomeThePasswordDatabaseAnswers) {

@@ -18,8 +18,7 @@ class Utf8Lossy : public ::testing::TestWithParam<Utf8Case> {};
 TEST_P(Utf8Lossy, KeepsValidTextAndMarksEachMaximalInvalidSubpart) {
     const auto& c = GetParam();
     EXPECT_EQ(utf8_lossy(c.in), c.out);
-    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
-    EXPECT_TRUE(is_valid_utf8(c.out));
+    EXPECT_EQ(utf8_lossy(c.out), c.out) << "valid text comes back unchanged";
 }
 
 INSTANTIATE_TEST_SUITE_P(

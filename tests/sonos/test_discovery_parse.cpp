@@ -199,7 +199,9 @@ TEST(ParseDeviceDescription, Errors) {
              "<root><device><roomName>A</roomName><roomName/></device></root>",
              "<root><device><roomName>&nbsp;</roomName></device></root>",            // unknown entity
          }) {
-        EXPECT_FALSE(parse_device_description(bad).has_value()) << bad;
+        auto info = parse_device_description(bad);
+        ASSERT_FALSE(info.has_value()) << bad;
+        EXPECT_EQ(info.error().kind, ErrorKind::parse) << bad;
     }
 }
 

@@ -207,19 +207,66 @@ TEST(HttpClient, ParkedConnectionClosedByTheServerIsNotReused) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST(HttpClient, ParkedConnectionWithStrayDataIsNotReused) {
-    ScriptedServer server([](std::size_t i) {
-        if (i == 0) return Reply{.bytes = ok("first"), .stray_later = ok("stale")};
+// Two requests to one server that allows keep-alive: what follows the first
+// reply decides whether its connection may carry the second request.
+struct KeepAliveCase {
+    std::string name;
+    Reply first;
+    std::chrono::milliseconds pause;  // between the two requests
+    std::size_t connections;          // opened for both
+};
+
+class KeepAlive : public ::testing::TestWithParam<KeepAliveCase> {};
+
+TEST_P(KeepAlive, TheSecondRequestGetsItsOwnAnswer) {
+    ScriptedServer server([first = GetParam().first](std::size_t i) {
+        if (i == 0) return first;
         return Reply{ok("second")};
     });
     HttpClient client(options());
-    ASSERT_TRUE(send(client, post(server.url())));
-    std::this_thread::sleep_for(100ms);  // let the stray reply arrive
+    auto first = send(client, post(server.url()));
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->status, 200u);
+    EXPECT_EQ(first->body, "first");
+    std::this_thread::sleep_for(GetParam().pause);
 
     auto second = send(client, post(server.url()));
     ASSERT_TRUE(second) << second.error().message;
     EXPECT_EQ(second->body, "second");
-    EXPECT_EQ(client.connections_opened(), 2u);
+    EXPECT_EQ(client.connections_opened(), GetParam().connections);
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepAlive,
+    ::testing::Values(
+        // A stale extra reply in the same write as the answer: it never reaches the next request.
+        KeepAliveCase{"StrayBytesRightBehindTheReply", Reply{ok("first") + ok("stale")}, 0ms, 2},
+        // ... or arriving while the connection is parked (100 ms: let it arrive).
+        KeepAliveCase{"StrayReplyWhileParked", Reply{.bytes = ok("first"), .stray_later = ok("stale")}, 100ms, 2},
+        // Interim replies are skipped; the connection stays in step and is reused.
+        KeepAliveCase{"ContinueBeforeTheReply", Reply{"HTTP/1.1 100 Continue\r\n\r\n" + ok("first")}, 0ms, 1},
+        KeepAliveCase{"SeveralInterimRepliesWithFields",
+                      Reply{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+                            "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" +
+                            ok("first")},
+                      0ms, 1},
+        KeepAliveCase{"InterimReplyInPieces",
+                      Reply{.bytes = "HTTP/1.1 100 Con", .trickle = {"tinue\r\n\r\nHTTP/1.1 200 OK\r\n", "Content-Length: 5\r\n\r\nfirst"}},
+                      0ms, 1}),
+    [](const auto& info) { return info.param.name; });
+
+// A description fetch reads a refusal's header only: an interim reply is not
+// the refusal.
+TEST(HttpClient, InterimReplyIsSkippedWhenOnlyTheStatusIsRead) {
+    ScriptedServer server([](std::size_t) {
+        return Reply{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 403 Forbidden\r\nContent-Length: 3\r\n\r\nno!", true};
+    });
+    HttpClient client({.total_timeout = 200ms, .keep_alive = false, .max_body_bytes = 1000,
+                       .skip_body_on_error_status = true});
+    auto reply = send(client, {.method = "GET", .url = server.url()});
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(reply->status, 403u);
 }
 
 TEST(HttpClient, RequestOnAReusedConnectionIsNeverSentTwice) {
@@ -487,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(
                           FaultCase{sim::HttpFault::reset_mid_body, ErrorKind::transport},
                           FaultCase{sim::HttpFault::huge_body, ErrorKind::too_large},
                           FaultCase{sim::HttpFault::garbage_status_line, ErrorKind::parse},
-                          FaultCase{sim::HttpFault::duplicate_content_length, ErrorKind::parse}),
+                          FaultCase{sim::HttpFault::duplicate_content_length, ErrorKind::parse},
+                          FaultCase{sim::HttpFault::endless_interim_replies, ErrorKind::too_large}),
         // Small limits, so that even a sanitizer build reads to the cap well
         // within the 200 ms limit.
         ::testing::Values(ClientProfile{"Soap", {.total_timeout = 200ms, .keep_alive = true, .max_body_bytes = 256 * 1024}},

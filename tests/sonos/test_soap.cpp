@@ -209,9 +209,10 @@ TEST(SoapReply, FaultsAreTypedByTheirUpnpErrorCode) {
 
 TEST(TransportStateText, RoundTripsAndUnknownTextIsOther) {
     using enum TransportState;
-    for (TransportState s : {playing, paused_playback, stopped, transitioning, unknown}) {
-        EXPECT_EQ(parse_transport_state(transport_state_name(s)), s) << transport_state_name(s);
-    }
+    const std::pair<const char*, TransportState> names[] = {
+        {"PLAYING", playing}, {"PAUSED_PLAYBACK", paused_playback}, {"STOPPED", stopped},
+        {"TRANSITIONING", transitioning}, {"UNKNOWN", unknown}};
+    for (const auto& [text, state] : names) EXPECT_EQ(parse_transport_state(text), state) << text;
     for (const char* text : {"NO_MEDIA_PRESENT", "playing", "PLAYING ", ""}) {
         EXPECT_EQ(parse_transport_state(text), other) << text;
     }

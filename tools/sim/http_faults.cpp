@@ -25,7 +25,7 @@ struct Named {
     HttpFault fault;
     std::string_view name;
 };
-constexpr std::array<Named, 10> kNames{{
+constexpr std::array<Named, 11> kNames{{
     {HttpFault::none, "none"},
     {HttpFault::silent, "silent"},
     {HttpFault::slow_body, "slow_body"},
@@ -36,6 +36,7 @@ constexpr std::array<Named, 10> kNames{{
     {HttpFault::huge_body, "huge_body"},
     {HttpFault::garbage_status_line, "garbage_status_line"},
     {HttpFault::duplicate_content_length, "duplicate_content_length"},
+    {HttpFault::endless_interim_replies, "endless_interim_replies"},
 }};
 
 // True while the client is still taking bytes.
@@ -129,6 +130,9 @@ asio::awaitable<void> write_http_fault(tcp::socket& socket, HttpFault fault) {
             co_return;
         case HttpFault::duplicate_content_length:
             co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 500\r\n\r\nhello");
+            co_return;
+        case HttpFault::endless_interim_replies:
+            co_await repeat(socket, "HTTP/1.1 100 Continue\r\n\r\n");
             co_return;
     }
 }

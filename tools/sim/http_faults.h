@@ -21,6 +21,7 @@ enum class HttpFault {
     huge_body,                 // a 100 MB body announced by Content-Length
     garbage_status_line,       // bytes that are not HTTP
     duplicate_content_length,  // two Content-Length fields that disagree
+    endless_interim_replies,   // "100 Continue" after "100 Continue", never the final reply
 };
 
 // The names the control interface uses ("endless_trailer"); nullopt for an unknown one.

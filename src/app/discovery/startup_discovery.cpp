@@ -76,7 +76,7 @@ void show_remembered_speakers(AppHandle app) {
     if (active) app->spawn(confirm_and_read(app, *active));
 }
 
-boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger) {
+boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger trigger) {
     auto log = log::get(kLogTarget);
     AppState& state = app->state();
 
@@ -86,7 +86,12 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger) {
         discovery = std::move(*found);
     } else {
         // No network yet (a laptop before its Wi-Fi): the same as nobody answering.
-        log->warn("Search failed: {}", found.error().message);
+        // Only the start-up search failing is an error; later ones retry on their own.
+        if (trigger == SearchTrigger::start) {
+            log->error("Init failed: {}", found.error().message);
+        } else {
+            log->warn("Search failed: {}", found.error().message);
+        }
     }
     log->info("Found {} devices", discovery.devices.size());
 

@@ -57,16 +57,29 @@ boost::asio::awaitable<unsigned> handle_event_for(std::weak_ptr<App> weak, sonos
 
 void done_subscribing(EventState& e, const std::string& ip);
 
+// The listener hears only the players subscribed at (or being subscribed at):
+// anyone else's connection is closed before it is read.
+bool subscribed_at(const std::weak_ptr<App>& weak, const std::string& sender) {
+    auto app = weak.lock();
+    if (!app) return false;
+    return app->state().event_subscriptions.with([&](const EventState& e) {
+        return std::ranges::any_of(e.subscriptions, [&](const EventSubscription& s) { return s.ip == sender; }) ||
+               std::ranges::find(e.subscribing_at, sender) != e.subscribing_at.end();
+    });
+}
+
 // The listener, started on first use on the run time.
 std::optional<unsigned short> listener_port(AppHandle app) {
     return app->state().event_subscriptions.with([&](EventState& events) -> std::optional<unsigned short> {
         if (events.stopped) return std::nullopt;
         if (!events.listener) {
             std::weak_ptr<App> weak = app;
+            sonos::EventListener::Options options;
+            options.accept_peer = [weak](const std::string& sender) { return subscribed_at(weak, sender); };
             auto started = sonos::EventListener::start(
                 app->runtime().executor(),
                 [weak](sonos::EventNotification note) { return handle_event_for(weak, std::move(note)); },
-                {});
+                std::move(options));
             if (!started) {
                 logger()->warn("{}: following the speakers by polling", started.error().message);
                 return std::nullopt;

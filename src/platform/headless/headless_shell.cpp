@@ -222,10 +222,7 @@ void HeadlessShell::register_remote_command(RemoteCommand command, std::function
     remote_commands_[command] = std::move(handler);
 }
 
-bool HeadlessShell::now_playing_available() const {
-    std::lock_guard lock(mutex_);
-    return now_playing_available_;
-}
+bool HeadlessShell::now_playing_available() const { return true; }
 
 void HeadlessShell::publish_now_playing(const NowPlaying& info) {
     std::lock_guard lock(mutex_);
@@ -249,11 +246,6 @@ void HeadlessShell::fail_status_item(bool fail) {
 void HeadlessShell::set_remote_commands_available(bool available) {
     std::lock_guard lock(mutex_);
     remote_commands_available_ = available;
-}
-
-void HeadlessShell::set_now_playing_available(bool available) {
-    std::lock_guard lock(mutex_);
-    now_playing_available_ = available;
 }
 
 void HeadlessShell::fail_launch_at_login(bool fail) {

@@ -59,7 +59,6 @@ public:
     // --- set-up before run() --------------------------------------------------
     void fail_status_item(bool fail);  // create_status_item fails
     void set_remote_commands_available(bool available);
-    void set_now_playing_available(bool available);
     void fail_launch_at_login(bool fail);  // enable and disable fail
 
     // --- the user, from a test thread (each waits until the main thread is done)
@@ -137,7 +136,6 @@ private:
 
     bool fail_status_item_ = false;
     bool remote_commands_available_ = true;
-    bool now_playing_available_ = true;
     bool fail_launch_at_login_ = false;
 };
 

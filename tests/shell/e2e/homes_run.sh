@@ -3,13 +3,18 @@
 # in one private network namespace, the simulated household in another, joined
 # by a veth pair on 198.18.0.0/24, and an empty "vpn" namespace on
 # 198.18.1.0/24. Only 198.18.0.0/15 addresses are used; nothing leaves the
-# namespaces. Needs root (exit 77 without it); the namespaces are always removed.
+# namespaces. Needs root (exit 77 without it, a failure with
+# TRELLIN_REQUIRE_ALL_TESTS=1); the namespaces are always removed.
 # Usage: tests/shell/e2e/homes_run.sh <TestClass>
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null 2>&1; then
-  echo "homes e2e: needs root and iproute2 for network namespaces" >&2
+cannot() {
+  echo "homes e2e: $1" >&2
+  if [ "${TRELLIN_REQUIRE_ALL_TESTS:-}" = "1" ]; then exit 1; fi
   exit 77
+}
+if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null 2>&1; then
+  cannot "needs root and iproute2 for network namespaces"
 fi
 
 prefix="homes-$$"
@@ -25,8 +30,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if ! ip netns add "$lap" 2>/dev/null; then
-  echo "homes e2e: cannot create a network namespace here" >&2
-  exit 77
+  cannot "cannot create a network namespace here"
 fi
 for ns in "$house" "$vpn"; do ip netns add "$ns"; done
 for ns in "$lap" "$house" "$vpn"; do ip -n "$ns" link set lo up; done

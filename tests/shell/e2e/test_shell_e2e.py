@@ -116,10 +116,15 @@ class TrayTest(unittest.TestCase):
                 connection = tray.scroll_as(host, delta, "Vertical")
             self.assertEqual(self.volume_sent(ip), expected, f"one notch from {host} is one volume step")
             tray.close_as_host(connection)
+        # A horizontal scroll does nothing. The fence is a notch up after it
+        # (the Scroll call returns once the shell has taken it): that notch
+        # alone reaches the speaker, with nothing added to it or sent before.
         sim.clear_requests()
         tray.scroll(120, "horizontal")
-        time.sleep(0.6)
-        self.assertEqual(sim.requests("SetVolume"), [])
+        connection = tray.scroll_as("plasmashell", 120, "Vertical")
+        self.assertEqual(self.volume_sent(ip), 22)
+        tray.close_as_host(connection)
+        self.assertEqual(len(sim.requests("SetVolume")), 1)
 
         sim.clear_requests()
         self.choose("Favorites", "Kid_Songs")
@@ -137,8 +142,11 @@ class TrayTest(unittest.TestCase):
         tray.click("Play")
         tray.click("Select a speaker")
         tray.click("Volume", "Mute")
-        time.sleep(1.0)
-        self.assertEqual([r["action"] for r in sim.requests() if r["action"]], [])
+        # The fence: Refresh, clicked after them, reads the topology. By the
+        # time it has, the clicks before it had their turn: none sent anything.
+        tray.click("Settings", "Refresh")
+        self.wait_request("GetZoneGroupState", timeout=15)
+        self.assertEqual({r["action"] for r in sim.requests() if r["action"]}, {"GetZoneGroupState"})
         self.assertIsNone((self.home.settings() or {}).get("default_target_id"))
 
     def test_context_menu_gives_a_fresh_menu(self):
