@@ -128,7 +128,7 @@ TEST_F(StatusItemTest, WindowNumberOfTheButtonsWindow) {
     StatusItem item(button(), true);
     EXPECT_FALSE(item.window_number());
     NSWindow* window = TR_AUTORELEASE([[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, 40, 22)
-                                                                  styleMask:NSBorderlessWindowMask
+                                                                  styleMask:NSWindowStyleMaskBorderless
                                                                     backing:NSBackingStoreBuffered
                                                                       defer:NO]);
     [button() setWindow:window];

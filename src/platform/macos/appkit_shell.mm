@@ -160,7 +160,6 @@ bool AppKitShell::set_status_handlers(const std::string& item_id, StatusItemHand
         open_menu();
         return true;
     });
-    log::get("trellin.native_menu")->info("[native-menu] {} installed", facility_name(Facility::menu_monitor));
     return true;
 }
 
@@ -181,7 +180,11 @@ void AppKitShell::open_menu() {
 bool AppKitShell::set_scroll_handler(const std::string& item_id, std::function<void(double delta_y)> scrolled) {
     if (!has_status_item(item_id)) return false;
     std::optional<NSInteger> window = parts_->item->window_number();
-    if (!window) return false;
+    if (!window) {
+        log::get("trellin")->warn("[scroll] no window on status bar button");
+        return false;
+    }
+    log::get("trellin")->info("[scroll] monitoring scroll on window #{}", static_cast<long>(*window));
     parts_->scroll.emplace(*window, std::move(scrolled));
     monitor_scroll_wheel([this](NSEvent* event) {
         parts_->scroll->handle(event);
