@@ -22,6 +22,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
 
+echo "== build-gnustep: the macOS shell against GNUstep (ARC check; menu tests under Xvfb)"
+scripts/macos-check.sh build-gnustep
+
 sanitized() {
   dir="$1"; shift
   echo "== $dir: $*"
