@@ -3,7 +3,7 @@
 // image, and a scroll event's precise delta as GNUstep's plain delta.
 #import <AppKit/AppKit.h>
 
-#include "tests/macos/gnustep_fill_ins.h"
+#include "platform/macos/gnustep_compat.h"
 
 #include <set>
 

@@ -3,7 +3,7 @@
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/scroll_filter.h"
-#include "tests/macos/gnustep_fill_ins.h"
+#include "platform/macos/gnustep_compat.h"
 
 #include <gtest/gtest.h>
 

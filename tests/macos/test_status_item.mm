@@ -5,7 +5,7 @@
 
 #include "platform/macos/status_item.h"
 #include "platform/macos/ns_text.h"
-#include "tests/macos/gnustep_fill_ins.h"
+#include "platform/macos/gnustep_compat.h"
 
 #include <gtest/gtest.h>
 

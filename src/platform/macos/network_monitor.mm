@@ -3,6 +3,7 @@
 #include <Network/Network.h>
 #include <dispatch/dispatch.h>
 
+#include <memory>
 #include <utility>
 
 namespace trellin::platform::macos {

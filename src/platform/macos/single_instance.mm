@@ -21,9 +21,9 @@ NSString* show_request_name(NSString* bundle_id) {
 InstanceClaim claim_single_instance() {
     NSString* bundle_id = [[NSBundle mainBundle] bundleIdentifier];
     if (bundle_id == nil) return InstanceClaim::first;
-    const pid_t self = getpid();
+    const pid_t own_pid = getpid();
     for (NSRunningApplication* running in [NSRunningApplication runningApplicationsWithBundleIdentifier:bundle_id]) {
-        if ([running processIdentifier] == self) continue;
+        if ([running processIdentifier] == own_pid) continue;
         [[NSDistributedNotificationCenter defaultCenter] postNotificationName:show_request_name(bundle_id)
                                                                        object:nil
                                                                      userInfo:nil
