@@ -65,13 +65,17 @@ sed -e 's/return object->class_pointer;/return ((struct objc_object *)(__bridge 
     -e 's|#include "\(.*\)"|#include <objc/\1>|' \
     -e 's/Protocol \*\*/Protocol * __unsafe_unretained */g' \
     "$gcc_include/objc/runtime.h" > "$out/shim/objc/runtime.h"
+if ! grep -q '__bridge void \*)object)->class_pointer' "$out/shim/objc/runtime.h"; then
+  echo "macos-check: $gcc_include/objc/runtime.h is not the one this lane adjusts" >&2
+  exit 1
+fi
 
 gnustep_defs="-DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTIME=1"
 # clang 16 reports the concepts of C++20's first drafts, for which libstdc++ 12
 # hides std::expected (the core's Result); it compiles the header as it is.
 cxx_std="-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L"
-common="$cxx_std -Wall -Wextra -Werror=objc-method-access -Wno-unused-parameter -I$src/src -I$src"
-arc_flags="-fobjc-runtime=macosx-13.0 -fobjc-arc -fblocks -fsyntax-only -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
+common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src"
+arc_flags="-fobjc-runtime=macosx-13.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
 run_flags="-fobjc-runtime=gcc -fconstant-string-class=NSConstantString -fobjc-exceptions -fexceptions -g -O1 -I/usr/include/GNUstep -isystem $gcc_include"
 
 apple_only="$src/src/platform/macos/apple_only.txt"
@@ -118,6 +122,15 @@ for file in "$src"/tests/macos/*.mm; do
   else
     cat "$out/log/test-$base.txt" >&2
     echo "macos-check: tests/macos/$base.mm: FAILED to build" >&2
+    failed=1
+  fi
+done
+
+# Files built against GNUstep hold no weak references: the GNU runtime build
+# would take them without complaint and without meaning.
+for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
+  if ! is_apple_only "$file" && grep -n '__weak\|\bweak\b' "$file" | grep -v '^[0-9]*: *//' >&2; then
+    echo "macos-check: $file: weak references are for the Apple-only files" >&2
     failed=1
   fi
 done
