@@ -18,7 +18,7 @@
     std::string title_;
     std::string tooltip_;
     trellin::platform::macos::Strong<NSWindow> window_;
-    id target_;  // not retained, as NSControl does not retain its target
+    id target_;
     SEL action_;
 }
 - (NSImage*)image;
