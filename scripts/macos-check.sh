@@ -74,7 +74,7 @@ gnustep_defs="-DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTI
 # clang 16 reports the concepts of C++20's first drafts, for which libstdc++ 12
 # hides std::expected (the core's Result); it compiles the header as it is.
 cxx_std="-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L"
-common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src"
+common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src/tests"
 arc_flags="-fobjc-runtime=macosx-13.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
 run_flags="-fobjc-runtime=gcc -fconstant-string-class=NSConstantString -fobjc-exceptions -fexceptions -g -O1 -I/usr/include/GNUstep -isystem $gcc_include"
 

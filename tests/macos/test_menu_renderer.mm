@@ -5,7 +5,7 @@
 #include "platform/macos/menu_renderer.h"
 #include "platform/macos/ns_text.h"
 #include "platform/macos/objc_memory.h"
-#include "tests/macos/menu_samples.h"
+#include "support/menu_samples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
-// Menus as the core builds them: nothing found yet, and a household with a
-// group, two speakers, favorites and a known volume.
+// Menus as the core builds them (nothing found yet; a household with a group,
+// two speakers, favorites and a known volume), which every shell's renderer
+// test shows and clicks through.
 #include "platform/menu_model.h"
 
 namespace trellin::platform::samples {
