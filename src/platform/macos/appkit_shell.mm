@@ -11,7 +11,6 @@
 #include "platform/macos/media_center.h"
 #include "platform/macos/menu_renderer.h"
 #include "platform/macos/network_monitor.h"
-#include "platform/macos/ns_text.h"
 #include "platform/macos/objc_memory.h"
 #include "platform/macos/scroll_filter.h"
 #include "platform/macos/single_instance.h"
