@@ -25,6 +25,9 @@ scripts/ctest-strict.sh build -j"$jobs"
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
 
+echo "== build-gnustep: the macOS shell against GNUstep (ARC check; menu tests under Xvfb)"
+scripts/macos-check.sh build-gnustep
+
 sanitized() {
   dir="$1"; shift
   echo "== $dir: $*"

@@ -1,6 +1,6 @@
-# The Linux desktop shell. GTK, GLib and WebKit report leaks and races of their
+# The Linux desktop shell (tests/macos.cmake has the macOS one). GTK, GLib and WebKit report leaks and races of their
 # own under sanitizers, so nothing here is built in sanitizer builds.
-if(NOT TRELLIN_BUILD_SHELL)
+if(NOT TRELLIN_BUILD_SHELL OR APPLE)
   return()
 endif()
 

@@ -1,5 +1,7 @@
 #include "common/xdg_dirs.h"
 
+#include "common/platform_dirs.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -26,13 +28,13 @@ Result<fs::path> passwd_home() {
     return fs::path(found->pw_dir);
 }
 
-Result<fs::path> base_dir(const char* variable, const char* default_under_home) {
+Result<fs::path> base_dir(const char* variable, fs::path (*platform_default)(const fs::path&, platform_dirs::Style)) {
     if (const char* value = std::getenv(variable); value && *value && fs::path(value).is_absolute()) {
         return fs::path(value);
     }
     auto home = home_dir();
     if (!home) return std::unexpected(home.error());
-    return *home / default_under_home;
+    return platform_default(*home, platform_dirs::native_style);
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ Result<fs::path> home_dir() {
     return passwd_home();
 }
 
-Result<fs::path> config_home() { return base_dir("XDG_CONFIG_HOME", ".config"); }
-Result<fs::path> cache_home() { return base_dir("XDG_CACHE_HOME", ".cache"); }
+Result<fs::path> config_home() { return base_dir("XDG_CONFIG_HOME", platform_dirs::default_config_home); }
+Result<fs::path> cache_home() { return base_dir("XDG_CACHE_HOME", platform_dirs::default_cache_home); }
 
 }  // namespace trellin::xdg

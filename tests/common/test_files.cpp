@@ -1,4 +1,5 @@
 #include "common/atomic_file.h"
+#include "common/platform_dirs.h"
 #include "common/xdg_dirs.h"
 #include "support/scoped_env.h"
 
@@ -137,11 +138,13 @@ TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
         const char* value;
         const char* expected;
     };
+    // The default is the platform's: ~/.cache here, ~/Library/Caches on macOS.
+    const std::string fallback = platform_dirs::default_cache_home("/home/u").string();
     const Case cases[] = {
         {"/x/cache", "/x/cache"},
-        {"relative/cache", "/home/u/.cache"},
-        {"", "/home/u/.cache"},
-        {nullptr, "/home/u/.cache"},
+        {"relative/cache", fallback.c_str()},
+        {"", fallback.c_str()},
+        {nullptr, fallback.c_str()},
     };
     test::ScopedEnv home("HOME", "/home/u");
     for (const auto& c : cases) {
@@ -151,7 +154,23 @@ TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
         EXPECT_EQ(*dir, fs::path(c.expected)) << (c.value ? c.value : "(unset)");
     }
     test::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    EXPECT_EQ(xdg::config_home().value(), fs::path("/home/u/.config"));
+    EXPECT_EQ(xdg::config_home().value(), platform_dirs::default_config_home("/home/u"));
+}
+
+TEST(PlatformDirs, EachPlatformsOwnFolders) {
+    using platform_dirs::Style;
+    struct Case {
+        Style style;
+        const char* config;
+        const char* cache;
+    } cases[] = {
+        {Style::xdg, "/home/u/.config", "/home/u/.cache"},
+        {Style::apple, "/home/u/Library/Application Support", "/home/u/Library/Caches"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform_dirs::default_config_home("/home/u", c.style), fs::path(c.config));
+        EXPECT_EQ(platform_dirs::default_cache_home("/home/u", c.style), fs::path(c.cache));
+    }
 }
 
 TEST(XdgDirs, WithoutHomeThePasswordDatabaseAnswers) {
@@ -160,7 +179,7 @@ TEST(XdgDirs, WithoutHomeThePasswordDatabaseAnswers) {
     auto dir = xdg::config_home();
     ASSERT_TRUE(dir) << dir.error().message;
     EXPECT_TRUE(dir->is_absolute());
-    EXPECT_EQ(dir->filename(), ".config");
+    EXPECT_EQ(dir->filename(), platform_dirs::default_config_home("/").filename());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/linux/menu_render.h"
+#include "support/menu_samples.h"
 
 #include <gtest/gtest.h>
 #include <libdbusmenu-glib/client.h>
@@ -133,6 +134,29 @@ TEST_F(MenuRender, ClicksCarryTheIdAndDisabledEntriesDoNothing) {
     click(child(root_, 5));
     EXPECT_EQ(quits_, 1);
     EXPECT_EQ(chosen_.size(), 2u) << "Quit carries no id";
+}
+
+TEST_F(MenuRender, EveryEnabledEntryOfTheSampleMenusSendsItsId) {
+    for (const Menu& model : {samples::nothing_found(), samples::household()}) {
+        chosen_.clear();
+        render(model);
+        std::vector<std::string> expected;
+        std::vector<std::pair<DbusmenuMenuitem*, const Menu*>> menus{{root_, &model}};
+        for (std::size_t m = 0; m < menus.size(); ++m) {
+            auto [parent, entries] = menus[m];
+            ASSERT_EQ(g_list_length(dbusmenu_menuitem_get_children(parent)), entries->size());
+            for (std::size_t i = 0; i < entries->size(); ++i) {
+                const MenuEntry& entry = (*entries)[i];
+                DbusmenuMenuitem* item = child(parent, static_cast<guint>(i));
+                if (entry.kind == MenuEntry::Kind::submenu) menus.push_back({item, &entry.children});
+                if (!entry.has_id()) continue;
+                if (entry.enabled) expected.push_back(entry.id);
+                click(item);
+            }
+        }
+        EXPECT_EQ(chosen_, expected);
+    }
+    EXPECT_EQ(quits_, 0);
 }
 
 TEST_F(MenuRender, RenderingAgainReplacesTheWholeLayout) {

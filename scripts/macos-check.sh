@@ -1,0 +1,181 @@
+#!/bin/sh
+# The macOS shell, checked on Debian against GNUstep (no Mac here):
+#   1. API and ARC check: every .mm of src/platform/macos that is not on
+#      apple_only.txt is compiled by clang-16 with ARC and the macOS runtime,
+#      syntax only, against GNUstep's AppKit headers;
+#   2. running check: the same files built without ARC on the GNU runtime,
+#      linked against GNUstep with the tests of tests/macos, run under Xvfb.
+# Every .mm is listed with what was done to it; a .mm that is neither compiled
+# nor on the Apple-only list fails the lane.
+# Usage: scripts/macos-check.sh [build dir]   (default: build-gnustep)
+set -eu
+
+# One compile job, "<kind> <file>" (the lane runs them side by side): kind is
+# arc (the ARC check), mrc (built without ARC) or test. Each leaves its object
+# (mrc, test) or a stamp (arc), and its output in $out/log.
+if [ "${1:-}" = "--compile-job" ]; then
+  kind="$2"; file="$3"; base="$(basename "$file" .mm)"
+  # shellcheck disable=SC2086
+  case "$kind" in
+    arc) $CXX $common $gnustep_defs $arc_flags "$file" && touch "$out/obj-arc/$base.ok" ;;
+    mrc) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/$base.o" ;;
+    test) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/test_$base.o" ;;
+  esac >"$out/log/$kind-$base.txt" 2>&1
+  exit 0
+fi
+
+cd "$(dirname "$0")/.."
+src="$PWD"
+out="${1:-build-gnustep}"
+case "$out" in /*) ;; *) out="$src/$out" ;; esac
+CXX="${CXX_GNUSTEP:-clang++-16}"
+
+for tool in "$CXX" gnustep-config gcc xvfb-run; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "macos-check: $tool is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+done
+
+rm -rf "$out"
+mkdir -p "$out/shim/objc" "$out/obj-arc" "$out/obj"
+
+# GNUstep on Debian sits on gcc's Objective-C runtime; clang finds that
+# runtime's headers and library in gcc's own directories.
+gcc_include="$(gcc -print-file-name=include)"
+gcc_lib="$(dirname "$(gcc -print-file-name=libobjc.so)")"
+
+# Two headers of gcc's runtime as the ARC check needs them: GNUstep asks for a
+# blocks runtime header whenever the compiler has blocks, and the runtime's
+# inline object_getClass reads the object's class through `id`, which the
+# macOS runtime's `id` does not allow (and ARC wants bridged casts and
+# explicit ownership in its declarations).
+cat > "$out/shim/objc/blocks_runtime.h" <<'EOF'
+#pragma once
+#ifdef __cplusplus
+extern "C" {
+#endif
+void* _Block_copy(const void*);
+void _Block_release(const void*);
+#ifdef __cplusplus
+}
+#endif
+EOF
+sed -e 's/return object->class_pointer;/return ((struct objc_object *)(__bridge void *)object)->class_pointer;/' \
+    -e 's|#include "\(.*\)"|#include <objc/\1>|' \
+    -e 's/Protocol \*\*/Protocol * __unsafe_unretained */g' \
+    "$gcc_include/objc/runtime.h" > "$out/shim/objc/runtime.h"
+if ! grep -q '__bridge void \*)object)->class_pointer' "$out/shim/objc/runtime.h"; then
+  echo "macos-check: $gcc_include/objc/runtime.h is not the one this lane adjusts" >&2
+  exit 1
+fi
+
+gnustep_defs="-DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTIME=1"
+# clang 16 reports the concepts of C++20's first drafts, for which libstdc++ 12
+# hides std::expected (the core's Result); it compiles the header as it is.
+cxx_std="-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L"
+common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src/tests"
+arc_flags="-fobjc-runtime=macosx-13.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
+run_flags="-fobjc-runtime=gcc -fconstant-string-class=NSConstantString -fobjc-exceptions -fexceptions -g -O0 -I/usr/include/GNUstep -isystem $gcc_include"
+
+apple_only="$src/src/platform/macos/apple_only.txt"
+is_apple_only() {
+  grep -qx "$(basename "$1")" "$apple_only"
+}
+
+mkdir -p "$out/log"
+jobs_list="$out/jobs.txt"
+: >"$jobs_list"
+for file in "$src"/src/platform/macos/*.mm; do
+  if ! is_apple_only "$file"; then printf 'arc %s\nmrc %s\n' "$file" "$file" >>"$jobs_list"; fi
+done
+for file in "$src"/tests/macos/*.mm; do printf 'test %s\n' "$file" >>"$jobs_list"; done
+export CXX common gnustep_defs arc_flags run_flags out
+xargs -P "$(nproc)" -L 1 "$0" --compile-job <"$jobs_list" || true
+
+failed=0
+for file in "$src"/src/platform/macos/*.mm; do
+  base="$(basename "$file" .mm)"
+  name="src/platform/macos/$base.mm"
+  if is_apple_only "$file"; then
+    echo "macos-check: $name: Apple only (built on a Mac)"
+  elif [ ! -f "$out/obj-arc/$base.ok" ]; then
+    cat "$out/log/arc-$base.txt" >&2
+    echo "macos-check: $name: FAILED the ARC check" >&2
+    failed=1
+  elif [ ! -f "$out/obj/$base.o" ]; then
+    cat "$out/log/mrc-$base.txt" >&2
+    echo "macos-check: $name: FAILED to build without ARC" >&2
+    failed=1
+  else
+    cat "$out/log/arc-$base.txt" "$out/log/mrc-$base.txt"
+    echo "macos-check: $name: ARC check, built without ARC"
+  fi
+done
+test_objects=""
+for file in "$src"/tests/macos/*.mm; do
+  base="$(basename "$file" .mm)"
+  if [ -f "$out/obj/test_$base.o" ]; then
+    cat "$out/log/test-$base.txt"
+    echo "macos-check: tests/macos/$base.mm: built"
+    test_objects="$test_objects $out/obj/test_$base.o"
+  else
+    cat "$out/log/test-$base.txt" >&2
+    echo "macos-check: tests/macos/$base.mm: FAILED to build" >&2
+    failed=1
+  fi
+done
+
+# Files built against GNUstep hold no weak references: the GNU runtime build
+# would take them without complaint and without meaning.
+for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
+  if ! is_apple_only "$file" && grep -n '__weak\|\bweak\b' "$file" | grep -v '^[0-9]*: *//' >&2; then
+    echo "macos-check: $file: weak references are for the Apple-only files" >&2
+    failed=1
+  fi
+done
+
+# Every file named on the Apple-only list exists: a renamed file cannot hide there.
+for listed in $(grep -v '^#' "$apple_only"); do
+  if [ ! -f "$src/src/platform/macos/$listed" ]; then
+    echo "macos-check: apple_only.txt names $listed, which does not exist" >&2
+    failed=1
+  fi
+done
+
+# Every .mm in the tree is one of the above.
+for file in $(cd "$src" && git ls-files --cached --others --exclude-standard '*.mm'); do
+  case "$file" in
+    src/platform/macos/*.mm | tests/macos/*.mm) ;;
+    *) echo "macos-check: $file is neither built here nor on the Apple-only list" >&2; failed=1 ;;
+  esac
+done
+if [ "$failed" -ne 0 ]; then exit 1; fi
+
+# shellcheck disable=SC2086
+$CXX $cxx_std -c "$src/src/common/utf8.cpp" -I"$src/src" -o "$out/obj/utf8.o"
+# The shell's files that need an Apple-only framework are not linked: the
+# tests drive the renderer, the status item and the scroll filter.
+# shellcheck disable=SC2086
+$CXX -o "$out/test_macos_shell" $test_objects \
+  "$out/obj/menu_renderer.o" "$out/obj/status_item.o" "$out/obj/scroll_filter.o" \
+  "$out/obj/ns_text.o" "$out/obj/main_thread.o" "$out/obj/utf8.o" \
+  -L"$gcc_lib" -lgtest -lpthread -lgnustep-gui -lgnustep-base -lobjc
+
+# GNUstep keeps its defaults and a notification daemon per user: a home of
+# their own keeps this run from touching the user's.
+home="$out/home"
+mkdir -p "$home"
+echo "macos-check: running the tests under Xvfb"
+set +e
+HOME="$home" GNUSTEP_USER_ROOT="$home/GNUstep" \
+  timeout 120 xvfb-run -a "$out/test_macos_shell" --gtest_brief=1 >"$out/test.log" 2>&1
+status=$?
+set -e
+# GNUstep's font back end complains once per style on a bare X server.
+grep -v 'Failed to determine offsets for style' "$out/test.log" || true
+if [ "$status" -ne 0 ]; then
+  echo "macos-check: the tests failed (status $status)" >&2
+  exit 1
+fi
+echo "macos-check: passed"

@@ -1,0 +1,251 @@
+#include "platform/macos/appkit_shell.h"
+
+#import <AppKit/AppKit.h>
+
+#include "log/log.h"
+#include "platform/macos/about_window.h"
+#include "platform/macos/event_monitors.h"
+#include "platform/macos/gnustep_compat.h"
+#include "platform/macos/login_item.h"
+#include "platform/macos/main_thread.h"
+#include "platform/macos/media_center.h"
+#include "platform/macos/menu_renderer.h"
+#include "platform/macos/network_monitor.h"
+#include "platform/macos/objc_memory.h"
+#include "platform/macos/scroll_filter.h"
+#include "platform/macos/single_instance.h"
+#include "platform/macos/status_item.h"
+
+#include <optional>
+#include <utility>
+
+namespace trellin::platform::macos {
+namespace {
+
+constexpr const char* about_label = "main";
+
+// The status item's tooltip: the target's name, and what it plays.
+std::string tooltip(const NowPlaying& info) {
+    if (info.line.empty()) return info.target_name;
+    if (info.target_name.empty()) return info.line;
+    return info.target_name + "\n" + info.line;
+}
+
+}  // namespace
+
+struct AppKitShell::Parts {
+    std::string item_id;
+    Strong<NSStatusItem> native_item;
+    std::optional<StatusItem> item;
+    StatusItemHandlers handlers;
+    // The menu shown last and the target of its entries, kept until the next
+    // opening replaces them (NSMenuItem does not retain its target).
+    Strong<NSMenu> menu;
+    Strong<TRMenuTarget> menu_target;
+    std::optional<ScrollFilter> scroll;
+
+    std::shared_ptr<AboutHandlers> about_handlers = std::make_shared<AboutHandlers>();
+    std::unique_ptr<AboutWindow> about;
+    std::unique_ptr<NetworkMonitor> network;
+    MediaCenter media;
+};
+
+AppKitShell::AppKitShell() : parts_(std::make_unique<Parts>()) {
+    [NSApplication sharedApplication];
+    // A menu-bar program: no Dock icon and no menu bar of its own (the
+    // bundle's LSUIElement says the same before the first window appears).
+    [NSApp setActivationPolicy:NSApplicationActivationPolicyAccessory];
+    parts_->about = std::make_unique<AboutWindow>(parts_->about_handlers);
+    set_show_request_handler([this] { parts_->about->show(); });
+}
+
+AppKitShell::~AppKitShell() {
+    ended_ = true;
+    if (parts_->native_item) [[NSStatusBar systemStatusBar] removeStatusItem:parts_->native_item.get()];
+}
+
+Result<> AppKitShell::run(std::function<Result<>()> startup, std::function<void()> before_quit) {
+    before_quit_ = std::move(before_quit);
+    // The About window greets the user at every launch.
+    parts_->about->show();
+    if (startup) {
+        if (auto started = startup(); !started) {
+            parts_->about->hide();
+            ended_ = true;
+            return started;
+        }
+    }
+    [NSApp run];
+    ended_ = true;
+    return {};
+}
+
+void AppKitShell::quit() {
+    if (ended_) return;
+    // Through the loop, so that the click that asked for it has ended first.
+    post_to_main_loop([this] { quit_now(); });
+}
+
+void AppKitShell::quit_now() {
+    if (quitting_) return;
+    quitting_ = true;
+    // The core stops its run time and joins its workers here, before the
+    // loop that they post to goes away.
+    if (before_quit_) before_quit_();
+    parts_->about->hide();
+    [NSApp stop:nil];
+    // stop: takes effect once the loop has handled an event: send it one.
+    NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+                                       location:NSMakePoint(0, 0)
+                                  modifierFlags:0
+                                      timestamp:0
+                                   windowNumber:0
+                                        context:nil
+                                        subtype:0
+                                          data1:0
+                                          data2:0];
+    [NSApp postEvent:wake atStart:NO];
+}
+
+bool AppKitShell::is_main_thread() const { return on_main_thread(); }
+
+bool AppKitShell::post_to_main(std::function<void()> task) {
+    if (ended_) return false;
+    if (is_main_thread()) {
+        task();
+        return true;
+    }
+    post_to_main_loop(std::move(task));
+    return true;
+}
+
+// --- status item ------------------------------------------------------------------
+
+Result<> AppKitShell::create_status_item(const std::string& item_id, const Image& image, bool template_image) {
+    if (parts_->item) return fail("the status item already exists");
+    NSStatusItem* native = [[NSStatusBar systemStatusBar] statusItemWithLength:NSVariableStatusItemLength];
+    NSStatusBarButton* button = native ? [native button] : nil;
+    if (button == nil) return fail("the menu bar has no room for a status item");
+    parts_->native_item.reset(native);
+    parts_->item.emplace(button, template_image);
+    parts_->item_id = item_id;
+    return parts_->item->set_image(image);
+}
+
+bool AppKitShell::has_status_item(const std::string& item_id) const { return parts_->item && item_id == parts_->item_id; }
+
+Result<> AppKitShell::set_status_image(const std::string& item_id, const Image& image) {
+    if (!has_status_item(item_id)) return fail("no status item " + item_id);
+    return parts_->item->set_image(image);
+}
+
+Result<> AppKitShell::set_status_title(const std::string& item_id, const std::string& title) {
+    if (!has_status_item(item_id)) return fail("no status item " + item_id);
+    parts_->item->set_title(title);
+    return {};
+}
+
+bool AppKitShell::set_status_handlers(const std::string& item_id, StatusItemHandlers handlers) {
+    if (!has_status_item(item_id)) return false;
+    parts_->handlers = std::move(handlers);
+    parts_->item->set_left_click([this] {
+        if (parts_->handlers.left_click) parts_->handlers.left_click();
+    });
+    std::optional<NSInteger> window = parts_->item->window_number();
+    if (!window) return true;  // left clicks work; no window, no menu
+    NSInteger status_window = *window;
+    monitor_right_mouse_down([this, status_window](NSEvent* event) {
+        if ([event windowNumber] != status_window) return false;
+        open_menu();
+        return true;
+    });
+    return true;
+}
+
+void AppKitShell::open_menu() {
+    if (!parts_->handlers.build_menu) return;
+    MenuActions actions;
+    actions.chosen = [this](const std::string& menu_item_id) {
+        if (parts_->handlers.menu_event) parts_->handlers.menu_event(menu_item_id);
+    };
+    actions.quit = [this] { quit(); };
+    TRMenuTarget* target = TR_AUTORELEASE([[TRMenuTarget alloc] initWithActions:std::move(actions)]);
+    NSMenu* menu = render_menu(parts_->handlers.build_menu(), target);
+    parts_->menu_target.reset(target);
+    parts_->menu.reset(menu);
+    [parts_->native_item.get() popUpStatusItemMenu:menu];
+}
+
+bool AppKitShell::set_scroll_handler(const std::string& item_id, std::function<void(double delta_y)> scrolled) {
+    if (!has_status_item(item_id)) return false;
+    std::optional<NSInteger> window = parts_->item->window_number();
+    if (!window) {
+        log::get("trellin")->warn("[scroll] no window on status bar button");
+        return false;
+    }
+    log::get("trellin")->info("[scroll] monitoring scroll on window #{}", static_cast<long>(*window));
+    parts_->scroll.emplace(*window, std::move(scrolled));
+    monitor_scroll_wheel([this](NSEvent* event) {
+        parts_->scroll->handle(event);
+        return false;  // the scroll still reaches its window
+    });
+    return true;
+}
+
+// --- About window ---------------------------------------------------------------------
+
+bool AppKitShell::has_window(const std::string& label) const { return label == about_label; }
+
+Result<> AppKitShell::show_window(const std::string& label) {
+    if (!has_window(label)) return fail("no window " + label);
+    if (!post_to_main([this] { parts_->about->show(); })) return fail("the main loop has ended");
+    return {};
+}
+
+Result<> AppKitShell::focus_window(const std::string& label) { return show_window(label); }
+
+Result<> AppKitShell::hide_window(const std::string& label) {
+    if (!has_window(label)) return fail("no window " + label);
+    if (!post_to_main([this] { parts_->about->hide(); })) return fail("the main loop has ended");
+    return {};
+}
+
+void AppKitShell::set_page_command_handler(
+    std::function<bool(std::string_view command, std::string_view window)> handler) {
+    parts_->about_handlers->page_command = std::move(handler);
+}
+
+void AppKitShell::set_window_close_handler(std::function<bool(std::string_view window)> handler) {
+    parts_->about_handlers->close_requested = std::move(handler);
+}
+
+void AppKitShell::set_network_change_handler(std::function<void()> changed) {
+    parts_->network = changed ? std::make_unique<NetworkMonitor>(std::move(changed)) : nullptr;
+}
+
+// --- facilities ------------------------------------------------------------------------
+
+Result<> AppKitShell::enable_launch_at_login() { return register_login_item(); }
+Result<> AppKitShell::disable_launch_at_login() { return unregister_login_item(); }
+
+void AppKitShell::register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) {
+    parts_->media.register_command(command, std::move(handler));
+}
+
+void AppKitShell::publish_now_playing(const NowPlaying& info) {
+    parts_->media.publish(info);
+    std::string tip = tooltip(info);
+    post_to_main([this, tip] {
+        if (parts_->item) parts_->item->set_tooltip(tip);
+    });
+}
+
+}  // namespace trellin::platform::macos
+
+namespace trellin::platform {
+
+Result<std::unique_ptr<Shell>> make_native_shell() {
+    return std::unique_ptr<Shell>(std::make_unique<macos::AppKitShell>());
+}
+
+}  // namespace trellin::platform

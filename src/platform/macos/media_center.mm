@@ -1,0 +1,109 @@
+#include "platform/macos/media_center.h"
+
+#import <AppKit/AppKit.h>
+#import <MediaPlayer/MediaPlayer.h>
+
+#include "platform/macos/ns_text.h"
+#include "platform/macos/objc_memory.h"
+
+#include <array>
+#include <mutex>
+#include <utility>
+
+@interface TRRemoteCommandTarget : NSObject {
+    std::function<trellin::platform::CommandStatus()> handler_;
+}
+- (id)initWithHandler:(std::function<trellin::platform::CommandStatus()>)handler;
+- (MPRemoteCommandHandlerStatus)handleCommand:(MPRemoteCommandEvent*)event;
+@end
+
+@implementation TRRemoteCommandTarget
+
+- (id)initWithHandler:(std::function<trellin::platform::CommandStatus()>)handler {
+    self = [super init];
+    if (self != nil) handler_ = std::move(handler);
+    return self;
+}
+
+- (MPRemoteCommandHandlerStatus)handleCommand:(MPRemoteCommandEvent*)event {
+    (void)event;
+    if (!handler_) return MPRemoteCommandHandlerStatusCommandFailed;
+    return static_cast<MPRemoteCommandHandlerStatus>(handler_());
+}
+
+@end
+
+namespace trellin::platform::macos {
+namespace {
+
+MPRemoteCommand* command_object(RemoteCommand command) {
+    MPRemoteCommandCenter* center = [MPRemoteCommandCenter sharedCommandCenter];
+    switch (command) {
+    case RemoteCommand::play: return [center playCommand];
+    case RemoteCommand::pause: return [center pauseCommand];
+    case RemoteCommand::toggle_play_pause: return [center togglePlayPauseCommand];
+    case RemoteCommand::next_track: return [center nextTrackCommand];
+    case RemoteCommand::previous_track: return [center previousTrackCommand];
+    }
+    return nil;
+}
+
+MPNowPlayingPlaybackState playback_state(PlaybackState state) {
+    switch (state) {
+    case PlaybackState::playing: return MPNowPlayingPlaybackStatePlaying;
+    case PlaybackState::paused: return MPNowPlayingPlaybackStatePaused;
+    case PlaybackState::unknown: return MPNowPlayingPlaybackStateUnknown;
+    }
+    return MPNowPlayingPlaybackStateUnknown;
+}
+
+// The local copy of the album art, or nil.
+MPMediaItemArtwork* artwork(const std::string& art_url) {
+    if (art_url.empty()) return nil;
+    NSURL* url = [NSURL URLWithString:ns_text(art_url)];
+    if (url == nil || ![url isFileURL]) return nil;
+    NSImage* image = TR_AUTORELEASE([[NSImage alloc] initWithContentsOfURL:url]);
+    if (image == nil) return nil;
+    return TR_AUTORELEASE([[MPMediaItemArtwork alloc] initWithBoundsSize:[image size]
+                                                           requestHandler:^NSImage*(CGSize) { return image; }]);
+}
+
+}  // namespace
+
+struct MediaCenter::Impl {
+    std::mutex targets_lock;
+    std::array<Strong<TRRemoteCommandTarget>, 5> targets;  // MPRemoteCommand does not retain its target
+};
+
+MediaCenter::MediaCenter() : impl_(std::make_unique<Impl>()) {}
+MediaCenter::~MediaCenter() = default;
+
+void MediaCenter::register_command(RemoteCommand command, std::function<CommandStatus()> handler) {
+    MPRemoteCommand* object = command_object(command);
+    if (object == nil) return;
+    TRRemoteCommandTarget* target = TR_AUTORELEASE([[TRRemoteCommandTarget alloc] initWithHandler:std::move(handler)]);
+    {
+        std::lock_guard lock(impl_->targets_lock);
+        Strong<TRRemoteCommandTarget>& slot = impl_->targets[static_cast<std::size_t>(command)];
+        if (slot) [object removeTarget:slot.get()];
+        slot.reset(target);
+    }
+    [object setEnabled:YES];
+    [object addTarget:target action:@selector(handleCommand:)];
+}
+
+void MediaCenter::publish(const NowPlaying& info) {
+    NSMutableDictionary* entry = [NSMutableDictionary dictionary];
+    entry[MPMediaItemPropertyTitle] = ns_text(info.title);
+    entry[MPNowPlayingInfoPropertyPlaybackRate] = @(info.rate);
+    if (!info.artist.empty()) entry[MPMediaItemPropertyArtist] = ns_text(info.artist);
+    if (!info.album.empty()) entry[MPMediaItemPropertyAlbumTitle] = ns_text(info.album);
+    if (info.length_us > 0) entry[MPMediaItemPropertyPlaybackDuration] = @(static_cast<double>(info.length_us) / 1e6);
+    if (MPMediaItemArtwork* art = artwork(info.art_url)) entry[MPMediaItemPropertyArtwork] = art;
+
+    MPNowPlayingInfoCenter* center = [MPNowPlayingInfoCenter defaultCenter];
+    [center setPlaybackState:playback_state(info.state)];
+    [center setNowPlayingInfo:entry];
+}
+
+}  // namespace trellin::platform::macos

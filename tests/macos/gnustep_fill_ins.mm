@@ -1,0 +1,35 @@
+// What GNUstep 0.29 lacks of the AppKit calls the shell makes, filled in for
+// the tests only (this file is never built on a Mac): the template flag of an
+// image, and a scroll event's precise delta as GNUstep's plain delta.
+#import <AppKit/AppKit.h>
+
+#include "platform/macos/gnustep_compat.h"
+
+#include <set>
+
+namespace {
+// Images are compared by address: every test image is alive while it is asked.
+std::set<const void*>& template_images() {
+    static std::set<const void*> images;
+    return images;
+}
+}  // namespace
+
+@implementation NSImage (TrellinTestFillIns)
+- (void)setTemplate:(BOOL)isTemplate {
+    if (isTemplate) {
+        template_images().insert((__bridge const void*)self);
+    } else {
+        template_images().erase((__bridge const void*)self);
+    }
+}
+- (BOOL)isTemplate {
+    return template_images().count((__bridge const void*)self) ? YES : NO;
+}
+@end
+
+@implementation NSEvent (TrellinTestFillIns)
+- (CGFloat)scrollingDeltaY {
+    return [self deltaY];
+}
+@end
