@@ -31,6 +31,7 @@ void App::update_settings(const std::function<void(config::AppConfig&)>& change)
                                    saved.error().message);
     }
     state_.config.set(std::move(updated));
+    file.release();  // the view takes other locks, one at a time
     refresh_view(*this);
 }
 
