@@ -291,7 +291,8 @@ namespace {
 class LiveStateTest : public EventsTest {
 protected:
     std::string toggle_title() {
-        const auto* entry = find_entry(shell_.open_menu(), "toggle_play_pause");
+        const platform::Menu menu = shell_.open_menu();
+        const auto* entry = find_entry(menu, "toggle_play_pause");
         return entry ? entry->title : "";
     }
     bool mpris_is(PlaybackState state) const { return shell_.now_playing() && shell_.now_playing()->state == state; }
