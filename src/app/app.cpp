@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/tray.h"
+#include "app/view.h"
 
 #include "log/log.h"
 
@@ -31,7 +31,8 @@ void App::update_settings(const std::function<void(config::AppConfig&)>& change)
                                    saved.error().message);
     }
     state_.config.set(std::move(updated));
-    notify_menu_changed(*this);
+    file.release();  // the view takes other locks, one at a time
+    refresh_view(*this);
 }
 
 void fatal(std::string_view message) {

@@ -5,6 +5,7 @@
 #include "app/guarded.h"
 #include "app/target.h"
 #include "app/track_info.h"
+#include "app/tray_images.h"
 #include "app/volume.h"
 #include "common/clock.h"
 #include "config/settings.h"
@@ -14,6 +15,7 @@
 
 #include "sonos/ssdp_listener.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +24,13 @@
 
 namespace trellin::app {
 
+// A TRANSITIONING that has not lasted long: the icon and Now Playing still
+// show the state before it, until `until`.
+struct Transition {
+    sonos::TransportState shown = sonos::TransportState::unknown;
+    Clock::time_point until{};
+};
+
 struct AppState {
     explicit AppState(const config::AppConfig& loaded)
         : config(LockRank::config, loaded),
@@ -29,9 +38,13 @@ struct AppState {
 
     Guarded<config::AppConfig> config;
     Guarded<std::optional<std::string>> active_target_id;
+    // Bumped at every change of active_target_id, under its lock; read
+    // without a lock by the writers of the target's fields (live_state.h).
+    std::atomic<std::uint64_t> target_generation{0};
     Guarded<std::vector<Target>> targets{LockRank::targets};  // sorted by name
     Guarded<std::vector<sonos::Favorite>> favorites{LockRank::favorites};
     Guarded<sonos::TransportState> transport_state{LockRank::transport_state, sonos::TransportState::unknown};
+    Guarded<std::optional<Transition>> transition{LockRank::transition};
     Guarded<std::int32_t> volume{LockRank::volume, -1};  // negative: unknown
     Guarded<std::optional<Clock::time_point>> burst_until{LockRank::burst_until};
     Guarded<std::optional<Clock::time_point>> volume_display_until{LockRank::volume_display_until};
@@ -45,6 +58,8 @@ struct AppState {
     Guarded<PlayingTrack> playing_track{LockRank::playing_track};
     // The Now Playing entry as last handed to the shell: publish only changes.
     Guarded<std::optional<platform::NowPlaying>> now_playing_published{LockRank::now_playing_published};
+    // The tray image as last handed to the shell: set only changes.
+    Guarded<std::optional<TrayImage>> icon_published{LockRank::icon_published};
     // The active target's event subscriptions.
     Guarded<EventState> event_subscriptions{LockRank::event_subscriptions};
     // When and why the household is searched for (discovery_schedule.h).

@@ -29,6 +29,7 @@ struct EventState {
     // (renewals, the fallback check) see it and end.
     std::uint64_t generation = 0;
     std::string target_id;       // followed target; empty: none
+    std::uint64_t target_generation = 0;  // its stamp (live_state.h): what the events store carries
     std::string coordinator_ip;  // as it was when subscribed
     std::string room;            // its name, for the log
     std::vector<EventSubscription> subscriptions;

@@ -13,6 +13,7 @@ std::string_view lock_name(LockRank rank) {
         case LockRank::targets: return "targets";
         case LockRank::favorites: return "favorites";
         case LockRank::transport_state: return "transport_state";
+        case LockRank::transition: return "transition";
         case LockRank::volume: return "volume";
         case LockRank::burst_until: return "burst_until";
         case LockRank::volume_display_until: return "volume_display_until";
@@ -22,6 +23,7 @@ std::string_view lock_name(LockRank rank) {
         case LockRank::refusing_players: return "refusing_players";
         case LockRank::playing_track: return "playing_track";
         case LockRank::now_playing_published: return "now_playing_published";
+        case LockRank::icon_published: return "icon_published";
         case LockRank::event_subscriptions: return "event_subscriptions";
         case LockRank::discovery: return "discovery";
         case LockRank::households: return "households";

@@ -48,20 +48,10 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state, cons
     return info;
 }
 
-void update_now_playing(App& app) {
+void update_now_playing(App& app, const ViewSnapshot& snap) {
     AppState& state = app.state();
-    const sonos::TransportState transport = state.transport_state.copy();
-    const PlayingTrack track = state.playing_track.copy();
-    const std::int32_t volume = state.volume.copy();
-    std::optional<std::string> name;
-    if (auto id = state.active_target_id.copy()) {
-        name = state.targets.with([&](const auto& targets) -> std::optional<std::string> {
-            if (const Target* target = find_target(targets, *id)) return target->name;
-            return std::nullopt;
-        });
-    }
     if (!app.shell().now_playing_available()) return;
-    platform::NowPlaying info = now_playing_for(transport, track, volume, name);
+    platform::NowPlaying info = now_playing_for(snap.shown_state, snap.track, snap.volume, snap.target_name);
     // Handed over under the lock (the shell only queues it), so that what the
     // shell shows last is what is recorded as published.
     state.now_playing_published.with([&](std::optional<platform::NowPlaying>& last) {

@@ -4,6 +4,7 @@
 // volume and what its source allows.
 #include "app/app.h"
 #include "app/track_info.h"
+#include "app/view.h"
 #include "platform/shell.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state);
 platform::NowPlaying now_playing_for(sonos::TransportState transport_state, const PlayingTrack& track,
                                      std::int32_t volume, const std::optional<std::string>& target_name);
 
-// Any thread. Publishes only when the entry differs from the last one
-// published.
-void update_now_playing(App& app);
+// Part of refresh_view (view.h): publishes the entry the snapshot makes, only
+// when it differs from the last one published.
+void update_now_playing(App& app, const ViewSnapshot& snap);
 
 }  // namespace trellin::app

@@ -1,6 +1,7 @@
 #include "app/targets.h"
 
-#include "app/tray.h"
+#include "app/live_state.h"
+#include "app/view.h"
 #include "log/log.h"
 
 #include <algorithm>
@@ -8,14 +9,9 @@
 namespace trellin::app {
 namespace {
 
-std::string strip_uuid_prefix(const std::string& uuid) {
-    if (uuid.size() > 4 && uuid.starts_with("uuid:")) return uuid.substr(5);
-    return uuid;
-}
-
 void append_device_targets(std::vector<Target>& out, const std::vector<sonos::SonosDevice>& devices) {
     for (const auto& device : devices) {
-        std::string uuid = strip_uuid_prefix(device.uuid);
+        const std::string& uuid = device.uuid;
         out.push_back(Target{
             .name = device.name,
             .id = "speaker:" + uuid,
@@ -80,18 +76,44 @@ std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices
     return targets;
 }
 
+std::optional<std::string> successor_target(const std::vector<Target>& before, const std::vector<Target>& after,
+                                            const std::string& active_id) {
+    if (find_target(after, active_id)) return active_id;
+    const Target* old = find_target(before, active_id);
+    if (!old) return std::nullopt;
+    // A speaker target is its one room; a group's room is its coordinator's.
+    const std::string& room = old->is_speaker ? old->members.front().uuid : old->coordinator_uuid;
+    for (const auto& target : after) {
+        if (target.is_speaker) continue;
+        for (const auto& member : target.members)
+            if (member.uuid == room) return target.id;
+    }
+    for (const auto& target : after) {
+        if (target.is_speaker && !target.members.empty() && target.members.front().uuid == room) return target.id;
+    }
+    return std::nullopt;
+}
+
 bool replace_targets(App& app, std::vector<Target> rebuilt) {
     AppState& state = app.state();
-    if (state.targets.with([&](const auto& current) { return current == rebuilt; })) return false;
+    std::vector<Target> before;
+    const bool same = state.targets.with([&](const auto& current) {
+        if (current == rebuilt) return true;
+        before = current;
+        return false;
+    });
+    if (same) return false;
 
     log::get(kLogTarget)->info("Topology changed, updating targets");
-    state.targets.set(std::move(rebuilt));
+    state.targets.set(rebuilt);
     if (auto active = state.active_target_id.copy()) {
-        bool still_there =
-            state.targets.with([&](const auto& targets) { return find_target(targets, *active) != nullptr; });
-        if (!still_there) state.active_target_id.set(std::nullopt);
+        auto successor = successor_target(before, rebuilt, *active);
+        if (successor != active) {
+            log::get(kLogTarget)->info("The active target {} is now {}", *active, successor.value_or("gone"));
+            switch_target(app, successor);
+        }
     }
-    update_tray_icon(app);
+    refresh_view(app);
     return true;
 }
 

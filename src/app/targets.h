@@ -20,9 +20,16 @@ std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices
 // A copy of the target whose id equals active_target_id exactly, if any.
 std::optional<Target> get_active_target(App& app);
 
+// Pure. After a regrouping, which target holds the active one's room: the
+// target itself when it is still listed; for a group gone, the group its
+// coordinator's room now plays in, else that room's speaker. Nothing only when
+// the room has left the household.
+std::optional<std::string> successor_target(const std::vector<Target>& before, const std::vector<Target>& after,
+                                            const std::string& active_id);
+
 // Replaces the target list when it differs from `rebuilt`: logs "Topology
-// changed, updating targets", clears an active target id that names no target
-// any more, refreshes the icon and menu. True when it changed.
+// changed, updating targets", moves the active target to its successor
+// (successor_target), refreshes the view. True when it changed.
 bool replace_targets(App& app, std::vector<Target> rebuilt);
 
 // The members' addresses, in member order.

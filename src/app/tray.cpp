@@ -1,6 +1,5 @@
 #include "app/tray.h"
 
-#include "app/now_playing.h"
 #include "app/targets.h"
 #include "app/volume.h"
 
@@ -54,20 +53,26 @@ IconInputs read_icon_inputs(AppState& state) {
 
 Result<> build_tray(App& app) {
     IconInputs in = read_icon_inputs(app.state());
-    auto image = status_icon(choose_tray_image(in.transport_state, in.has_active_target, in.has_targets));
-    return app.shell().create_status_item(kStatusItem, image, /*template_image=*/true);
+    const TrayImage choice = choose_tray_image(in.transport_state, in.has_active_target, in.has_targets);
+    auto created = app.shell().create_status_item(kStatusItem, status_icon(choice), /*template_image=*/true);
+    if (created) app.state().icon_published.set(choice);
+    return created;
 }
 
-void update_tray_icon(App& app) {
-    IconInputs in = read_icon_inputs(app.state());
-    TrayImage choice = choose_tray_image(in.transport_state, in.has_active_target, in.has_targets);
+void update_tray_icon(App& app, const ViewSnapshot& snap) {
+    TrayImage choice = choose_tray_image(snap.shown_state, snap.has_active_target, snap.has_targets);
     platform::Shell* shell = &app.shell();
-    // A failed post means the loop is gone; nothing to show then.
-    (void)shell->post_to_main([shell, choice] {
-        if (!shell->has_status_item(kStatusItem)) return;
-        (void)shell->set_status_image(kStatusItem, status_icon(choice));
+    // Posted under the lock, so that what the shell shows last is what is
+    // recorded as shown.
+    app.state().icon_published.with([&](std::optional<TrayImage>& shown) {
+        if (shown == choice) return;
+        shown = choice;
+        // A failed post means the loop is gone; nothing to show then.
+        (void)shell->post_to_main([shell, choice] {
+            if (!shell->has_status_item(kStatusItem)) return;
+            (void)shell->set_status_image(kStatusItem, status_icon(choice));
+        });
     });
-    update_tray_title(app);
 }
 
 std::string compose_title(const TitleInputs& in) {
@@ -96,32 +101,20 @@ bool volume_display_held(App& app) {
     return app.state().volume_display_until.with([&](const auto& until) { return until && now < *until; });
 }
 
-void update_tray_title(App& app) {
-    AppState& state = app.state();
+void update_tray_title(App& app, const ViewSnapshot& snap) {
     TitleInputs in;
-    in.volume_display_active = volume_display_held(app);
-    const config::AppConfig config = state.config.copy();
-    in.show_speaker_name = config.show_speaker_name;
-    in.show_volume = config.show_volume;
-    in.volume = state.volume.copy();
-    in.transport_state = state.transport_state.copy();
-    if (in.transport_state != sonos::TransportState::unknown && in.show_speaker_name) {
-        if (auto id = state.active_target_id.copy()) {
-            in.target_name = state.targets.with([&](const auto& targets) -> std::optional<std::string> {
-                if (const Target* target = find_target(targets, *id)) return target->name;
-                return std::nullopt;
-            });
-        }
-    }
+    in.volume_display_active = snap.volume_display_active;
+    in.show_speaker_name = snap.show_speaker_name;
+    in.show_volume = snap.show_volume;
+    in.volume = snap.volume;
+    in.transport_state = snap.transport_state;
+    in.target_name = snap.target_name;
     platform::Shell* shell = &app.shell();
+    // Set even when unchanged: some panels drop a title set while they redraw.
     (void)shell->post_to_main([shell, title = compose_title(in)] {
         if (!shell->has_status_item(kStatusItem)) return;
         (void)shell->set_status_title(kStatusItem, title);
     });
-    notify_menu_changed(app);
-    // The volume and the target's name are in Now Playing too (published
-    // only when something in it changed).
-    update_now_playing(app);
 }
 
 }  // namespace trellin::app

@@ -2,6 +2,7 @@
 // The status item "main": its icon and title follow the shared state.
 #include "app/app.h"
 #include "app/tray_images.h"
+#include "app/view.h"
 #include "common/result.h"
 #include "platform/shell.h"
 
@@ -19,12 +20,12 @@ TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_acti
 // Creates the status item (main thread, once at start-up).
 Result<> build_tray(App& app);
 
-// Any thread. The icon, then the title, are posted to the main thread.
-void update_tray_icon(App& app);
-void update_tray_title(App& app);
-// Tells the shell that a value the status menu shows has changed; writers of
-// targets, favorites, settings and the refusal state call it (the icon and
-// title writers above do so themselves). Any thread.
+// Parts of refresh_view (view.h), called from there only: the icon and the
+// title as the snapshot has them, posted to the main thread.
+void update_tray_icon(App& app, const ViewSnapshot& snap);
+void update_tray_title(App& app, const ViewSnapshot& snap);
+// Tells the shell that what the status menu shows has changed: the menu is
+// built afresh from the state when it opens. Any thread.
 void notify_menu_changed(App& app);
 // A volume the user just set stays in the title for kVolumeDisplayHold; while
 // it does, a volume read from the speaker is not stored (it may be the old one).

@@ -145,10 +145,20 @@ SonosDevice make_device(const DeviceInfo& info, std::string_view location) {
         auto dash = info.friendlyName.find(" - ");
         device.name = dash == std::string::npos ? info.friendlyName : info.friendlyName.substr(dash + 3);
     }
-    device.uuid = info.UDN;
+    device.uuid = std::string(without_uuid_prefix(info.UDN));
     device.ip = url_host(location);
     device.model = info.modelName.empty() ? info.modelNumber : info.modelName;
     return device;
+}
+
+std::string_view without_uuid_prefix(std::string_view udn) {
+    constexpr std::string_view prefix = "uuid:";
+    if (udn.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), udn.begin(), [](char a, char b) {
+            return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
+        })) {
+        udn.remove_prefix(prefix.size());
+    }
+    return udn;
 }
 
 std::string url_host(std::string_view url) {

@@ -26,7 +26,7 @@ struct DeviceInfo {
 
 struct SonosDevice {
     std::string name;
-    std::string uuid;  // UDN as read, "uuid:" included
+    std::string uuid;  // the UDN without its "uuid:" (RINCON_...)
     std::string ip;
     std::string model;
     std::string household;  // X-RINCON-HOUSEHOLD of its SSDP answer, "" when unknown
@@ -38,6 +38,10 @@ struct SonosDevice {
 Result<DeviceInfo> parse_device_description(std::string_view xml);
 // Pure: builds the record (name, uuid, ip from the location's host, model).
 SonosDevice make_device(const DeviceInfo& info, std::string_view location);
+// "uuid:RINCON_X" -> "RINCON_X" (any case of the prefix); other text as it is.
+// The one place the program takes the prefix off: beyond discovery, players
+// are known by the bare id.
+std::string_view without_uuid_prefix(std::string_view udn);
 // Host of a URL ("" when it is not a URL with a host). IPv6 hosts come
 // without brackets.
 std::string url_host(std::string_view url);

@@ -202,9 +202,9 @@ protected:
 
     // Chooses a target and waits until its state has been read and shown.
     void select(const std::string& target_id) {
-        std::size_t images = shell_.count("set_status_image");
+        const std::size_t chosen = log_.count("its state is read");
         choose("target:" + target_id);
-        ASSERT_TRUE(test::eventually([&] { return shell_.count("set_status_image") > images; }));
+        ASSERT_TRUE(test::eventually([&] { return log_.count("its state is read") > chosen; }));
         flush();
     }
 

@@ -2,7 +2,9 @@
 // subscriptions' life cycle on the manual clock, the fallback to polling, and
 // the event listener against hostile requests.
 #include "app/core_fixture.h"
+#include "app/live_state.h"
 #include "app/playback/album_art.h"
+#include "app/playback/play_favorite.h"
 #include "app/sync/event_subscriptions.h"
 
 #include <boost/asio/connect.hpp>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -320,6 +323,128 @@ TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
     // The real thing from the right sender is taken.
     EXPECT_EQ(send_raw(office, port, notify(sid, paused)), 200);
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::play); }));
+}
+
+}  // namespace
+}  // namespace trellin::app::testing_core
+
+namespace trellin::app::testing_core {
+namespace {
+
+class LiveStateTest : public EventsTest {
+protected:
+    std::string toggle_title() {
+        const platform::Menu menu = shell_.open_menu();
+        const auto* entry = find_entry(menu, "toggle_play_pause");
+        return entry ? entry->title : "";
+    }
+    bool mpris_is(PlaybackState state) const { return shell_.now_playing() && shell_.now_playing()->state == state; }
+};
+
+// A player buffering on play or skip says TRANSITIONING for a moment: the
+// state is stored at once (the menu offers Play), the icon and Now Playing
+// keep showing it playing.
+TEST_F(LiveStateTest, AShortTransitionKeepsTheIcon) {
+    start_office();
+    ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
+    home_->set_transport_state("Office", "TRANSITIONING");
+    ASSERT_TRUE(test::eventually([&] { return toggle_title() == "Play"; }));
+    settle(2);  // the poll loop and the repaint at 2 s
+    EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
+    EXPECT_TRUE(mpris_is(PlaybackState::playing));
+
+    home_->set_transport_state("Office", "PLAYING");
+    ASSERT_TRUE(test::eventually([&] { return toggle_title() == "Pause"; }));
+    advance(kTransitionGrace, 1);
+    EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
+    EXPECT_TRUE(mpris_is(PlaybackState::playing));
+}
+
+// One that lasts is shown as what it is once the grace is over, without
+// waiting for another event or poll.
+TEST_F(LiveStateTest, ALongTransitionShowsAfterTwoSeconds) {
+    start_office();
+    ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
+    home_->set_transport_state("Office", "TRANSITIONING");
+    ASSERT_TRUE(test::eventually([&] { return toggle_title() == "Play"; }));
+    settle(2);
+    advance(kTransitionGrace - 1ms, 2);
+    EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
+    EXPECT_TRUE(mpris_is(PlaybackState::playing));
+    advance(1ms, 1);
+    EXPECT_EQ(shell_.image(), image_of(TrayImage::no_connection));
+    EXPECT_TRUE(mpris_is(PlaybackState::unknown));
+}
+
+// Every way a value of the old target can be stored, landing after the user
+// switched to another: the old target's reply is slow, the new one's fast.
+// Office plays (Pause icon, its song, volume 20); Den's coordinator Kitchen
+// is stopped, nothing loaded, Den at 30.
+TEST_F(LiveStateTest, StoresThatLandAfterASwitchAreDropped) {
+    start_household(playing_office());
+    home_->set_events_enabled(false);
+    write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400", "show_volume": true})");
+    start_app();
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Ex's & Oh's"; }));
+
+    struct Row {
+        const char* path;
+        std::function<void()> start;  // begins a store for Office, slowly
+    };
+    const Row rows[] = {
+        {"poll transport and volume", [&] { clock_.advance(*clock_.next_deadline() - clock_.now()); }},
+        {"the choose flow's reads", [&] { choose("target:" + speaker_id(kOffice)); }},
+        {"media key play", [&] { shell_.press(platform::RemoteCommand::play); }},
+        {"playing a favorite", [&] { choose("favorite:FV:2/2"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        choose("target:" + speaker_id(kOffice));
+        ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause) && now_title() != "Sonos"; }));
+        settle(1);
+        const std::size_t before = home_->requests().size();
+        home_->set_delay("Office", 300ms);
+        row.start();
+        // The slow request is on its way before the switch.
+        ASSERT_TRUE(test::eventually([&] {
+            auto sent = home_->requests();
+            return std::any_of(sent.begin() + before, sent.end(), [&](const auto& r) { return r.player_ip == ip("Office"); });
+        }));
+        choose("target:" + speaker_id(kDen));
+        ASSERT_TRUE(test::eventually([&] { return shell_.title() == "30%"; }));
+        // A favorite waits a moment (on the program's clock) before its Play.
+        if (clock_.sleepers() > 1) advance(kFavoriteSettleDelay, 1);
+        // Everything the slow replies could start has ended (network time).
+        std::this_thread::sleep_for(1500ms);
+        flush();
+        EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
+        EXPECT_EQ(shell_.title(), "30%");
+        EXPECT_EQ(now_title(), "Sonos") << "the old target's song";
+        EXPECT_EQ(shell_.open_menu().front().title.find("Ex's"), std::string::npos);
+        home_->set_delay("Office", 0ms);
+        home_->set_transport_state("Office", "PLAYING");
+        // The favorite may have left the poll loop a burst; let it run out.
+        while (clock_.sleepers() > 1) advance(*clock_.next_deadline() - clock_.now(), clock_.sleepers() - 1);
+    }
+}
+
+// The user scrolls while a volume read is on its way: the read lands inside
+// the display hold and is dropped under the volume's own lock.
+TEST_F(LiveStateTest, AVolumeReadLandingWhileTheUserScrollsIsDropped) {
+    start_household(playing_office());
+    home_->set_events_enabled(false);
+    write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400", "show_volume": true})");
+    start_app();
+    ASSERT_TRUE(test::eventually([&] { return shell_.title() == "20%"; }));
+    home_->set_delay("Office", 300ms);
+    const std::size_t reads = home_->count("Office", "GetVolume");
+    clock_.advance(*clock_.next_deadline() - clock_.now());  // the poll's read starts
+    ASSERT_TRUE(test::eventually([&] { return home_->count("Office", "GetVolume") > reads; }));
+    shell_.scroll(-10.0);  // two notches up while the read is under way
+    ASSERT_TRUE(test::eventually([&] { return shell_.title() == "22%"; }));
+    std::this_thread::sleep_for(1000ms);  // the read's reply (20) lands
+    flush();
+    EXPECT_EQ(shell_.title(), "22%");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 sonos::SonosDevice device(std::string room, std::string uuid, std::string household) {
-    return {std::move(room), "uuid:" + uuid, "198.18.0.10", "Sonos One", std::move(household)};
+    return {std::move(room), std::move(uuid), "198.18.0.10", "Sonos One", std::move(household)};
 }
 
 // Old (H_A): Kitchen, Office. New (H_B): Bath, Den, Hall. Sorted by name, as discovery gives them.

@@ -26,7 +26,7 @@ TEST_F(CoreTest, FirstStartWithoutSettings) {
 
     // Before discovery ends: the no-connection look, no title, About shown.
     EXPECT_EQ(shell_.image(), image_of(TrayImage::no_connection));
-    EXPECT_EQ(shell_.count("set_status_title"), 0u);
+    EXPECT_EQ(shell_.title(), "");
     EXPECT_TRUE(shell_.window_shown());
     EXPECT_EQ(shell_.now_playing(), (NowPlaying{PlaybackState::unknown, "Sonos", 0.0}));
     EXPECT_THAT(titles(shell_.open_menu()), ElementsAre("No speakers found", "", "Refresh", "Quit"));
@@ -473,7 +473,7 @@ TEST_F(CoreTest, ShuffleStartsOneOfTheFavorites) {
     EXPECT_TRUE(log_.contains("[play-favorite] title=\"Road Trip\""));
 }
 
-TEST_F(CoreTest, RegroupingIsNoticedAndAVanishedGroupIsCleared) {
+TEST_F(CoreTest, RegroupingIsNoticedAndAVanishedGroupGoesToItsRoom) {
     start_household();
     write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
     start_app();
@@ -491,10 +491,12 @@ TEST_F(CoreTest, RegroupingIsNoticedAndAVanishedGroupIsCleared) {
     home_->regroup({{"Kitchen"}, {"Den"}, {"Office"}, {"Bath"}});
     for (int i = 0; i < 6; ++i) poll();
     EXPECT_EQ(log_.count("Topology changed, updating targets"), 2u);
-    EXPECT_EQ(shell_.image(), image_of(TrayImage::speaker));
+    // The group is gone; its coordinator's room plays on its own.
     menu = shell_.open_menu();
     EXPECT_EQ(find_submenu(menu, "Groups"), nullptr);
-    EXPECT_THAT(titles(menu), ::testing::Contains("Select a speaker"));
+    EXPECT_TRUE(find_entry(menu, "target:" + speaker_id(kOffice))->checked);
+    EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
+    EXPECT_EQ(saved_settings()->default_target_id, group_id(kOffice)) << "only the user changes the default";
 }
 
 TEST_F(CoreTest, ChangesMadeElsewhereAreNoticedWithinOneInterval) {

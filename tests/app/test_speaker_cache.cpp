@@ -39,13 +39,13 @@ TEST(SpeakerCache, RejectsWhatItDidNotWrite) {
     }
 }
 
-TEST(SpeakerCache, DevicesComeAndGoWithTheirPrefix) {
-    std::vector<sonos::SonosDevice> devices = {{"Kitchen", "uuid:RINCON_A1", "198.18.1.2", "One", "Sonos_H"},
-                                               {"NoIp", "uuid:RINCON_A3", "", "One", "Sonos_H"}};
+TEST(SpeakerCache, DevicesComeAndGo) {
+    std::vector<sonos::SonosDevice> devices = {{"Kitchen", "RINCON_A1", "198.18.1.2", "One", "Sonos_H"},
+                                               {"NoIp", "RINCON_A3", "", "One", "Sonos_H"}};
     auto remembered = remember_devices(devices);
     ASSERT_THAT(remembered, ElementsAre(kSpeakers[0]));
     auto back = remembered_devices(kSpeakers);
-    EXPECT_EQ(back[1].uuid, "uuid:RINCON_A1");  // sorted by room: Kids' ... before Kitchen
+    EXPECT_EQ(back[1].uuid, "RINCON_A1");  // sorted by room: Kids' ... before Kitchen
     auto answers = remembered_answers(kSpeakers);
     EXPECT_EQ(answers[0].location, "http://198.18.1.2:1400/xml/device_description.xml");
     EXPECT_EQ(answers[0].household, "Sonos_H");

@@ -67,7 +67,7 @@ TEST(BuildTargets, OneMemberGroupGivesOnlyItsSpeaker) {
 }
 
 TEST(BuildTargets, EmptyTopologyGivesNoTargetsAndIgnoresDevices) {
-    std::vector<SonosDevice> devices{{"Kitchen", "uuid:K", "10.0.0.5", "One"}};
+    std::vector<SonosDevice> devices{{"Kitchen", "K", "10.0.0.5", "One"}};
     EXPECT_TRUE(build_targets(devices, Topology{}).empty());
 }
 
@@ -87,8 +87,7 @@ TEST(BuildTargets, WithoutTopologyEachDeviceIsASpeaker) {
         std::string uuid;
         std::string id;
     };
-    for (const Case& c : {Case{"uuid:P1", "speaker:P1"}, Case{"UUID:P1", "speaker:UUID:P1"},
-                          Case{"uuid:", "speaker:"}, Case{"uuid", "speaker:uuid"}, Case{"P1", "speaker:P1"}}) {
+    for (const Case& c : {Case{"P1", "speaker:P1"}, Case{"uuid", "speaker:uuid"}}) {
         SCOPED_TRACE(c.uuid);
         auto targets = build_targets({{"Kitchen", c.uuid, "10.0.0.5", "One"}}, std::nullopt);
         ASSERT_EQ(targets.size(), 1u);
@@ -133,6 +132,49 @@ TEST(ResolveActiveTarget, ExactSuffixOrNone) {
     // An empty stored id is a suffix of everything: the first target.
     EXPECT_EQ(resolve_active_target(targets, "").active_target_id, targets.front().id);
     EXPECT_FALSE(resolve_active_target({}, "P1").target);
+}
+
+}  // namespace
+}  // namespace trellin::app
+
+namespace trellin::app {
+namespace {
+
+// After a regrouping: which target holds the active one's room.
+TEST(SuccessorTarget, FollowsTheRoomUntilItLeavesTheHousehold) {
+    using sonos::Topology;
+    const auto g = [](std::string coordinator, std::vector<std::pair<std::string, std::string>> rooms) {
+        sonos::ZoneGroup group;
+        group.coordinator = coordinator;
+        for (auto& [uuid, name] : rooms) {
+            sonos::ZoneGroupMember m{uuid, name, "198.18.0." + std::to_string(group.members.size() + 2)};
+            if (uuid == coordinator) group.coordinator_member = m;
+            group.members.push_back(m);
+        }
+        return group;
+    };
+    const auto before = build_targets({}, Topology{g("A", {{"A", "Den"}, {"B", "Office"}}), g("C", {{"C", "Hall"}})});
+    struct Case {
+        const char* what;
+        Topology after;
+        std::string active;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"still listed", Topology{g("A", {{"A", "Den"}, {"B", "Office"}}), g("C", {{"C", "Hall"}})}, "group:A", "group:A"},
+        {"group split: its coordinator's room", Topology{g("A", {{"A", "Den"}}), g("B", {{"B", "Office"}}), g("C", {{"C", "Hall"}})},
+         "group:A", "speaker:A"},
+        {"coordinator's room joined another group", Topology{g("C", {{"C", "Hall"}, {"A", "Den"}}), g("B", {{"B", "Office"}})},
+         "group:A", "group:C"},
+        {"a speaker that joined a group stays itself", Topology{g("C", {{"C", "Hall"}, {"B", "Office"}}), g("A", {{"A", "Den"}})},
+         "speaker:B", "speaker:B"},
+        {"the room left the household", Topology{g("C", {{"C", "Hall"}})}, "group:A", std::nullopt},
+        {"a speaker that left", Topology{g("A", {{"A", "Den"}})}, "speaker:C", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(successor_target(before, build_targets({}, c.after), c.active), c.expected);
+    }
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(DiscoverDevices, SlowFailingAndRefusingPlayersAreLeftOut) {
     ASSERT_TRUE(found.has_value()) << found.error().message;
     EXPECT_THAT(names_of(found->devices), ElementsAre("Bedroom", "Kitchen", "bedroom"));
     EXPECT_EQ(found->refusing_players, 1u);
-    EXPECT_EQ(found->devices[0], (SonosDevice{"Bedroom", "uuid:" + household.uuid_of("Bedroom"),
+    EXPECT_EQ(found->devices[0], (SonosDevice{"Bedroom", household.uuid_of("Bedroom"),
                                               household.ip_of("Bedroom"), "Sonos One",
                                               household.setup().household_id}));
     // Each player answered both searches; its description was fetched once.

@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeDeviceName,
 TEST(MakeDevice, UuidIpAndModel) {
     DeviceInfo info{"10.0.0.7 - Sonos One", "Den", "uuid:RINCON_1", "", "X1"};
     SonosDevice device = make_device(info, "http://10.0.0.7:1400/xml/device_description.xml");
-    EXPECT_EQ(device, (SonosDevice{"Den", "uuid:RINCON_1", "10.0.0.7", "X1"}));
+    EXPECT_EQ(device, (SonosDevice{"Den", "RINCON_1", "10.0.0.7", "X1"}));
     info.modelName = "Sonos One";
     EXPECT_EQ(make_device(info, "not a url").model, "Sonos One");
     EXPECT_EQ(make_device(info, "not a url").ip, "");
@@ -248,7 +248,15 @@ TEST(MakeDevice, FromAFixture) {
     auto info = parse_device_description(fixture_file("ddesc_Playbar-S9_fw57.4_placeholders__node-sonos-ts.xml"));
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(make_device(*info, "http://192.168.10.11:1400/xml/device_description.xml"),
-              (SonosDevice{"TV", "uuid:RINCON_949F0000A901400", "192.168.10.11", "Sonos Playbar"}));
+              (SonosDevice{"TV", "RINCON_949F0000A901400", "192.168.10.11", "Sonos Playbar"}));
+}
+
+TEST(MakeDevice, TheUuidPrefixComesOffOnce) {
+    for (auto [udn, uuid] : {std::pair{"uuid:P1", "P1"}, std::pair{"UUID:P1", "P1"}, std::pair{"uuid:", ""},
+                             std::pair{"uuid", "uuid"}, std::pair{"P1", "P1"}, std::pair{"uuid:uuid:P1", "uuid:P1"}}) {
+        SCOPED_TRACE(udn);
+        EXPECT_EQ(make_device(DeviceInfo{"", "Den", udn, "", ""}, "http://10.0.0.7:1400/").uuid, uuid);
+    }
 }
 
 struct HostCase {

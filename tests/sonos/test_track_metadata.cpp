@@ -1,6 +1,7 @@
 #include "sonos/track_metadata.h"
 
 #include "sonos/event_body.h"
+#include "sonos/event_changes.h"
 #include "sonos/fixture_file.h"
 #include "sonos/topology.h"
 #include "sonos/xml_text.h"
@@ -222,6 +223,74 @@ TEST(LastChange, HostileBodiesFailCleanly) {
     auto empty = parse_last_change("<Event/>");
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
+}
+
+}  // namespace
+}  // namespace trellin::sonos
+
+// Events in the program's own types: what each service's NOTIFY says, parsed
+// into the types the reads return.
+namespace trellin::sonos {
+namespace {
+
+PropertySet last_change(std::string variables) {
+    return {{"LastChange", "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"0\">" +
+                               variables + "</InstanceID></Event>"}};
+}
+
+TEST(EventChanges, TransportStateTrackAndActions) {
+    auto change = parse_transport_change(last_change(
+        "<TransportState val=\"TRANSITIONING\"/>"
+        "<CurrentTransportActions val=\"Play, Stop, Pause, Next\"/>"
+        "<CurrentTrackURI val=\"x-sonos-spotify:1\"/><CurrentTrackDuration val=\"0:03:22\"/>"
+        "<CurrentTrackMetaData val=\"&lt;DIDL-Lite xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot;&gt;"
+        "&lt;item&gt;&lt;dc:title&gt;Song&lt;/dc:title&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;\"/>"
+        "<AVTransportURI val=\"x-rincon-queue:RINCON_1#0\"/>"));
+    ASSERT_TRUE(change) << change.error().message;
+    ASSERT_TRUE(change->state);
+    EXPECT_EQ(change->state->state, TransportState::transitioning);
+    EXPECT_EQ(change->state->text, "TRANSITIONING");
+    EXPECT_EQ(change->actions, (TransportActions{.next = true, .previous = false}));
+    ASSERT_TRUE(change->track);
+    EXPECT_EQ(change->track->position.track.title, "Song");
+    EXPECT_EQ(change->track->position.track_uri, "x-sonos-spotify:1");
+    EXPECT_EQ(change->track->position.duration, std::chrono::milliseconds(202000));
+    EXPECT_EQ(change->track->media.current_uri, "x-rincon-queue:RINCON_1#0");
+
+    // Only what the event carried is there.
+    auto state_only = parse_transport_change(last_change("<TransportState val=\"PLAYING\"/>"));
+    ASSERT_TRUE(state_only);
+    EXPECT_FALSE(state_only->track);
+    EXPECT_FALSE(state_only->actions);
+    EXPECT_TRUE(parse_transport_change({})->state == std::nullopt);
+    EXPECT_FALSE(parse_transport_change({{"LastChange", "<Event"}})) << "malformed";
+}
+
+TEST(EventChanges, VolumeAndMuteOfBothRenderingServices) {
+    struct Case {
+        const char* mute;
+        std::optional<bool> muted;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"0", false}, Case{"true", true}, Case{"yes", std::nullopt}}) {
+        SCOPED_TRACE(c.mute);
+        auto rendering = parse_rendering_change(last_change(std::string("<Volume channel=\"Master\" val=\"31\"/>") +
+                                                            "<Mute channel=\"Master\" val=\"" + c.mute + "\"/>"));
+        ASSERT_TRUE(rendering);
+        EXPECT_EQ(rendering->volume, 31);
+        EXPECT_EQ(rendering->muted, c.muted);
+        auto group = parse_group_rendering_change({{"GroupVolume", "12"}, {"GroupMute", c.mute}});
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->volume, 12);
+        EXPECT_EQ(group->muted, c.muted);
+    }
+    EXPECT_EQ(parse_group_rendering_change({{"GroupVolume", "loud"}})->volume, std::nullopt);
+}
+
+TEST(EventChanges, TopologyOnlyWhenCarried) {
+    auto none = parse_topology_change({{"ZoneGroupState", ""}});
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    EXPECT_FALSE(parse_topology_change({{"ZoneGroupState", "<ZoneGroupState"}})) << "malformed";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ boost::asio::awaitable<bool> follow_to(AppHandle app, const sonos::SsdpAnswer& a
     auto log = log::get(kLogTarget);
     auto described = co_await request(sonos::fetch_device_description(alive.location));
     if (!described || described->kind != sonos::DescriptionOutcome::Kind::device ||
-        described->device.uuid != "uuid:" + alive.uuid) {
+        described->device.uuid != alive.uuid) {
         log->warn("Speaker {} announced {}, but another player answers there; ignored", alive.uuid, alive.location);
         co_return false;
     }
@@ -40,7 +40,7 @@ boost::asio::awaitable<bool> follow_to(AppHandle app, const sonos::SsdpAnswer& a
     std::vector<sonos::SonosDevice> devices;
     for (const auto& group : **topology) {
         for (const auto& member : group.members) {
-            devices.push_back({member.zone_name, "uuid:" + member.uuid, member.ip, "", alive.household});
+            devices.push_back({member.zone_name, member.uuid, member.ip, "", alive.household});
         }
     }
     auto remembered = remember_devices(devices);

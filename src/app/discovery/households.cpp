@@ -1,7 +1,9 @@
 #include "app/discovery/households.h"
 
 #include "app/discovery/discovery_schedule.h"
+#include "app/live_state.h"
 #include "app/tray.h"
+#include "app/view.h"
 #include "common/atomic_file.h"
 #include "log/log.h"
 
@@ -24,14 +26,9 @@ bool plausible_id(std::string_view id) {
     return true;
 }
 
-std::string bare_uuid(std::string_view uuid) {
-    if (uuid.size() > 4 && uuid.starts_with("uuid:")) uuid.remove_prefix(5);
-    return std::string(uuid);
-}
-
 bool holds_target(const std::vector<sonos::SonosDevice>& devices, std::string_view target_id) {
     for (const auto& device : devices) {
-        std::string uuid = bare_uuid(device.uuid);
+        const std::string& uuid = device.uuid;
         if (uuid.empty()) continue;
         if (target_id == "speaker:" + uuid || target_id == "group:" + uuid || target_id == uuid) return true;
     }
@@ -122,10 +119,10 @@ boost::asio::awaitable<Result<>> handle_choose_household(AppHandle app, std::str
         co_return Result<>{};
     }
     log::get(kLogTarget)->info("Switching to household {}", id);
-    state.active_target_id.set(std::nullopt);
+    switch_target(*app, std::nullopt);
     state.targets.set({});
     state.households.with([&](Households& h) { h.current = id; });
-    update_tray_icon(*app);
+    refresh_view(*app);
     co_await search_now(app, SearchTrigger::household_changed);
     co_return Result<>{};
 }

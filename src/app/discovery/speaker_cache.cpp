@@ -52,16 +52,15 @@ std::vector<RememberedSpeaker> remember_devices(const std::vector<sonos::SonosDe
     std::vector<RememberedSpeaker> speakers;
     for (const auto& d : devices) {
         if (speakers.size() >= kMaxRememberedSpeakers) break;
-        std::string uuid = d.uuid.starts_with("uuid:") ? d.uuid.substr(5) : d.uuid;
-        if (uuid.empty() || d.ip.empty()) continue;
-        speakers.push_back({std::move(uuid), d.name, d.ip, d.household});
+        if (d.uuid.empty() || d.ip.empty()) continue;
+        speakers.push_back({d.uuid, d.name, d.ip, d.household});
     }
     return speakers;
 }
 
 std::vector<sonos::SonosDevice> remembered_devices(const std::vector<RememberedSpeaker>& speakers) {
     std::vector<sonos::SonosDevice> devices;
-    for (const auto& s : speakers) devices.push_back({s.room, "uuid:" + s.uuid, s.ip, "", s.household});
+    for (const auto& s : speakers) devices.push_back({s.room, s.uuid, s.ip, "", s.household});
     std::stable_sort(devices.begin(), devices.end(),
                      [](const sonos::SonosDevice& a, const sonos::SonosDevice& b) { return a.name < b.name; });
     return devices;

@@ -22,7 +22,7 @@ std::string serialize_speakers(const std::vector<RememberedSpeaker>& speakers);
 Result<std::vector<RememberedSpeaker>> parse_speakers(std::string_view json);
 
 std::vector<RememberedSpeaker> remember_devices(const std::vector<sonos::SonosDevice>& devices);
-// The devices the remembered players stood for, "uuid:" restored.
+// The devices the remembered players stood for.
 std::vector<sonos::SonosDevice> remembered_devices(const std::vector<RememberedSpeaker>& speakers);
 // Where each would answer a description request.
 std::vector<sonos::SsdpAnswer> remembered_answers(const std::vector<RememberedSpeaker>& speakers);

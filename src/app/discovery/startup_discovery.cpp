@@ -2,10 +2,10 @@
 
 #include "app/discovery/households.h"
 #include "app/discovery/speaker_cache.h"
-#include "app/now_playing.h"
 #include "app/sync/target_state.h"
 #include "app/targets.h"
-#include "app/tray.h"
+#include "app/live_state.h"
+#include "app/view.h"
 #include "log/log.h"
 #include "sonos/discovery.h"
 #include "sonos/favorites.h"
@@ -25,7 +25,7 @@ std::vector<HouseholdEntry> household_entries(const DevicesByHousehold& househol
 sonos::Discovery keep_remembered(sonos::Discovery asked, const std::vector<RememberedSpeaker>& remembered) {
     std::erase_if(asked.devices, [&](const sonos::SonosDevice& device) {
         for (const auto& r : remembered) {
-            if (device.uuid == "uuid:" + r.uuid && device.ip == r.ip) return false;
+            if (device.uuid == r.uuid && device.ip == r.ip) return false;
         }
         return true;
     });
@@ -36,16 +36,14 @@ boost::asio::awaitable<void> confirm_and_read(AppHandle app, Target target) {
     // A remembered address may belong to another player by now.
     const std::string location = "http://" + target.ip + ":1400/xml/device_description.xml";
     auto described = co_await request(sonos::fetch_device_description(location));
-    const std::string expected = "uuid:" + (target.members.empty() ? std::string() : target.members.front().uuid);
+    const std::string expected = target.members.empty() ? std::string() : target.members.front().uuid;
     if (!described || described->kind != sonos::DescriptionOutcome::Kind::device ||
         described->device.uuid != expected) {
         co_return;
     }
+    const TargetStamp stamp = current_stamp(*app);
     if (get_active_target(*app) != target) co_return;  // the search has replaced it meanwhile
-    co_await read_target_state(app, target, ReadFailures::silent);
-    update_tray_icon(*app);
-    update_tray_title(*app);
-    update_now_playing(*app);
+    co_await read_target_state(app, target, stamp, ReadFailures::silent);
 }
 
 }  // namespace
@@ -71,8 +69,7 @@ void show_remembered_speakers(AppHandle app) {
         // Only a full match: a prefix-less id is resolved by the search.
         if (resolved.target && resolved.target->id == *stored) active = resolved.target;
     }
-    update_tray_icon(*app);
-    notify_menu_changed(*app);
+    refresh_view(*app);
     if (active) app->spawn(confirm_and_read(app, *active));
 }
 
@@ -112,6 +109,13 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
                   "(Account > Privacy & Security > UPnP)",
                   refusing);
     }
+    if (discovery.devices.empty()) {
+        // Nobody answered (no network yet, the laptop's link lost): the list
+        // and the chosen target stay as they were, and the next search (the
+        // back-off, a network change) asks again, at new addresses too.
+        refresh_view(*app);
+        co_return false;
+    }
 
     // One household's targets at a time.
     auto households = group_by_household(discovery.devices);
@@ -143,14 +147,16 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
 
     if (auto stored = state.active_target_id.copy()) {
         ResolvedTarget resolved = resolve_active_target(targets, *stored);
-        if (resolved.active_target_id != stored) state.active_target_id.set(resolved.active_target_id);
-        if (resolved.target) co_await read_target_state(app, *resolved.target, ReadFailures::silent);
+        // The same target under its full id keeps its stamp; another is a switch.
+        if (resolved.active_target_id != stored) {
+            if (resolved.target) state.active_target_id.set(resolved.active_target_id);
+            else switch_target(*app, std::nullopt);
+        }
+        const TargetStamp stamp = current_stamp(*app);
+        if (resolved.target) co_await read_target_state(app, *resolved.target, stamp, ReadFailures::silent);
     }
 
-    update_tray_icon(*app);
-    update_tray_title(*app);
-    update_now_playing(*app);
-    notify_menu_changed(*app);
+    refresh_view(*app);
     co_return !targets.empty();
 }
 

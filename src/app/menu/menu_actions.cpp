@@ -1,5 +1,7 @@
 #include "app/menu/menu_actions.h"
 
+#include "app/live_state.h"
+
 #include "app/discovery/discovery_schedule.h"
 #include "app/discovery/households.h"
 #include "app/menu/about.h"
@@ -90,44 +92,43 @@ boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string
     });
     if (!target) co_return Result<>{};
 
-    state.active_target_id.set(target_id);
+    switch_target(*app, target_id);
+    // The reads below belong to this choice: a later switch drops them.
+    const TargetStamp stamp = current_stamp(*app);
     // A search may have replaced the list since the lookup: re-check before the
     // choice is saved, so that no default names a target that is not listed.
     const bool still_listed =
         state.targets.with([&](const auto& targets) { return find_target(targets, target_id) != nullptr; });
     if (!still_listed) {
-        state.active_target_id.with([&](std::optional<std::string>& active) {
-            if (active == target_id) active.reset();
-        });
-        update_tray_icon(*app);
+        if (state.active_target_id.copy() == target_id) switch_target(*app, std::nullopt);
         co_return Result<>{};
     }
     app->update_settings([&](config::AppConfig& config) { config.default_target_id = target_id; });
-    co_await read_target_state(app, *target, ReadFailures::warn);
-    update_tray_icon(*app);
+    co_await read_target_state(app, *target, stamp, ReadFailures::warn);
+    log::get(kLogTarget)->debug("[menu] chose {}; its state is read", target->name);
     co_return Result<>{};
 }
 
 boost::asio::awaitable<Result<>> handle_skip(AppHandle app, bool next) {
-    auto target = get_active_target(*app);
-    if (!target) co_return Result<>{};
-    auto sent = co_await request(sonos::av_transport_simple(target->coordinator_ip, next ? "Next" : "Previous"));
+    auto active = active_target_for_reads(*app);
+    if (!active) co_return Result<>{};
+    const Target& target = active->target;
+    auto sent = co_await request(sonos::av_transport_simple(target.coordinator_ip, next ? "Next" : "Previous"));
     if (!sent) co_return sent;
     trigger_burst(*app);
     // Events bring the new track by themselves; without them, read it now.
-    if (!events_live(*app, *target)) co_await read_playing_track(app, *target);
+    if (!events_live(*app, target)) co_await read_playing_track(app, target, active->stamp);
     co_return Result<>{};
 }
 
 boost::asio::awaitable<Result<>> handle_toggle_mute(AppHandle app) {
-    auto target = get_active_target(*app);
-    if (!target) co_return Result<>{};
+    auto active = active_target_for_reads(*app);
+    if (!active) co_return Result<>{};
     const bool mute = !app->state().muted.copy();
-    if (auto sent = co_await request(sonos::set_mute_uniform(member_ips(*target), mute)); !sent) {
+    if (auto sent = co_await request(sonos::set_mute_uniform(member_ips(active->target), mute)); !sent) {
         co_return sent;
     }
-    app->state().muted.set(mute);
-    notify_menu_changed(*app);
+    store_muted(*app, active->stamp, mute);
     co_return Result<>{};
 }
 

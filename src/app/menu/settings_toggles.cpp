@@ -1,6 +1,6 @@
 #include "app/menu/settings_toggles.h"
 
-#include "app/tray.h"
+#include "app/view.h"
 #include "log/log.h"
 
 namespace trellin::app {
@@ -14,12 +14,12 @@ void flip(App& app, bool config::AppConfig::*field) {
 
 void handle_toggle_speaker_name(App& app) {
     flip(app, &config::AppConfig::show_speaker_name);
-    update_tray_title(app);
+    refresh_view(app);
 }
 
 void handle_toggle_show_volume(App& app) {
     flip(app, &config::AppConfig::show_volume);
-    update_tray_title(app);
+    refresh_view(app);
 }
 
 void handle_toggle_invert_scroll(App& app) { flip(app, &config::AppConfig::invert_scroll); }

@@ -1,11 +1,12 @@
 #include "app/playback/media_keys.h"
 
+#include "app/live_state.h"
 #include "app/live_updates.h"
-#include "app/now_playing.h"
 #include "app/playback/playback_commands.h"
 #include "app/targets.h"
-#include "app/tray.h"
+#include "app/view.h"
 #include "log/log.h"
+#include "sonos/faults.h"
 #include "sonos/playback.h"
 
 #include <string_view>
@@ -18,11 +19,9 @@ using platform::RemoteCommand;
 constexpr std::string_view kMediaKeysLogTarget = "trellin.media_keys";
 
 // Play or pause succeeded: the state the speaker now has.
-void after_transport_change(App& app, sonos::TransportState state) {
-    app.state().transport_state.set(state);
-    update_tray_icon(app);
-    trigger_burst(app);
-    update_now_playing(app);
+void after_transport_change(AppHandle app, TargetStamp stamp, sonos::TransportState state) {
+    store_transport_state(app, stamp, state);
+    trigger_burst(*app);
 }
 
 }  // namespace
@@ -47,22 +46,22 @@ void setup_media_keys(AppHandle app) {
                                   RemoteCommand::next_track, RemoteCommand::previous_track}) {
         shell.register_remote_command(command, [app, command] { return handle_remote_command(app, command); });
     }
-    update_now_playing(*app);
+    refresh_view(*app);
     log->info("[media-keys] registered {} handlers", shell.facility_name(platform::Facility::remote_commands));
 }
 
 boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand command) {
     auto log = log::get(kMediaKeysLogTarget);
-    auto target = get_active_target(*app);
-    if (!target) co_return;
-    const std::string& ip = target->coordinator_ip;
+    auto active = active_target_for_reads(*app);
+    if (!active) co_return;
+    const std::string& ip = active->target.coordinator_ip;
 
     switch (command) {
         case RemoteCommand::play: {
             auto played = co_await request(sonos::play(ip));
             if (played) {
-                after_transport_change(*app, sonos::TransportState::playing);
-            } else if (played.error().is_upnp_fault(701)) {
+                after_transport_change(app, active->stamp, sonos::TransportState::playing);
+            } else if (sonos::is_transition_not_available(played.error())) {
                 log::get(kLogTarget)->debug("Cannot play: no media loaded (UPnP 701)");
             } else {
                 log->error("[media-keys] play error: {}", played.error().message);
@@ -72,7 +71,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
         case RemoteCommand::pause: {
             auto paused = co_await request(sonos::pause(ip));
             if (paused) {
-                after_transport_change(*app, sonos::TransportState::paused_playback);
+                after_transport_change(app, active->stamp, sonos::TransportState::paused_playback);
             } else {
                 log->error("[media-keys] pause error: {}", paused.error().message);
             }

@@ -1,10 +1,10 @@
 #include "app/playback/play_favorite.h"
 
+#include "app/live_state.h"
 #include "app/live_updates.h"
-#include "app/now_playing.h"
 #include "app/targets.h"
-#include "app/tray.h"
 #include "log/log.h"
+#include "sonos/faults.h"
 #include "sonos/favorites.h"
 #include "sonos/playback.h"
 
@@ -58,7 +58,7 @@ boost::asio::awaitable<void> play_with_retries(AppHandle app, const std::string&
     for (int attempt = 1; attempt <= kFavoritePlayAttempts; ++attempt) {
         auto played = co_await request(sonos::play(ip));
         if (played) co_return;
-        if (!played.error().is_upnp_fault(701)) {
+        if (!sonos::is_transition_not_available(played.error())) {
             log->debug("[play-favorite] play failed (non-fatal): {}", played.error().message);
             co_return;
         }
@@ -93,6 +93,7 @@ std::string quoted_for_log(std::string_view text) {
 }
 
 boost::asio::awaitable<Result<>> handle_play_favorite(AppHandle app, std::string favorite_id) {
+    const TargetStamp stamp = current_stamp(*app);
     auto choice = look_up(app->state(), favorite_id);
     if (!choice) co_return Result<>{};
     log::get(kFavoritesLogTarget)->info("[play-favorite] title={}", quoted_for_log(choice->favorite.title));
@@ -102,9 +103,7 @@ boost::asio::awaitable<Result<>> handle_play_favorite(AppHandle app, std::string
     co_await play_with_retries(app, choice->target.coordinator_ip);
 
     trigger_burst(*app);
-    app->state().transport_state.set(sonos::TransportState::playing);
-    update_tray_icon(*app);
-    update_now_playing(*app);
+    store_transport_state(app, stamp, sonos::TransportState::playing);
     co_return Result<>{};
 }
 

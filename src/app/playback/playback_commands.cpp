@@ -1,12 +1,13 @@
 #include "app/playback/playback_commands.h"
 
+#include "app/live_state.h"
 #include "app/live_updates.h"
-#include "app/now_playing.h"
 #include "app/playback/volume_sender.h"
 #include "app/targets.h"
-#include "app/tray.h"
+#include "app/view.h"
 #include "app/volume.h"
 #include "log/log.h"
+#include "sonos/faults.h"
 #include "sonos/playback.h"
 
 #include <string>
@@ -14,31 +15,30 @@
 namespace trellin::app {
 boost::asio::awaitable<void> refresh_title_after_hold(AppHandle app) {
     co_await app->sleep(kVolumeDisplayHold);
-    update_tray_title(*app);
+    refresh_view(*app);
 }
 
 boost::asio::awaitable<Result<>> toggle_play_pause(AppHandle app) {
-    auto target = get_active_target(*app);
-    if (!target) co_return Result<>{};
+    auto active = active_target_for_reads(*app);
+    if (!active) co_return Result<>{};
+    const Target& target = active->target;
     AppState& state = app->state();
     if (state.transport_state.copy() == sonos::TransportState::playing) {
-        if (auto paused = co_await request(sonos::pause(target->coordinator_ip)); !paused) {
+        if (auto paused = co_await request(sonos::pause(target.coordinator_ip)); !paused) {
             co_return std::unexpected(paused.error());
         }
-        state.transport_state.set(sonos::TransportState::paused_playback);
+        store_transport_state(app, active->stamp, sonos::TransportState::paused_playback);
     } else {
-        if (auto played = co_await request(sonos::play(target->coordinator_ip)); !played) {
-            if (played.error().is_upnp_fault(701)) {
+        if (auto played = co_await request(sonos::play(target.coordinator_ip)); !played) {
+            if (sonos::is_transition_not_available(played.error())) {
                 log::get(kLogTarget)->debug("Cannot resume: no media loaded (UPnP 701)");
                 co_return Result<>{};
             }
             co_return std::unexpected(played.error());
         }
-        state.transport_state.set(sonos::TransportState::playing);
+        store_transport_state(app, active->stamp, sonos::TransportState::playing);
     }
-    update_tray_icon(*app);
     trigger_burst(*app);
-    update_now_playing(*app);
     co_return Result<>{};
 }
 
@@ -47,10 +47,7 @@ boost::asio::awaitable<Result<>> handle_volume_change(AppHandle app, std::int32_
     auto target = get_active_target(*app);
     if (!target) co_return Result<>{};
     const std::int32_t volume = clamp_volume(requested);
-    AppState& state = app->state();
-    state.volume.set(volume);
-    hold_volume_display(*app);
-    update_tray_title(*app);
+    store_own_volume(*app, volume);
     app->spawn(refresh_title_after_hold(app));
     co_return co_await send_volume(app, member_ips(*target), volume);
 }

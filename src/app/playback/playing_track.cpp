@@ -1,9 +1,7 @@
 #include "app/playback/playing_track.h"
 
 #include "app/live_updates.h"
-#include "app/now_playing.h"
 #include "app/playback/album_art.h"
-#include "app/tray.h"
 #include "log/log.h"
 
 #include <fmt/format.h>
@@ -19,37 +17,23 @@ bool same_item(const PlayingTrack& a, const PlayingTrack& b) {
 boost::asio::awaitable<void> fetch_art(AppHandle app, std::string art_uri, std::string url) {
     auto file = co_await fetch_album_art(url);
     if (!file) co_return;
-    const bool stored = app->state().playing_track.with([&](PlayingTrack& track) {
-        if (track.art_uri != art_uri || track.art_file == file->string()) return false;
-        track.art_file = file->string();
-        return true;
-    });
-    if (stored) update_now_playing(*app);
+    store_art_file(*app, art_uri, file->string());
 }
 
 }  // namespace
 
-void store_playing_track(AppHandle app, PlayingTrack track, const std::string& speaker_ip) {
+void store_playing_track(AppHandle app, TargetStamp stamp, PlayingTrack track, const std::string& speaker_ip) {
     const auto url = album_art_url(track.art_uri, speaker_ip);
-    bool fetch = false;
-    const bool changed = app->state().playing_track.with([&](PlayingTrack& current) {
-        if (current.art_uri == track.art_uri) track.art_file = current.art_file;
-        fetch = url && track.art_file.empty();
-        if (current == track) return false;
-        current = track;
-        return true;
-    });
-    if (!changed) return;
-    update_now_playing(*app);
-    notify_menu_changed(*app);
-    if (fetch) app->spawn(fetch_art(app, track.art_uri, *url));
+    auto stored = replace_playing_track(*app, stamp, std::move(track));
+    if (stored && url && stored->art_file.empty()) app->spawn(fetch_art(app, stored->art_uri, *url));
 }
 
 namespace {
 
 // The rest of a full read, once the position is known: the source (for a
 // station's name) and what it allows.
-boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip, sonos::PositionInfo position) {
+boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip, TargetStamp stamp,
+                                                   sonos::PositionInfo position) {
     auto log = log::get(kLogTarget);
     auto media = co_await request(sonos::get_media_info(ip));
     if (!media) log->debug("Read media error: {}", media.error().message);
@@ -69,25 +53,26 @@ boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip
             track.can_previous = known.can_previous;
         }
     }
-    store_playing_track(app, std::move(track), ip);
+    store_playing_track(app, stamp, std::move(track), ip);
 }
 
 }  // namespace
 
-boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target) {
+boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, TargetStamp stamp) {
     auto position = co_await request(sonos::get_position_info(target.coordinator_ip));
     if (!position) {
         log::get(kLogTarget)->debug("Read track error: {}", position.error().message);
         co_return;
     }
-    co_await read_source_and_store(app, target.coordinator_ip, std::move(*position));
+    co_await read_source_and_store(app, target.coordinator_ip, stamp, std::move(*position));
 }
 
-boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, sonos::TransportState before) {
+boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
+                                                 sonos::TransportState before) {
     if (events_live(*app, target)) co_return;
     const sonos::TransportState now = app->state().transport_state.copy();
     if (now != before) {
-        co_await read_playing_track(app, std::move(target));
+        co_await read_playing_track(app, std::move(target), stamp);
         co_return;
     }
     if (now != sonos::TransportState::playing) co_return;
@@ -99,7 +84,7 @@ boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, 
     const PlayingTrack known = app->state().playing_track.copy();
     if (position->track_uri != known.uri) {
         // Another track: its source and actions may have changed too.
-        co_await read_source_and_store(app, target.coordinator_ip, std::move(*position));
+        co_await read_source_and_store(app, target.coordinator_ip, stamp, std::move(*position));
         co_return;
     }
     PlayingTrack track = known;
@@ -108,7 +93,7 @@ boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, 
     track.album = position->track.album;
     track.stream_content = position->track.stream_content;
     track.art_uri = position->track.album_art_uri;
-    store_playing_track(app, std::move(track), target.coordinator_ip);
+    store_playing_track(app, stamp, std::move(track), target.coordinator_ip);
 }
 
 }  // namespace trellin::app

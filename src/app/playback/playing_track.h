@@ -1,6 +1,7 @@
 #pragma once
 // Reading what the active target plays and storing it in the shared state.
 #include "app/app.h"
+#include "app/live_state.h"
 #include "app/target.h"
 #include "app/track_info.h"
 #include "sonos/playback.h"
@@ -18,16 +19,17 @@ namespace trellin::app {
 // Stores a new description of the playing track; when it changed, the Now
 // Playing entry and the menu follow, and the album art is fetched.
 // `speaker_ip` is where relative art URIs point. Any thread.
-void store_playing_track(AppHandle app, PlayingTrack track, const std::string& speaker_ip);
+void store_playing_track(AppHandle app, TargetStamp stamp, PlayingTrack track, const std::string& speaker_ip);
 
 // Reads GetPositionInfo, GetMediaInfo and GetCurrentTransportActions at the
 // target's coordinator and stores the result. A failed read is logged at
 // debug level and keeps what was known.
-boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target);
+boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, TargetStamp stamp);
 
 // The poll loop's share, after it read the transport state (`before` is the
 // state before that read): without events, one GetPositionInfo while
 // PLAYING, and a full read after a change of state; with events, nothing.
-boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, sonos::TransportState before);
+boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
+                                                 sonos::TransportState before);
 
 }  // namespace trellin::app

@@ -4,6 +4,7 @@
 #include "app/playback/volume_sender.h"
 #include "app/targets.h"
 #include "app/tray.h"
+#include "app/view.h"
 #include "app/volume.h"
 #include "log/log.h"
 
@@ -72,7 +73,7 @@ void apply_scroll_volume(AppHandle app, std::int32_t steps) {
         hold_volume_display(*app);
         generation = state.scroll_generation.with([](std::uint64_t& g) { return ++g; });
     }
-    update_tray_title(*app);
+    refresh_view(*app);
     app->spawn(send_scrolled_volume(app, *generation));
 }
 

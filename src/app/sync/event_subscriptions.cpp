@@ -1,5 +1,6 @@
 #include "app/sync/event_subscriptions.h"
 
+#include "app/live_state.h"
 #include "app/sync/event_updates.h"
 #include "app/targets.h"
 #include "log/log.h"
@@ -135,6 +136,7 @@ Clock::duration renewal_delay(std::chrono::seconds timeout) {
 
 boost::asio::awaitable<void> follow_target_events(AppHandle app) {
     AppState& state = app->state();
+    const TargetStamp stamp = current_stamp(*app);
     const std::optional<Target> target = get_active_target(*app);
     std::vector<EventSubscription> old;
     std::uint64_t generation = 0;
@@ -142,10 +144,15 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app) {
         if (e.stopped) return false;
         const std::string id = target ? target->id : std::string();
         const std::string coordinator = target ? target->coordinator_ip : std::string();
-        if (e.target_id == id && e.coordinator_ip == coordinator) return false;
+        if (e.target_id == id && e.coordinator_ip == coordinator) {
+            // The same target chosen again: its events store under the new choice.
+            e.target_generation = stamp.generation;
+            return false;
+        }
         old = std::move(e.subscriptions);
         e.subscriptions.clear();
         e.target_id = id;
+        e.target_generation = stamp.generation;
         e.coordinator_ip = coordinator;
         e.room = target ? target->name : std::string();
         e.first_events_due = app->clock().now() + kEventFallbackDelay;
@@ -334,14 +341,16 @@ boost::asio::awaitable<unsigned> handle_event(AppHandle app, sonos::EventNotific
         co_return 400u;
     }
     auto target = get_active_target(*app);
+    TargetStamp stamp;
     const bool ours = state.event_subscriptions.with([&](EventState& e) {
         if (e.generation != found.generation || e.stopped || !target || e.target_id != target->id) return false;
         for (auto& s : e.subscriptions)
             if (s.sid == note.sid) s.first_event_seen = true;
+        stamp.generation = e.target_generation;
         return true;
     });
     if (!ours) co_return 200u;  // a round that just ended: nothing to do with it
-    if (auto applied = apply_event(app, found.sub.service, *target, note.sender, *properties); !applied) {
+    if (auto applied = apply_event(app, stamp, found.sub.service, *target, note.sender, *properties); !applied) {
         logger()->debug("unreadable {} event from {}: {}", service_name(found.sub.service), note.sender,
                         applied.error().message);
         co_return 400u;

@@ -1,12 +1,12 @@
 #include "app/sync/poll_loop.h"
 
+#include "app/live_state.h"
+#include "app/tray.h"
 #include "app/playback/playing_track.h"
 #include "app/sync/event_subscriptions.h"
-#include "app/sync/event_updates.h"
 #include "app/sync/target_state.h"
 #include "app/sync/topology_update.h"
 #include "app/targets.h"
-#include "app/tray.h"
 #include "log/log.h"
 #include "sonos/playback.h"
 #include "sonos/topology.h"
@@ -38,26 +38,19 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
     apply_topology(app, **fetched);
 }
 
-boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target) {
-    AppState& state = app->state();
+boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target, TargetStamp stamp) {
     auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
     report_target_poll(app, info ? Result<>{} : Result<>{std::unexpected(info.error())});
     if (!info) {
         log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
-        bool changed = state.transport_state.with([](sonos::TransportState& current) {
-            if (current == sonos::TransportState::unknown) return false;
-            current = sonos::TransportState::unknown;
-            return true;
-        });
-        if (changed) update_tray_icon(*app);
+        store_transport_state(app, stamp, sonos::TransportState::unknown);
         co_return;
     }
     log_unrecognised_state(*info);
-    store_transport_state(*app, info->state);
+    store_transport_state(app, stamp, info->state);
 }
 
-boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
-    AppState& state = app->state();
+boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target, TargetStamp stamp) {
     // The user just set the volume; the speaker may still report the old one.
     if (volume_display_held(*app)) {
         co_return;
@@ -65,15 +58,10 @@ boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target) {
     Result<std::int32_t> volume = co_await read_target_volume(target);
     if (!volume) {
         log::get(kLogTarget)->debug("Poll volume error: {}", volume.error().message);
-        bool changed = state.volume.with([](std::int32_t& current) {
-            if (current < 0) return false;
-            current = -1;
-            return true;
-        });
-        if (changed) update_tray_title(*app);
+        store_volume(*app, stamp, -1);
         co_return;
     }
-    store_volume(*app, *volume);
+    store_volume(*app, stamp, *volume);
 }
 
 boost::asio::awaitable<void> poll_loop(AppHandle app) {
@@ -99,12 +87,12 @@ boost::asio::awaitable<void> poll_once(AppHandle app, Clock::time_point& last_to
         co_await check_topology(app);
     }
     co_await maintain_events(app);
-    auto target = get_active_target(*app);
-    if (!target) co_return;
+    auto active = active_target_for_reads(*app);
+    if (!active) co_return;
     const sonos::TransportState before = app->state().transport_state.copy();
-    co_await poll_transport(app, *target);
-    co_await follow_playing_track(app, *target, before);
-    co_await poll_volume(app, *target);
+    co_await poll_transport(app, active->target, active->stamp);
+    co_await follow_playing_track(app, active->target, active->stamp, before);
+    co_await poll_volume(app, active->target, active->stamp);
 }
 
 }  // namespace trellin::app

@@ -18,33 +18,33 @@ void log_unrecognised_state(const sonos::TransportInfo& info) {
     }
 }
 
-boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& target, ReadFailures failures) {
-    AppState& state = app->state();
+boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& target, TargetStamp stamp,
+                                               ReadFailures failures) {
     auto failed = [&](const char* what, const Error& error) {
         if (failures == ReadFailures::warn) log::get(kLogTarget)->warn("Failed to {}: {}", what, error.message);
     };
     if (auto favorites = co_await request(sonos::browse_favorites(target.ip))) {
-        state.favorites.set(std::move(*favorites));
+        store_favorites(*app, stamp, std::move(*favorites));
     } else {
         failed("fetch favorites", favorites.error());
     }
     if (auto info = co_await request(sonos::get_transport_info(target.coordinator_ip))) {
         log_unrecognised_state(*info);
-        state.transport_state.set(info->state);
+        store_transport_state(app, stamp, info->state);
     } else {
         failed("get transport info", info.error());
     }
     if (auto volume = co_await read_target_volume(target)) {
-        state.volume.set(*volume);
+        store_volume(*app, stamp, *volume);
     } else {
         failed("get volume", volume.error());
     }
     if (auto muted = co_await request(sonos::get_mute(target.ip))) {
-        state.muted.set(*muted);
+        store_muted(*app, stamp, *muted);
     } else {
         failed("get mute state", muted.error());
     }
-    co_await read_playing_track(app, target);
+    co_await read_playing_track(app, target, stamp);
     co_await follow_target_events(app);
 }
 

@@ -3,6 +3,7 @@
 // player answers for what (volume of a group from its coordinator, of a
 // speaker from itself).
 #include "app/app.h"
+#include "app/live_state.h"
 #include "app/target.h"
 #include "common/result.h"
 #include "sonos/playback.h"
@@ -24,6 +25,9 @@ enum class ReadFailures { silent, warn };
 // Favorites, transport state, volume, mute and the playing track, each stored
 // when its read succeeds; a failed read keeps the old value and, with `warn`,
 // is logged. Then the target's events are followed.
-boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& target, ReadFailures failures);
+// `stamp` is the choice the reads belong to (taken before the target was
+// looked up); a switch meanwhile drops what they bring.
+boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& target, TargetStamp stamp,
+                                               ReadFailures failures);
 
 }  // namespace trellin::app

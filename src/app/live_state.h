@@ -1,0 +1,64 @@
+#pragma once
+// The one writer of each field the active target fills: transport state,
+// volume, mute, favorites and what plays. Every store names the target it
+// belongs to by the stamp taken when its read, poll step or subscription
+// began; the writer checks the stamp under the field's own lock, so a reply
+// for a target the user has left is dropped even when it lands late.
+#include "app/app.h"
+#include "app/target.h"
+#include "app/track_info.h"
+#include "sonos/favorites.h"
+#include "sonos/playback.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trellin::app {
+
+// A short transition (a player buffering on play or skip) is not shown.
+inline constexpr std::chrono::seconds kTransitionGrace{2};
+
+// Which choice of target a store belongs to.
+struct TargetStamp {
+    std::uint64_t generation = 0;
+    bool operator==(const TargetStamp&) const = default;
+};
+
+// The choice as it is now. Take it before looking up the target.
+TargetStamp current_stamp(App& app);
+
+// The active target and the stamp its reads carry.
+struct StampedTarget {
+    Target target;
+    TargetStamp stamp;
+};
+std::optional<StampedTarget> active_target_for_reads(App& app);
+
+// The user (or the household's regrouping) chose another target, or none:
+// stores begun for the old one are dropped from now on, and what plays is
+// cleared at once (the new target's is read anew). Transport state, volume
+// and mute keep their values until the new target's reads replace them.
+void switch_target(App& app, std::optional<std::string> id);
+
+// Each returns whether the value changed (and so the view was refreshed).
+// TRANSITIONING is stored at once; the icon and Now Playing keep the state
+// before it for up to kTransitionGrace, and are repainted then if it lasts.
+bool store_transport_state(AppHandle app, TargetStamp stamp, sonos::TransportState state);
+// A volume read (negative: could not be read). Dropped while the user's own
+// change is shown: checked under the volume's lock, so a reply that was on
+// its way while the user scrolled cannot take the volume back.
+bool store_volume(App& app, TargetStamp stamp, std::int32_t volume);
+// The user's own volume: shown at once and held for kVolumeDisplayHold.
+void store_own_volume(App& app, std::int32_t volume);
+bool store_muted(App& app, TargetStamp stamp, bool muted);
+void store_favorites(App& app, TargetStamp stamp, std::vector<sonos::Favorite> favorites);
+// What plays (its art file kept while the art URI stays). Returns the stored
+// track when it changed.
+std::optional<PlayingTrack> replace_playing_track(App& app, TargetStamp stamp, PlayingTrack track);
+// The local copy of the art of the track that still names `art_uri`.
+bool store_art_file(App& app, const std::string& art_uri, const std::string& file);
+
+}  // namespace trellin::app

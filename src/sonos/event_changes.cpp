@@ -1,0 +1,78 @@
+#include "sonos/event_changes.h"
+
+namespace trellin::sonos {
+namespace {
+
+// UPnP booleans: "1" or "0" (some players say "true"/"false").
+std::optional<bool> parse_upnp_bool(std::string_view text) {
+    if (text == "1" || text == "true") return true;
+    if (text == "0" || text == "false") return false;
+    return std::nullopt;
+}
+
+// The station's name: what was enqueued (a favorite) or the URI's own metadata.
+std::string station_title(const LastChange& change) {
+    for (const char* name : {"EnqueuedTransportURIMetaData", "AVTransportURIMetaData"}) {
+        const std::string* text = find_variable(change, name);
+        if (!text) continue;
+        if (auto station = parse_track_metadata(*text); station && !station->title.empty()) return station->title;
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<TransportChange> parse_transport_change(const PropertySet& properties) {
+    TransportChange out;
+    const std::string* last_change = find_property(properties, "LastChange");
+    if (!last_change) return out;
+    auto change = parse_last_change(*last_change);
+    if (!change) return std::unexpected(change.error());
+    if (const std::string* state = find_variable(*change, "TransportState")) {
+        out.state = TransportInfo{parse_transport_state(*state), *state};
+    }
+    if (const std::string* actions = find_variable(*change, "CurrentTransportActions")) {
+        out.actions = parse_transport_actions(*actions);
+    }
+    if (const std::string* metadata = find_variable(*change, "CurrentTrackMetaData")) {
+        auto track = parse_track_metadata(*metadata);
+        if (!track) return std::unexpected(track.error());
+        TransportChange::Track t;
+        t.position.track = std::move(*track);
+        if (const std::string* uri = find_variable(*change, "CurrentTrackURI")) t.position.track_uri = *uri;
+        if (const std::string* d = find_variable(*change, "CurrentTrackDuration")) t.position.duration = parse_duration(*d);
+        if (!t.position.duration) t.position.duration = t.position.track.duration;
+        if (const std::string* uri = find_variable(*change, "AVTransportURI")) t.media.current_uri = *uri;
+        t.media.title = station_title(*change);
+        out.track = std::move(t);
+    }
+    return out;
+}
+
+Result<RenderingChange> parse_rendering_change(const PropertySet& properties) {
+    RenderingChange out;
+    const std::string* last_change = find_property(properties, "LastChange");
+    if (!last_change) return out;
+    auto change = parse_last_change(*last_change);
+    if (!change) return std::unexpected(change.error());
+    if (const std::string* v = find_variable(*change, "Volume")) out.volume = parse_i32(*v);
+    if (const std::string* m = find_variable(*change, "Mute")) out.muted = parse_upnp_bool(*m);
+    return out;
+}
+
+Result<RenderingChange> parse_group_rendering_change(const PropertySet& properties) {
+    RenderingChange out;
+    if (const std::string* v = find_property(properties, "GroupVolume")) out.volume = parse_i32(*v);
+    if (const std::string* m = find_property(properties, "GroupMute")) out.muted = parse_upnp_bool(*m);
+    return out;
+}
+
+Result<std::optional<Topology>> parse_topology_change(const PropertySet& properties) {
+    const std::string* document = find_property(properties, "ZoneGroupState");
+    if (!document || document->empty()) return std::optional<Topology>{};
+    auto topology = parse_topology(*document);
+    if (!topology) return std::unexpected(topology.error());
+    return std::optional<Topology>(std::move(*topology));
+}
+
+}  // namespace trellin::sonos

@@ -1,0 +1,45 @@
+#pragma once
+// What one UPnP event says, in the same types the reads return: the core
+// never sees property names or their texts. Each parser takes the property
+// set of one NOTIFY of its service.
+#include "common/result.h"
+#include "sonos/event_body.h"
+#include "sonos/playback.h"
+#include "sonos/topology.h"
+#include "sonos/track_metadata.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace trellin::sonos {
+
+// AVTransport's LastChange: each part present only when the event carried it.
+struct TransportChange {
+    std::optional<TransportInfo> state;
+    // The current track (CurrentTrackMetaData, its URI and duration) and the
+    // source it plays from (AVTransportURI, a station's name): together.
+    struct Track {
+        PositionInfo position;
+        MediaInfo media;
+        bool operator==(const Track&) const = default;
+    };
+    std::optional<Track> track;
+    std::optional<TransportActions> actions;
+    bool operator==(const TransportChange&) const = default;
+};
+Result<TransportChange> parse_transport_change(const PropertySet& properties);
+
+// RenderingControl's LastChange (Volume, Mute of the Master channel) or
+// GroupRenderingControl's own properties (GroupVolume, GroupMute).
+struct RenderingChange {
+    std::optional<std::int32_t> volume;
+    std::optional<bool> muted;
+    bool operator==(const RenderingChange&) const = default;
+};
+Result<RenderingChange> parse_rendering_change(const PropertySet& properties);
+Result<RenderingChange> parse_group_rendering_change(const PropertySet& properties);
+
+// ZoneGroupTopology's ZoneGroupState; nothing when the event did not carry it.
+Result<std::optional<Topology>> parse_topology_change(const PropertySet& properties);
+
+}  // namespace trellin::sonos

@@ -1,0 +1,13 @@
+#pragma once
+// UPnP faults the program acts on, named once.
+#include "common/result.h"
+
+namespace trellin::sonos {
+
+// AVTransport 701, "transition not available": Play with no media loaded, or
+// a player not ready yet for what it was just given.
+inline constexpr int kTransitionNotAvailable = 701;
+
+inline bool is_transition_not_available(const Error& error) { return error.is_upnp_fault(kTransitionNotAvailable); }
+
+}  // namespace trellin::sonos
