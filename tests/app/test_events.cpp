@@ -371,9 +371,10 @@ TEST_F(LiveStateTest, ALongTransitionShowsAfterTwoSeconds) {
     advance(kTransitionGrace - 1ms, 2);
     EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
     EXPECT_TRUE(mpris_is(PlaybackState::playing));
+    // The repaint task ends its sleep, then posts to the main thread.
     advance(1ms, 1);
-    EXPECT_EQ(shell_.image(), image_of(TrayImage::no_connection));
-    EXPECT_TRUE(mpris_is(PlaybackState::unknown));
+    EXPECT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::no_connection); }));
+    EXPECT_TRUE(test::eventually([&] { return mpris_is(PlaybackState::unknown); }));
 }
 
 // Every way a value of the old target can be stored, landing after the user
@@ -399,7 +400,11 @@ TEST_F(LiveStateTest, StoresThatLandAfterASwitchAreDropped) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
+        // Office's own choose flow ends first: a read of it still on its way
+        // would pass for the row's slow request below.
+        const std::size_t chosen = log_.count("[menu] chose Office; its state is read");
         choose("target:" + speaker_id(kOffice));
+        ASSERT_TRUE(test::eventually([&] { return log_.count("[menu] chose Office; its state is read") > chosen; }));
         ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause) && now_title() != "Sonos"; }));
         settle(1);
         const std::size_t before = home_->requests().size();
