@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info) {
         auto device = trellin::sonos::make_device(*info, "http://192.0.2.7:1400/xml/device_description.xml");
         FUZZ_CHECK(device.ip == "192.0.2.7");
-        FUZZ_CHECK(device.uuid == info->UDN);
+        FUZZ_CHECK(device.uuid == trellin::sonos::without_uuid_prefix(info->UDN));
     }
     return 0;
 }

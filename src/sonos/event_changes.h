@@ -21,11 +21,9 @@ struct TransportChange {
     struct Track {
         PositionInfo position;
         MediaInfo media;
-        bool operator==(const Track&) const = default;
     };
     std::optional<Track> track;
     std::optional<TransportActions> actions;
-    bool operator==(const TransportChange&) const = default;
 };
 Result<TransportChange> parse_transport_change(const PropertySet& properties);
 
