@@ -1,11 +1,14 @@
 #!/bin/sh
 # Builds Trellin and passes every test, the way CI does:
 #   1. the normal build (program, simulator, desktop shell) and all its tests;
-#   2. the protocol and core tests under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   3. the same tests under ThreadSanitizer;
-#   4. clang + libc++ (the standard library a macOS build uses): the core
-#      libraries and their tests under AddressSanitizer + UBSan, and every
+#   2. the macOS shell against GNUstep;
+#   3. the protocol and core tests under ThreadSanitizer;
+#   4. clang + libc++ (the standard library a macOS build uses): the same
+#      tests under AddressSanitizer + UndefinedBehaviorSanitizer, and every
 #      fuzz target for a fixed number of inputs (scripts/fuzz.sh runs longer).
+#      The fuzz targets need this build's instrumentation anyway, so it is
+#      the one AddressSanitizer lane: a second one with gcc and libstdc++
+#      would build everything again to run the same tests.
 # Sanitizer builds are Debug builds, so the lock-discipline checks are on too.
 # Tests that need a private network namespace run as root. Every test must run:
 # one that cannot make its namespace fails instead of counting as skipped, and
@@ -14,42 +17,43 @@
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
+started="$(date +%s)"
+lane() { echo "== [$(( $(date +%s) - started )) s] $*"; }
 export TRELLIN_REQUIRE_ALL_TESTS=1
 
 scripts/install-deps.sh
 
-echo "== normal build and tests"
+lane "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 scripts/ctest-strict.sh build -j"$jobs"
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
 
-echo "== build-gnustep: the macOS shell against GNUstep (ARC check; menu tests under Xvfb)"
+lane "build-gnustep: the macOS shell against GNUstep (ARC check; menu tests under Xvfb)"
 scripts/macos-check.sh build-gnustep
 
 sanitized() {
   dir="$1"; shift
-  echo "== $dir: $*"
+  lane "$dir: $*"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_BUILD_BENCH=OFF "$@"
   cmake --build "$dir" -j"$jobs"
   scripts/ctest-strict.sh "$dir" -j"$jobs"
 }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-sanitized build-asan -DTRELLIN_SANITIZE=address,undefined
-
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 sanitized build-tsan -DTRELLIN_SANITIZE=thread
 
-echo "== build-libcxx: clang-16 + libc++, fuzz targets"
+lane "build-libcxx: clang-16 + libc++ under AddressSanitizer + UBSan, fuzz targets"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 CC=clang-16 CXX=clang++-16 cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Debug \
   -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON -DTRELLIN_SANITIZE=address,undefined
 # One fuzz target first: a broken fuzzing toolchain shows in a minute, not after the whole build.
 cmake --build build-libcxx -j"$jobs" --target fuzz_settings
 cmake --build build-libcxx -j"$jobs"
 scripts/ctest-strict.sh build-libcxx -j"$jobs"
+lane "fuzz targets"
 scripts/fuzz.sh --runs 10000
 
-echo "== all tests passed"
+lane "all tests passed"
