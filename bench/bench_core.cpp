@@ -113,8 +113,8 @@ struct CoreUnderTest {
 
     void poll_once() {
         // No topology check: the last one is always "just now".
-        auto last_check = clock.now();
-        boost::asio::co_spawn(runtime.executor(), app::poll_once(app, last_check), boost::asio::use_future).get();
+        app::PollSchedule schedule{.last_topology_check = clock.now()};
+        boost::asio::co_spawn(runtime.executor(), app::poll_once(app, schedule), boost::asio::use_future).get();
     }
 };
 

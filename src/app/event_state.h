@@ -1,6 +1,7 @@
 #pragma once
 // The active target's event subscriptions, as the shared state keeps them.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct EventState {
     std::string coordinator_ip;  // as it was when subscribed
     std::string room;            // its name, for the log
     std::vector<EventSubscription> subscriptions;
+    std::size_t planned = 0;  // how many the round subscribes to
     // Players with a SUBSCRIBE in flight: a NOTIFY may beat the reply that
     // names its SID.
     std::vector<std::string> subscribing_at;

@@ -18,4 +18,11 @@ bool burst_active(App& app);
 // the poll loop then leaves the track to the events.
 bool events_live(App& app, const Target& target);
 
+// True while every subscription of the target is live: granted, its first
+// event taken, and not overdue for renewal. The poll loop then polls slowly.
+bool all_events_live(App& app, const Target& target);
+// True while the target's ZoneGroupTopology subscription is live: the
+// grouping is told, not read.
+bool topology_events_live(App& app, const Target& target);
+
 }  // namespace trellin::app

@@ -214,6 +214,61 @@ TEST_F(EventsTest, RenewalA412AndResubscribing) {
     EXPECT_TRUE(test::eventually([&] { return live_notifications_accepted(original, 3); })) << notification_answers();
 }
 
+// With every subscription live the steady poll checks on the target every
+// 30 s and leaves the grouping to its events; a failed read, or a
+// subscription that stops delivering, brings back the 5 s poll.
+TEST_F(EventsTest, WhileEveryEventIsLiveThePollSlowsDown) {
+    start_office();
+    advance(kBurstLength, 1);  // the start's burst, if any, is over
+    poll();
+    auto reads = [&] { return home_->count("Office", "GetTransportInfo"); };
+    auto topology_reads = [&] {
+        return std::ranges::count_if(home_->requests(), [](const auto& r) { return r.action == "GetZoneGroupState"; });
+    };
+    home_->clear_requests();
+    for (int i = 0; i < 12; ++i) poll();  // a minute
+    EXPECT_EQ(reads(), 2u);
+    EXPECT_EQ(home_->count("Office", "GetVolume"), 2u);
+    EXPECT_EQ(topology_reads(), 0);
+
+    home_->clear_requests();
+    home_->fail_next("Office", "GetTransportInfo", 1, 500);
+    for (int i = 0; i < 6 && reads() == 0; ++i) poll();
+    ASSERT_EQ(reads(), 1u) << "the failed read";
+    poll();
+    EXPECT_EQ(reads(), 2u) << "5 s after a failed read";
+    for (int i = 0; i < 5; ++i) poll();
+    EXPECT_EQ(reads(), 2u) << "slow again once a read worked";
+
+    // The player forgets the subscriptions and sends no events any more: the
+    // fresh subscriptions made at renewal stay silent, so the poll is fast.
+    home_->set_events_enabled(false);
+    home_->drop_subscriptions("Office");
+    advance(renewal_delay(kSubscriptionTimeout), 1);
+    home_->clear_requests();
+    for (int i = 0; i < 6; ++i) poll();
+    EXPECT_EQ(reads(), 6u);
+    EXPECT_GT(topology_reads(), 0) << "the grouping is read again within 30 s";
+}
+
+// The players may no longer reach the address they send events to.
+TEST_F(EventsTest, ANetworkChangeSubscribesAfresh) {
+    start_office();
+    const std::set<std::string> original = notified_sids();
+    ASSERT_EQ(original.size(), 3u) << notification_answers();
+    home_->clear_requests();
+    ASSERT_TRUE(shell_.network_changes());
+    ASSERT_TRUE(test::eventually([&] {
+        auto gena = received_gena();
+        return std::ranges::count_if(gena, [](const std::string& r) { return r.find(" UNSUBSCRIBE ") != std::string::npos; }) == 3 &&
+               std::ranges::count_if(gena, [](const std::string& r) { return r.find(" SUBSCRIBE ") != std::string::npos; }) == 3;
+    })) << testing::PrintToString(received_gena());
+    for (const auto& r : home_->requests())
+        if (r.method == "SUBSCRIBE")
+            EXPECT_TRUE(std::ranges::any_of(r.headers, [](const auto& h) { return h.first == "CALLBACK"; }));
+    EXPECT_TRUE(test::eventually([&] { return live_notifications_accepted(original, 3); })) << notification_answers();
+}
+
 TEST_F(EventsTest, AlbumArtIsCopiedFromTheSpeakerUnlessTooLarge) {
     sim::HouseholdSetup setup = playing_office();
     auto& queue = setup.players[3].queue;

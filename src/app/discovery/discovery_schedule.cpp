@@ -2,6 +2,7 @@
 
 #include "app/discovery/announcements.h"
 #include "app/discovery/startup_discovery.h"
+#include "app/sync/event_subscriptions.h"
 #include "log/log.h"
 
 #include <algorithm>
@@ -138,6 +139,7 @@ void network_changed(AppHandle app) {
     });
     if (!first) return;
     log::get(kLogTarget)->info("Network changed; searching for speakers");
+    resubscribe_events(app);
     app->spawn(network_settle_task(app));
 }
 

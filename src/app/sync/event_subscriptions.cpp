@@ -134,7 +134,7 @@ Clock::duration renewal_delay(std::chrono::seconds timeout) {
     return std::max<Clock::duration>(std::chrono::seconds(5), timeout - margin);
 }
 
-boost::asio::awaitable<void> follow_target_events(AppHandle app) {
+boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
     AppState& state = app->state();
     const TargetStamp stamp = current_stamp(*app);
     const std::optional<Target> target = get_active_target(*app);
@@ -144,13 +144,14 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app) {
         if (e.stopped) return false;
         const std::string id = target ? target->id : std::string();
         const std::string coordinator = target ? target->coordinator_ip : std::string();
-        if (e.target_id == id && e.coordinator_ip == coordinator) {
+        if (round == Round::if_target_changed && e.target_id == id && e.coordinator_ip == coordinator) {
             // The same target chosen again: its events store under the new choice.
             e.target_generation = stamp.generation;
             return false;
         }
         old = std::move(e.subscriptions);
         e.subscriptions.clear();
+        e.planned = target ? plan_for(*target).size() : 0;
         e.target_id = id;
         e.target_generation = stamp.generation;
         e.coordinator_ip = coordinator;
@@ -267,6 +268,8 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
 }
 
 void spawn_follow_target_events(AppHandle app) { app->spawn(follow_target_events(app)); }
+
+void resubscribe_events(AppHandle app) { app->spawn(follow_target_events(app, Round::afresh)); }
 
 boost::asio::awaitable<void> stop_events(AppHandle app) {
     std::vector<EventSubscription> subs;

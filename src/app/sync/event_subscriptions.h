@@ -32,10 +32,15 @@ inline constexpr std::chrono::milliseconds kEarlyNotifyWait{kGenaRequestLimit};
 Clock::duration renewal_delay(std::chrono::seconds timeout);
 
 // Follows the active target: when it (or its coordinator) differs from the
-// one subscribed to, drops the old subscriptions and subscribes afresh.
-boost::asio::awaitable<void> follow_target_events(AppHandle app);
+// one subscribed to, or always with Round::afresh, drops the old
+// subscriptions and subscribes afresh.
+enum class Round { if_target_changed, afresh };
+boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round = Round::if_target_changed);
 // The same, started as its own task. Any thread.
 void spawn_follow_target_events(AppHandle app);
+// After a network change: the players may no longer reach the address they
+// send events to, so the subscriptions are made again. Any thread.
+void resubscribe_events(AppHandle app);
 
 // The poll loop's share, once per iteration (no timer of its own): renews
 // the subscriptions that are due (a renewal refused, by 412 or otherwise,

@@ -1,6 +1,7 @@
 #include "app/sync/poll_loop.h"
 
 #include "app/live_state.h"
+#include "app/live_updates.h"
 #include "app/tray.h"
 #include "app/playback/playing_track.h"
 #include "app/sync/event_subscriptions.h"
@@ -38,37 +39,45 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
     apply_topology(app, **fetched);
 }
 
-boost::asio::awaitable<void> poll_transport(AppHandle app, const Target& target, TargetStamp stamp) {
+// Each read reports whether it worked.
+boost::asio::awaitable<bool> poll_transport(AppHandle app, const Target& target, TargetStamp stamp) {
     auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
     report_target_poll(app, info ? Result<>{} : Result<>{std::unexpected(info.error())});
     if (!info) {
         log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
         store_transport_state(app, stamp, sonos::TransportState::unknown);
-        co_return;
+        co_return false;
     }
     log_unrecognised_state(*info);
     store_transport_state(app, stamp, info->state);
+    co_return true;
 }
 
-boost::asio::awaitable<void> poll_volume(AppHandle app, const Target& target, TargetStamp stamp) {
+boost::asio::awaitable<bool> poll_volume(AppHandle app, const Target& target, TargetStamp stamp) {
     // The user just set the volume; the speaker may still report the old one.
     if (volume_display_held(*app)) {
-        co_return;
+        co_return true;
     }
     Result<std::int32_t> volume = co_await read_target_volume(target);
     if (!volume) {
         log::get(kLogTarget)->debug("Poll volume error: {}", volume.error().message);
         store_volume(*app, stamp, -1);
-        co_return;
+        co_return false;
     }
     store_volume(*app, stamp, *volume);
+    co_return true;
+}
+
+bool reads_due(App& app, const Target& target, const PollSchedule& schedule, Clock::time_point now) {
+    if (burst_active(app) || !schedule.last_reads_ok || !all_events_live(app, target)) return true;
+    return now - schedule.last_reads >= kEventsLivePollPeriod;
 }
 
 boost::asio::awaitable<void> poll_loop(AppHandle app) {
-    Clock::time_point last_topology_check = app->clock().now();
+    PollSchedule schedule{.last_topology_check = app->clock().now()};
     for (;;) {
         co_await app->sleep(poll_interval(*app));
-        co_await poll_once(app, last_topology_check);
+        co_await poll_once(app, schedule);
     }
 }
 
@@ -80,19 +89,22 @@ Clock::duration poll_interval(App& app) {
     return burst_active(app) ? Clock::duration(kBurstPollInterval) : Clock::duration(kPollInterval);
 }
 
-boost::asio::awaitable<void> poll_once(AppHandle app, Clock::time_point& last_topology_check) {
+boost::asio::awaitable<void> poll_once(AppHandle app, PollSchedule& schedule) {
     const auto now = app->clock().now();
-    if (std::chrono::duration_cast<std::chrono::seconds>(now - last_topology_check) >= kTopologyCheckPeriod) {
-        last_topology_check = now;
-        co_await check_topology(app);
+    if (now - schedule.last_topology_check >= kTopologyCheckPeriod) {
+        schedule.last_topology_check = now;
+        auto active = get_active_target(*app);
+        if (!active || !topology_events_live(*app, *active)) co_await check_topology(app);
     }
     co_await maintain_events(app);
     auto active = active_target_for_reads(*app);
-    if (!active) co_return;
+    if (!active || !reads_due(*app, active->target, schedule, now)) co_return;
     const sonos::TransportState before = app->state().transport_state.copy();
-    co_await poll_transport(app, active->target, active->stamp);
+    const bool transport_read = co_await poll_transport(app, active->target, active->stamp);
     co_await follow_playing_track(app, active->target, active->stamp, before);
-    co_await poll_volume(app, active->target, active->stamp);
+    const bool volume_read = co_await poll_volume(app, active->target, active->stamp);
+    schedule.last_reads = now;
+    schedule.last_reads_ok = transport_read && volume_read;
 }
 
 }  // namespace trellin::app

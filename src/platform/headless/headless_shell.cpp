@@ -236,6 +236,12 @@ void HeadlessShell::set_volume_handler(std::function<void(double volume)> handle
     volume_handler_ = std::move(handler);
 }
 
+void HeadlessShell::set_network_change_handler(std::function<void()> changed) {
+    std::lock_guard lock(mutex_);
+    record("set_network_change_handler");
+    network_change_handler_ = std::move(changed);
+}
+
 // --- set-up -------------------------------------------------------------------------
 
 void HeadlessShell::fail_status_item(bool fail) {
@@ -381,6 +387,23 @@ CommandStatus HeadlessShell::press(RemoteCommand command) {
         if (handler) status = handler();
     });
     return status;
+}
+
+bool HeadlessShell::network_changes() {
+    bool handled = false;
+    run_on_main([&] {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(mutex_);
+            record("network_changes");
+            handler = network_change_handler_;
+        }
+        if (handler) {
+            handler();
+            handled = true;
+        }
+    });
+    return handled;
 }
 
 bool HeadlessShell::set_volume(double volume) {

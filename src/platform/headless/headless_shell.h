@@ -55,6 +55,7 @@ public:
     bool now_playing_available() const override;
     void publish_now_playing(const NowPlaying& info) override;
     void set_volume_handler(std::function<void(double volume)> handler) override;
+    void set_network_change_handler(std::function<void()> changed) override;
 
     // --- set-up before run() --------------------------------------------------
     void fail_status_item(bool fail);  // create_status_item fails
@@ -80,6 +81,9 @@ public:
     CommandStatus press(RemoteCommand command);
     // A media client sets the volume (0.0 to 1.0); false when no handler.
     bool set_volume(double volume);
+    // The machine's network changed (an address came or went); false when
+    // no handler.
+    bool network_changes();
     // The close button: true when the close was vetoed.
     bool close_window(const std::string& label);
     // The page invokes a command: false when the core does not know it.
@@ -130,6 +134,7 @@ private:
     std::map<RemoteCommand, std::function<CommandStatus()>> remote_commands_;
     std::optional<NowPlaying> now_playing_;
     std::function<void(double)> volume_handler_;
+    std::function<void()> network_change_handler_;
     bool launch_at_login_ = false;
     std::vector<std::string> calls_;
     Menu last_menu_;
