@@ -1,7 +1,7 @@
 """Live updates by events against polling, on the real tray program and the
 simulated household: how long a change made "from another app" takes to show
 in the tray icon and in MPRIS, idle CPU with an active, playing target with
-events and without them, and the tray's PSS. Run by bench/events_bench.sh
+events and without them (with the requests sent meanwhile), and the tray's PSS. Run by bench/events_bench.sh
 inside the private network namespace, a virtual display and a private session
 bus. Environment: TRELLIN_IDLE_SECONDS (60), TRELLIN_IDLE_RUNS (5),
 TRELLIN_LATENCY_SAMPLES (20)."""
@@ -65,10 +65,14 @@ def latency(sim, tray, samples, timeout):
     return found
 
 
-def idle_cpu(tray, seconds):
+def idle_run(sim, tray, seconds):
+    """The tray's CPU in ms over `seconds` idle, and the requests it sent
+    meanwhile (SOAP actions and GENA)."""
+    sim.clear_requests()
     before = cpu_ns(tray.proc.pid)
     time.sleep(seconds)
-    return (cpu_ns(tray.proc.pid) - before) / 1e6
+    cpu = (cpu_ns(tray.proc.pid) - before) / 1e6
+    return cpu, len(sim.requests())
 
 
 def main():
@@ -87,9 +91,13 @@ def main():
             sim.post("/transport", {"player": MICHAEL, "state": "PLAYING"})
             wait_for(lambda: tray.icon() == "pause", 12.0, what="playing again")
             time.sleep(3)
-            cpu = [idle_cpu(tray, seconds) for _ in range(runs)]
+            measured = [idle_run(sim, tray, seconds) for _ in range(runs)]
+            cpu = [c for c, _ in measured]
+            sent = [n for _, n in measured]
             print(f"{label}: CPU over {seconds:.0f} s idle, playing target, {runs} runs: "
                   f"median {statistics.median(cpu):.1f} ms ({', '.join(f'{c:.1f}' for c in cpu)})")
+            print(f"{label}: requests to the household over {seconds:.0f} s idle: "
+                  f"median {statistics.median(sent)} ({', '.join(str(n) for n in sent)})")
             print(f"{label}: tray PSS {mib(pss_kib(tray.proc.pid))}")
             accepted = [n["status"] for n in sim.get("/notifications")]
             print(f"{label}: NOTIFY answers: {len(accepted)} sent, {accepted.count(200)} accepted")

@@ -15,7 +15,7 @@ struct MemberInfo {
 
 struct Target {
     std::string name;              // room name, or member names joined with " + "
-    std::string id;                // "group:{coordinator uuid}" or "speaker:{uuid}"
+    std::string id;                // a TargetId's text (target_id.h)
     std::string ip;                // requests for the target itself
     std::string coordinator_ip;    // transport actions
     std::string coordinator_uuid;  // queue URIs

@@ -1,6 +1,7 @@
 #include "app/targets.h"
 
 #include "app/live_state.h"
+#include "app/target_id.h"
 #include "app/view.h"
 #include "log/log.h"
 
@@ -14,7 +15,7 @@ void append_device_targets(std::vector<Target>& out, const std::vector<sonos::So
         const std::string& uuid = device.uuid;
         out.push_back(Target{
             .name = device.name,
-            .id = "speaker:" + uuid,
+            .id = TargetId{TargetId::Kind::speaker, uuid}.text(),
             .ip = device.ip,
             .coordinator_ip = device.ip,
             .coordinator_uuid = uuid,
@@ -39,7 +40,7 @@ void append_group_targets(std::vector<Target>& out, const sonos::ZoneGroup& grou
         }
         out.push_back(Target{
             .name = std::move(name),
-            .id = "group:" + group.coordinator,
+            .id = TargetId{TargetId::Kind::group, group.coordinator}.text(),
             .ip = coordinator_ip,
             .coordinator_ip = coordinator_ip,
             .coordinator_uuid = group.coordinator,
@@ -50,7 +51,7 @@ void append_group_targets(std::vector<Target>& out, const sonos::ZoneGroup& grou
     for (const auto& member : members) {
         out.push_back(Target{
             .name = member.name,
-            .id = "speaker:" + member.uuid,
+            .id = TargetId{TargetId::Kind::speaker, member.uuid}.text(),
             .ip = member.ip,
             .coordinator_ip = coordinator_ip,
             .coordinator_uuid = group.coordinator,
@@ -79,10 +80,15 @@ std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices
 std::optional<std::string> successor_target(const std::vector<Target>& before, const std::vector<Target>& after,
                                             const std::string& active_id) {
     if (find_target(after, active_id)) return active_id;
-    const Target* old = find_target(before, active_id);
-    if (!old) return std::nullopt;
-    // A speaker target is its one room; a group's room is its coordinator's.
-    const std::string& room = old->is_speaker ? old->members.front().uuid : old->coordinator_uuid;
+    // A speaker target is its one room; a group's room is its coordinator's:
+    // the id names it, also when the list before did not hold the target.
+    std::string room;
+    if (auto id = parse_target_id(active_id)) {
+        room = id->uuid;
+    } else if (const Target* old = find_target(before, active_id)) {
+        room = old->is_speaker ? old->members.front().uuid : old->coordinator_uuid;
+    }
+    if (room.empty()) return std::nullopt;
     for (const auto& target : after) {
         if (target.is_speaker) continue;
         for (const auto& member : target.members)

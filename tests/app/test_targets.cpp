@@ -1,3 +1,4 @@
+#include "app/target_id.h"
 #include "app/targets.h"
 
 #include <gmock/gmock.h>
@@ -175,6 +176,24 @@ TEST(SuccessorTarget, FollowsTheRoomUntilItLeavesTheHousehold) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(successor_target(before, build_targets({}, c.after), c.active), c.expected);
     }
+    // The list before may not hold the target (emptied meanwhile): its id
+    // still names the room.
+    EXPECT_EQ(successor_target({}, build_targets({}, Topology{g("C", {{"C", "Hall"}, {"A", "Den"}})}), "group:A"),
+              "group:C");
+}
+
+TEST(TargetIdText, ReadsWhatItWrites) {
+    for (const TargetId& id : {TargetId{TargetId::Kind::group, "RINCON_A"}, TargetId{TargetId::Kind::speaker, "RINCON_B"}})
+        EXPECT_EQ(parse_target_id(id.text()), id);
+    EXPECT_EQ(TargetId({TargetId::Kind::group, "X"}).text(), "group:X");
+    for (const char* text : {"", "RINCON_A", "Speaker:A", "grp:A", "target:speaker:A"})
+        EXPECT_FALSE(parse_target_id(text)) << text;
+
+    EXPECT_TRUE(names_room("speaker:A", "A"));
+    EXPECT_TRUE(names_room("group:A", "A"));
+    EXPECT_TRUE(names_room("A", "A"));
+    EXPECT_FALSE(names_room("speaker:AB", "A"));
+    EXPECT_FALSE(names_room("speaker:", ""));
 }
 
 }  // namespace

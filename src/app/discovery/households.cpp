@@ -2,6 +2,7 @@
 
 #include "app/discovery/discovery_schedule.h"
 #include "app/live_state.h"
+#include "app/target_id.h"
 #include "app/tray.h"
 #include "app/view.h"
 #include "common/atomic_file.h"
@@ -28,9 +29,7 @@ bool plausible_id(std::string_view id) {
 
 bool holds_target(const std::vector<sonos::SonosDevice>& devices, std::string_view target_id) {
     for (const auto& device : devices) {
-        const std::string& uuid = device.uuid;
-        if (uuid.empty()) continue;
-        if (target_id == "speaker:" + uuid || target_id == "group:" + uuid || target_id == uuid) return true;
+        if (names_room(target_id, device.uuid)) return true;
     }
     return false;
 }
