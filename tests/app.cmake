@@ -13,7 +13,7 @@ trellin_test(test_app_stress
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
 trellin_test(test_app_events
-  SOURCES app/test_events.cpp
+  SOURCES app/test_events.cpp app/test_event_updates.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
 # Finding the household: the search schedule, households, the speaker cache.
