@@ -292,8 +292,11 @@ class Tray:
                 self.proc.kill()
                 self.proc.wait()
         self.stderr.close()
-        # The next copy may start only once the bus has seen this one go.
+        # The next copy may start only once the bus has seen this one go, and
+        # its About companion: a companion still ending owns the About name,
+        # and the next copy's companion would hand its window to it and exit.
         wait_for(lambda: name_owner_pid(TRAY_NAME) != self.proc.pid, what="the tray's name to be released")
+        wait_for(lambda: not name_has_owner(ABOUT_NAME), 15, what="the About companion to end with the tray")
         return self.proc.returncode
 
 
