@@ -48,6 +48,7 @@ struct Searcher {
 struct SearchState {
     std::vector<std::unique_ptr<Searcher>> searchers;
     SsdpAnswerSet answers;
+    std::function<void(const SsdpAnswer&)> on_answer;
 };
 
 asio::awaitable<void> receive_loop(std::shared_ptr<SearchState> state, Searcher* searcher) {
@@ -57,7 +58,10 @@ asio::awaitable<void> receive_loop(std::shared_ptr<SearchState> state, Searcher*
         auto [error, size] = co_await searcher->socket.async_receive_from(asio::buffer(buffer), sender,
                                                                           tuple_awaitable);
         if (error) co_return;  // closed at the window's end, or a receive failed
-        if (state->answers.add(std::string_view(buffer.data(), size))) ++searcher->players;
+        if (state->answers.add(std::string_view(buffer.data(), size))) {
+            ++searcher->players;
+            if (state->on_answer) state->on_answer(state->answers.answers().back());
+        }
     }
 }
 
@@ -98,6 +102,7 @@ Result<std::unique_ptr<Searcher>> open_searcher(const asio::any_io_executor& exe
 asio::awaitable<Result<SsdpSearchResult>> search_on(SsdpSearchOptions options) {
     auto executor = co_await asio::this_coro::executor;
     auto state = std::make_shared<SearchState>();
+    state->on_answer = std::move(options.on_answer);
     auto interfaces = options.interfaces.empty() ? multicast_interfaces() : options.interfaces;
 
     std::optional<Error> first_error;
@@ -143,6 +148,7 @@ asio::awaitable<Result<SsdpSearchResult>> search_on(SsdpSearchOptions options) {
         boost::system::error_code ignored;
         s->socket.close(ignored);
     }
+    state->on_answer = nullptr;  // a receive loop may still be ending
     note_silent_interfaces(*state);
 
     SsdpSearchResult result;

@@ -9,6 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct SsdpSearchOptions {
     Clock* clock = nullptr;
     // Empty: multicast_interfaces() at the start of the search.
     std::vector<MulticastInterface> interfaces;
+    // Told of each answer with a new location as it arrives, on the search's
+    // strand (so one at a time); must not block.
+    std::function<void(const SsdpAnswer&)> on_answer;
 };
 
 struct SsdpSearchResult {

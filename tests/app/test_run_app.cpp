@@ -22,6 +22,8 @@ std::optional<std::tuple<PlaybackState, std::string, double>> basics(const std::
 
 TEST_F(CoreTest, FirstStartWithoutSettings) {
     start_household();
+    // Nothing answers for a second: what shows before any answer.
+    home_->set_ssdp_answer_delay(1000ms, 0ms);
     start_app(/*wait_for_discovery=*/false);
 
     // Before discovery ends: the no-connection look, no title, About shown.
@@ -57,6 +59,32 @@ TEST_F(CoreTest, FirstStartWithoutSettings) {
     }
     EXPECT_FALSE(fs::exists(settings_dir_ / "config.json"));
     EXPECT_EQ(log_.count("Init failed"), 0u);
+}
+
+// With nothing remembered, the rooms show once the first player has told
+// its grouping, while the search window is still open; the saved target is
+// resolved and read when the search ends.
+TEST_F(CoreTest, FirstStartShowsTheRoomsBeforeTheSearchEnds) {
+    start_household();
+    write_settings(R"({"default_target_id": "RINCON_OFFICE000001400"})");
+    start_app(/*wait_for_discovery=*/false);
+    auto speakers = [&] {
+        auto menu = shell_.open_menu();
+        auto* submenu = find_submenu(menu, "Speakers");
+        return submenu ? titles(submenu->children) : std::vector<std::string>{};
+    };
+    ASSERT_TRUE(test::eventually([&] { return !speakers().empty(); }));
+    EXPECT_FALSE(log_.contains("Found ")) << "the search window is still open";
+    EXPECT_THAT(speakers(), ElementsAre("Bath", "Den", "Kitchen", "Office"));
+    EXPECT_EQ(log_.count("while the search goes on"), 1u);
+    EXPECT_EQ(home_->count("Office", "GetTransportInfo"), 0u) << "the target is resolved at the end";
+
+    wait_for_discovery();
+    EXPECT_TRUE(log_.contains("Found 4 devices"));
+    EXPECT_THAT(speakers(), ElementsAre("Bath", "Den", "Kitchen", "Office"));
+    EXPECT_TRUE(find_entry(shell_.open_menu(), "target:" + speaker_id(kOffice))->checked);
+    EXPECT_GT(home_->count("Office", "GetTransportInfo"), 0u);
+    EXPECT_EQ(log_.count("while the search goes on"), 1u);
 }
 
 TEST_F(CoreTest, StartupStopsWhenTheStatusItemCannotBeCreated) {

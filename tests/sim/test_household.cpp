@@ -184,7 +184,7 @@ TEST_F(HouseholdTest, EveryOnlinePlayerAnswersSsdpFromItsOwnAddress) {
         });
     };
     receive();
-    io.run_for(std::chrono::milliseconds(800));
+    io.run_for(std::chrono::milliseconds(1300));  // MX: 1 spreads the answers over a second
 
     EXPECT_EQ(home.ssdp_searches(), 1u);
     ASSERT_EQ(answers.size(), 6u);  // 7 players, one offline; invisible ones answer too
@@ -672,7 +672,7 @@ TEST_F(HouseholdTest, ALateResponderCountsSearchesButAnswersOnlyOnceItStarts) {
             });
         };
         receive();
-        io.run_for(std::chrono::milliseconds(300));
+        io.run_for(std::chrono::milliseconds(1300));  // MX: 1 spreads the answers over a second
         return n;
     };
     home.set_ssdp_answering(false);

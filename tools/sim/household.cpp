@@ -159,6 +159,7 @@ struct Household::Impl {
     std::atomic<int> threads_running{0};
     std::unique_ptr<SsdpResponder> ssdp;
     bool ssdp_answering = true;  // applied at start()
+    std::chrono::milliseconds ssdp_delay{0}, ssdp_spread{1000};  // applied at start()
     std::atomic<bool> started{false};
 
     // --- lookups (mutex held) ----------------------------------------------
@@ -782,6 +783,7 @@ void Household::start() {
         for (const auto& p : d.players) addresses.push_back(p.setup.ip);
         d.ssdp->join(addresses);
         d.ssdp->set_answering(d.ssdp_answering);
+        d.ssdp->set_answer_delay(d.ssdp_delay, d.ssdp_spread);
         for (std::size_t i = 0; i < d.players.size(); ++i) {
             auto& p = d.players[i];
             asio::ip::tcp::endpoint ep(asio::ip::make_address_v4(p.setup.ip), 1400);
@@ -1114,6 +1116,12 @@ void Household::announce(std::string_view player) {
         datagram = d.alive_notify(p);
     }
     if (d.ssdp && d.started) d.ssdp->announce(ip, datagram);
+}
+
+void Household::set_ssdp_answer_delay(std::chrono::milliseconds at_least, std::chrono::milliseconds spread) {
+    impl_->ssdp_delay = at_least;
+    impl_->ssdp_spread = spread;
+    if (impl_->ssdp) impl_->ssdp->set_answer_delay(at_least, spread);
 }
 
 void Household::set_ssdp_answering(bool answering) {

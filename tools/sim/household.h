@@ -189,6 +189,9 @@ public:
     void announce(std::string_view player);
     // false: SSDP searches are not answered (a household that shows up late).
     void set_ssdp_answering(bool answering);
+    // Search answers go out `at_least` after the search, spread over up to
+    // `spread` more within its MX (defaults: 0 and 1 s).
+    void set_ssdp_answer_delay(std::chrono::milliseconds at_least, std::chrono::milliseconds spread);
 
     // --- what was received ---------------------------------------------------
     std::vector<RecordedRequest> requests() const;

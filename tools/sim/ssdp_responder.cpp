@@ -9,12 +9,16 @@
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <future>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 namespace trellin::sim {
@@ -52,6 +56,11 @@ std::optional<SsdpSearch> parse_msearch(std::string_view datagram) {
         auto value = trim(line.substr(colon + 1));
         if (iequals(name, "ST")) search.st = value;
         else if (iequals(name, "MAN")) search.man = value;
+        else if (iequals(name, "MX")) {
+            int mx = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mx);
+            search.mx = ec == std::errc() && end == value.data() + value.size() && mx > 0 ? std::min(mx, 5) : 0;
+        }
     }
     if (first) return std::nullopt;
     return search;
@@ -65,8 +74,27 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
     Answers answers;
     std::atomic<std::uint64_t>& searches;
     std::atomic<bool> answering{true};
+    std::atomic<std::chrono::milliseconds::rep> delay_ms{0};
+    std::atomic<std::chrono::milliseconds::rep> spread_limit_ms{1000};
     std::shared_ptr<udp::socket> socket;       // on the strand only
     std::map<std::string, udp::socket> senders;  // by player address, on the strand only
+    std::minstd_rand spread{1};                // on the strand only; the same delays every run
+
+    void send_answer(const std::string& ip, const std::string& text, const udp::endpoint& to) {
+        if (!socket) return;  // closed meanwhile
+        auto it = senders.find(ip);
+        if (it == senders.end()) {
+            udp::socket s(strand);
+            boost::system::error_code ec;
+            s.open(udp::v4(), ec);
+            if (!ec) s.bind(udp::endpoint(asio::ip::make_address_v4(ip), 0), ec);
+            if (!ec) s.set_option(asio::ip::multicast::outbound_interface(asio::ip::make_address_v4(ip)), ec);
+            if (ec) return;
+            it = senders.emplace(ip, std::move(s)).first;
+        }
+        boost::system::error_code ignored;
+        it->second.send_to(asio::buffer(text), to, 0, ignored);
+    }
 
     void answer(const udp::endpoint& from, std::string_view datagram) {
         auto search = parse_msearch(datagram);
@@ -79,19 +107,19 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
         // Loopback and the test ranges only, whatever arrives.
         if (!to.address().is_v4() || !is_sim_ipv4(to.address().to_v4().to_string())) return;
         if (!answering.load()) return;
+        const auto limit = std::min<std::chrono::milliseconds::rep>(spread_limit_ms.load(), search->mx * 1000);
         for (auto& [ip, text] : answers(search->st)) {
-            auto it = senders.find(ip);
-            if (it == senders.end()) {
-                udp::socket s(strand);
-                boost::system::error_code ec;
-                s.open(udp::v4(), ec);
-                if (!ec) s.bind(udp::endpoint(asio::ip::make_address_v4(ip), 0), ec);
-                if (!ec) s.set_option(asio::ip::multicast::outbound_interface(asio::ip::make_address_v4(ip)), ec);
-                if (ec) continue;
-                it = senders.emplace(ip, std::move(s)).first;
+            const auto delay =
+                delay_ms.load() + (limit > 0 ? std::uniform_int_distribution<std::chrono::milliseconds::rep>(0, limit)(spread) : 0);
+            if (delay == 0) {
+                send_answer(ip, text, to);
+                continue;
             }
-            boost::system::error_code ignored;
-            it->second.send_to(asio::buffer(text), to, 0, ignored);
+            auto timer = std::make_shared<asio::steady_timer>(strand, std::chrono::milliseconds(delay));
+            timer->async_wait([self = shared_from_this(), timer, ip = std::move(ip), text = std::move(text),
+                               to](const boost::system::error_code& ec) {
+                if (!ec) self->send_answer(ip, text, to);
+            });
         }
     }
 
@@ -172,6 +200,11 @@ void SsdpResponder::join(const std::vector<std::string>& addresses) {
 }
 
 void SsdpResponder::set_answering(bool answering) { state_->answering = answering; }
+
+void SsdpResponder::set_answer_delay(std::chrono::milliseconds at_least, std::chrono::milliseconds spread) {
+    state_->delay_ms = at_least.count();
+    state_->spread_limit_ms = spread.count();
+}
 
 void SsdpResponder::announce(const std::string& ip, const std::string& datagram) {
     if (!is_sim_ipv4(ip)) throw std::invalid_argument("SSDP responder: refusing to announce from " + ip);

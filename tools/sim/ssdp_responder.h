@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ namespace trellin::sim {
 struct SsdpSearch {
     std::string st;  // search target
     std::string man;
+    int mx = 0;      // seconds the searcher waits; 0 when absent or unreadable
 };
 
 // Reads an M-SEARCH datagram (CR LF or bare LF lines); nothing for anything else.
@@ -44,6 +46,10 @@ public:
     // While false, searches are counted but not answered (a responder that
     // starts late). Any thread.
     void set_answering(bool answering);
+    // Each answer is sent after `at_least` (0 unless set) and a random delay
+    // within the search's MX, as real players spread theirs, but at most
+    // `spread` (1 s unless set; 0: no spread). Any thread.
+    void set_answer_delay(std::chrono::milliseconds at_least, std::chrono::milliseconds spread);
     // Sends `datagram` (a NOTIFY) to 239.255.255.250:1900 from `ip`, through
     // that address's interface. Not on the io threads.
     void announce(const std::string& ip, const std::string& datagram);

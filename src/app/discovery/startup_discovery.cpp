@@ -1,5 +1,6 @@
 #include "app/discovery/startup_discovery.h"
 
+#include "app/discovery/first_rooms.h"
 #include "app/discovery/households.h"
 #include "app/discovery/speaker_cache.h"
 #include "app/sync/target_state.h"
@@ -78,8 +79,22 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
     AppState& state = app->state();
 
     log->info("Starting device discovery...");
+    // Nothing to show yet (the very first start): the rooms come from the
+    // first answers, before the window ends.
+    std::shared_ptr<FirstRooms> first_rooms;
+    sonos::SsdpSearchOptions search{.window = kDiscoveryWindow};
+    if (state.remembered.with([](const auto& r) { return r.empty(); }) &&
+        state.targets.with([](const auto& t) { return t.empty(); })) {
+        first_rooms = std::make_shared<FirstRooms>(
+            app, state.households.with([](const Households& h) { return h.chosen; }),
+            state.config.with([](const config::AppConfig& c) { return c.default_target_id; }));
+        search.on_answer = first_rooms->on_answer();
+    }
     sonos::Discovery discovery;
-    if (auto found = co_await request(sonos::discover_devices(kDiscoveryWindow)); found) {
+    auto found = co_await request(sonos::discover_devices(std::move(search)));
+    // Whatever the search ends with, its own list is what stays.
+    if (first_rooms) first_rooms->finish();
+    if (found) {
         discovery = std::move(*found);
     } else {
         // No network yet (a laptop before its Wi-Fi): the same as nobody answering.

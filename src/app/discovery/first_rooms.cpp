@@ -1,0 +1,70 @@
+#include "app/discovery/first_rooms.h"
+
+#include "app/target_id.h"
+#include "app/targets.h"
+#include "app/view.h"
+#include "log/log.h"
+#include "sonos/discovery.h"
+#include "sonos/topology.h"
+
+#include <algorithm>
+
+namespace trellin::app {
+namespace {
+
+bool holds_room(const sonos::Topology& topology, const std::string& target_id) {
+    return std::ranges::any_of(topology, [&](const sonos::ZoneGroup& group) {
+        return std::ranges::any_of(group.members,
+                                   [&](const sonos::ZoneGroupMember& m) { return names_room(target_id, m.uuid); });
+    });
+}
+
+}  // namespace
+
+FirstRooms::FirstRooms(AppHandle app, std::optional<std::string> chosen, std::optional<std::string> saved_target)
+    : app_(std::move(app)), chosen_(std::move(chosen)), saved_target_(std::move(saved_target)) {
+    if (saved_target_ && saved_target_->empty()) saved_target_.reset();
+}
+
+std::function<void(const sonos::SsdpAnswer&)> FirstRooms::on_answer() {
+    return [weak = weak_from_this()](const sonos::SsdpAnswer& answer) {
+        auto self = weak.lock();
+        if (!self || self->finished_ || self->shown_ || self->tries_.fetch_add(1) >= kFirstRoomsTries) return;
+        self->app_->spawn([](std::shared_ptr<FirstRooms> self, std::string location) -> boost::asio::awaitable<void> {
+            co_await self->describe(std::move(location));
+        }(self, answer.location));
+    };
+}
+
+bool FirstRooms::takes_household(const std::string& household) const {
+    return !chosen_ || household == *chosen_;
+}
+
+boost::asio::awaitable<void> FirstRooms::describe(std::string location) {
+    auto described = co_await request(sonos::fetch_device_description(std::move(location)));
+    if (!described || described->kind != sonos::DescriptionOutcome::Kind::device) co_return;
+    const sonos::SonosDevice device = described->device;
+    if (finished_ || shown_ || !takes_household(device.household)) co_return;
+
+    auto topology = co_await request(sonos::fetch_topology_from_ip(device.ip));
+    if (!topology || !*topology || (*topology)->empty()) co_return;
+    // A saved target names its household, unless Settings chose one.
+    if (!chosen_ && saved_target_ && !holds_room(**topology, *saved_target_)) co_return;
+
+    auto targets = build_targets({device}, **topology);
+    AppState& state = app_->state();
+    // Under the list's lock: the search's own list, stored after finish(),
+    // is never overwritten, and only one early list is stored.
+    const bool stored = state.targets.with([&](std::vector<Target>& current) {
+        if (finished_ || !current.empty() || shown_.exchange(true)) return false;
+        current = targets;
+        return true;
+    });
+    if (!stored) co_return;
+    state.households.with([&](Households& h) { h.current = device.household; });
+    log::get(kLogTarget)->info("Showing {} targets of household {} while the search goes on", targets.size(),
+                               device.household);
+    refresh_view(*app_);
+}
+
+}  // namespace trellin::app
