@@ -29,10 +29,12 @@ FirstRooms::FirstRooms(AppHandle app, std::optional<std::string> chosen, std::op
 std::function<void(const sonos::SsdpAnswer&)> FirstRooms::on_answer() {
     return [weak = weak_from_this()](const sonos::SsdpAnswer& answer) {
         auto self = weak.lock();
-        if (!self || self->finished_ || self->shown_ || self->tries_.fetch_add(1) >= kFirstRoomsTries) return;
-        self->app_->spawn([](std::shared_ptr<FirstRooms> self, std::string location) -> boost::asio::awaitable<void> {
-            co_await self->describe(std::move(location));
-        }(self, answer.location));
+        if (!self || self->finished_ || self->shown_ || !self->takes_household(answer.household)) return;
+        if (self->tries_.fetch_add(1) >= kFirstRoomsTries) return;
+        self->app_->spawn([](std::shared_ptr<FirstRooms> self, std::string location,
+                             std::string household) -> boost::asio::awaitable<void> {
+            co_await self->describe(std::move(location), std::move(household));
+        }(self, answer.location, answer.household));
     };
 }
 
@@ -40,11 +42,12 @@ bool FirstRooms::takes_household(const std::string& household) const {
     return !chosen_ || household == *chosen_;
 }
 
-boost::asio::awaitable<void> FirstRooms::describe(std::string location) {
+boost::asio::awaitable<void> FirstRooms::describe(std::string location, std::string household) {
     auto described = co_await request(sonos::fetch_device_description(std::move(location)));
     if (!described || described->kind != sonos::DescriptionOutcome::Kind::device) co_return;
-    const sonos::SonosDevice device = described->device;
-    if (finished_ || shown_ || !takes_household(device.household)) co_return;
+    sonos::SonosDevice device = described->device;
+    device.household = std::move(household);  // the search answer names it, not the description
+    if (finished_ || shown_) co_return;
 
     auto topology = co_await request(sonos::fetch_topology_from_ip(device.ip));
     if (!topology || !*topology || (*topology)->empty()) co_return;

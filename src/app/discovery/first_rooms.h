@@ -32,7 +32,7 @@ public:
     void finish() { finished_ = true; }
 
 private:
-    boost::asio::awaitable<void> describe(std::string location);
+    boost::asio::awaitable<void> describe(std::string location, std::string household);
     bool takes_household(const std::string& household) const;
 
     AppHandle app_;

@@ -169,6 +169,8 @@ class WarmStartTest(HomesTest):
         self.sim = HouseSim([{"room": "Kitchen", "ip": "198.18.0.10"}, {"room": "Office", "ip": "198.18.0.11"}])
         self.start_tray()
         wait_for(lambda: rooms(self.tray) == ["Kitchen", "Office"], DEADLINE, 0.25, "the rooms in the menu")
+        # The rooms show before the search ends; the cache is written when it ends.
+        wait_for(lambda: "Found 2 devices" in self.tray.log(), DEADLINE, 0.25, "the end of the search")
         self.tray.stop()
         with open(self.home.path("cache", "trellin", "speakers.json")) as f:
             self.assertEqual(sorted(s["room"] for s in json.load(f)["speakers"]), ["Kitchen", "Office"])
@@ -192,6 +194,8 @@ class TwoHouseholdsTest(HomesTest):
                             household="Sonos_0LDhousehold0000000000000A", control="198.18.0.2:14001")
         try:
             self.start_tray()
+            # The households answering are known when the search ends.
+            wait_for(lambda: "Found 4 devices" in self.tray.log(), DEADLINE, 0.25, "the end of the search")
             wait_for(lambda: rooms(self.tray) == ["Den", "Kitchen", "Office"], DEADLINE, 0.25, "the larger household")
             menu = self.tray.open_menu()
             choices = self.tray.find("Settings", "Household", menu=menu)["children"]
