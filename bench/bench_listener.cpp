@@ -6,6 +6,7 @@
 // Binds every address: runs in a private network namespace
 // (scripts/in-netns.sh build/bench/bench_listener).
 #include "sonos/event_listener.h"
+#include "support/connect_from.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,19 +66,8 @@ double cpu_seconds() {
     ::setrlimit(RLIMIT_NOFILE, &limit);
     int made = 0;
     for (int i = 0; i < kConnections; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0) break;
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
-            ++made;
-        }
+        if (test::connect_from(from, port) >= 0) ++made;  // left open: an idle connection
+        else break;
     }
     (void)!::write(report, &made, sizeof made);
     for (;;) ::pause();

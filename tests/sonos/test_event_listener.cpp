@@ -4,6 +4,7 @@
 // sockets in this process, so they count against the same limit.
 #include "sonos/event_listener.h"
 #include "log/log.h"
+#include "support/connect_from.h"
 #include "support/eventually.h"
 
 #include <gtest/gtest.h>
@@ -57,26 +58,7 @@ std::size_t open_descriptors() {
     return n;
 }
 
-// A connection from `from` to the listener; -1 when none could be made.
-int connect_from(const char* from, unsigned short port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    timeval limit{5, 0};  // a listener that holds a connection must not hang the test
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using test::connect_from;
 
 // True when the listener has closed the connection (without a word).
 bool closed_by_listener(int fd) {
