@@ -9,14 +9,15 @@ namespace trellin::platform {
 
 struct MenuEntry {
     // What the entry is, so a shell renders it without looking at its id:
-    // checkbox entries toggle a setting; radio entries are one choice among
-    // their siblings of the same kind; `checked` is the state of both.
+    // checkbox entries toggle something on or off (a setting, or whether a
+    // room plays in the group); radio entries are one choice among their
+    // siblings of the same kind; `checked` is the state of both.
     enum class Kind { action, checkbox, radio, disabled, separator, submenu, quit };
 
     Kind kind = Kind::action;
     std::string title;
     std::string id;        // action, checkbox and radio entries: the menu item id
-    bool enabled = true;   // action, checkbox and radio entries
+    bool enabled = true;   // action, checkbox, radio and submenu entries
     bool checked = false;  // checkbox and radio entries
     std::vector<MenuEntry> children;  // submenu entries only
 

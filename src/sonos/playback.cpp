@@ -142,6 +142,14 @@ Task<> play(std::string ip) {
 
 Task<> pause(std::string ip) { return discard_body(av_transport(std::move(ip), "Pause", kInstance)); }
 
+Task<> join_group(std::string ip, std::string coordinator_uuid) {
+    return set_av_transport_uri(std::move(ip), "x-rincon:" + coordinator_uuid, "");
+}
+
+Task<> leave_group(std::string ip) {
+    return discard_body(av_transport(std::move(ip), "BecomeCoordinatorOfStandaloneGroup", kInstance));
+}
+
 // The metadata is the speaker's own DIDL-Lite markup; escaped once here, it
 // arrives as exactly that markup.
 Task<> set_av_transport_uri(std::string ip, std::string uri, std::string metadata) {

@@ -48,6 +48,13 @@ Task<TransportInfo> get_transport_info(std::string ip);
 Task<> play(std::string ip);
 Task<> pause(std::string ip);
 Task<> set_av_transport_uri(std::string ip, std::string uri, std::string metadata);
+// The player at `ip` joins the group led by `coordinator_uuid` (its
+// SetAVTransportURI to "x-rincon:<uuid>"); a pair or a home-theatre set
+// joins as one room through its coordinator's address.
+Task<> join_group(std::string ip, std::string coordinator_uuid);
+// The player at `ip` leaves its group and plays alone
+// (BecomeCoordinatorOfStandaloneGroup); already alone, nothing changes.
+Task<> leave_group(std::string ip);
 Task<> add_uri_to_queue(std::string ip, std::string uri, std::string metadata);
 // Actions with the single argument InstanceID "0" whose reply is discarded:
 // RemoveAllTracksFromQueue, Next, Previous.

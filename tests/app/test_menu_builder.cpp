@@ -41,12 +41,18 @@ std::string render(const Menu& menu) {
     return out;
 }
 
+const MenuEntry* find_if_titled(const Menu& menu, std::string_view title) {
+    auto it = std::ranges::find_if(menu, [&](const MenuEntry& e) { return e.title == title; });
+    return it == menu.end() ? nullptr : &*it;
+}
+
 MenuSnapshot household() {
     MenuSnapshot snap;
-    snap.targets = {{"Bath", "speaker:B", true},
-                    {"Den", "speaker:D", true},
-                    {"Kitchen", "speaker:K", true},
-                    {"Kitchen + Den", "group:K", false}};
+    // Kitchen leads Kitchen + Den; Bath plays alone.
+    snap.targets = {{"Bath", "speaker:B", true, "B", "B"},
+                    {"Den", "speaker:D", true, "D", "K"},
+                    {"Kitchen", "speaker:K", true, "K", "K"},
+                    {"Kitchen + Den", "group:K", false, "", "K"}};
     snap.active_target_id = "group:K";
     snap.favorites = {{"FV:2/1", "Radio One"}, {"FV:2/2", "Rock & Roll"}};
     snap.config.show_volume = true;
@@ -71,6 +77,13 @@ TEST(BuildMenu, CaseBFull) {
               "  Bath [target:speaker:B]\n"
               "  Den [target:speaker:D]\n"
               "  Kitchen [target:speaker:K]\n"
+              "Group Rooms >\n"
+              "  Bath [group_join:B]\n"
+              "  Den [group_leave:D] (x)\n"
+              "  Kitchen [group_leave:K] (x)\n"
+              "  ---\n"
+              "  All Rooms [group_all]\n"
+              "  Ungroup [ungroup]\n"
               "Favorites >\n"
               "  Shuffle Favorite [shuffle_favorite]\n"
               "  ---\n"
@@ -123,7 +136,15 @@ TEST(BuildMenu, NoActiveTargetDisablesCommandsAndAsksForASpeaker) {
               "Speakers >\n"
               "  Bath [target:speaker:B]\n"
               "  Den [target:speaker:D]\n"
-              "  Kitchen [target:speaker:K]\n");
+              "  Kitchen [target:speaker:K]\n"
+              "Group Rooms >\n"
+              "  Bath [group_join:B] (off)\n"
+              "  Den [group_join:D] (off)\n"
+              "  Kitchen [group_join:K] (off)\n"
+              "  ---\n"
+              "  All Rooms [group_all] (off)\n"
+              "  Ungroup [ungroup] (off)\n");
+    EXPECT_FALSE(find_if_titled(menu, "Group Rooms")->enabled);
     EXPECT_NE(text.find("Favorites >\n  - No favorites\n---\nVolume >\n"
                         "  Mute [mute] (off)\n  ---\n  + 5% [vol:up] (off)\n  - 5% [vol:down] (off)\n"
                         "  ---\n  10% [vol:10] (off)\n  25% [vol:25] (off)\n  50% [vol:50] (off)\n"
@@ -185,7 +206,8 @@ TEST(BuildMenu, EveryEntryCarriesTheKindItIsDrawnAs) {
         if (e.id.starts_with("target:") || (e.id.starts_with("vol:") && e.id != "vol:up" && e.id != "vol:down")) {
             expected = MenuEntry::Kind::radio;
         } else if (e.id == "mute" || e.id == "show_speaker_name" || e.id == "show_volume" ||
-                   e.id == "invert_scroll" || e.id == "media_keys" || e.id == "launch_at_login") {
+                   e.id == "invert_scroll" || e.id == "media_keys" || e.id == "launch_at_login" ||
+                   e.id.starts_with("group_join:") || e.id.starts_with("group_leave:")) {
             expected = MenuEntry::Kind::checkbox;
         }
         EXPECT_EQ(e.kind, expected);
@@ -207,6 +229,8 @@ TEST(BuildMenu, UnmatchedActiveIdEnablesCommandsButChecksNoTarget) {
         }
     }
     EXPECT_EQ(render(menu).find("Select a speaker"), std::string::npos);
+    // Whom the unknown target plays with is unknown: no room is checked.
+    EXPECT_EQ(render(menu).find("[group_leave:"), std::string::npos);
 }
 
 TEST(BuildMenu, SpeakersOnlyHasNoGroupsAndGroupsOnlyHasNoSpeakers) {

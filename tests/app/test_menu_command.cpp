@@ -34,14 +34,18 @@ TEST(MenuCommand, EveryIdRoundTripsByteForByte) {
         {"launch_at_login", {Kind::launch_at_login, ""}},
         {"next", {Kind::next_track, ""}},
         {"previous", {Kind::previous_track, ""}},
+        {"group_join:RINCON_2", {Kind::group_join, "RINCON_2"}},
+        {"group_leave:RINCON_3", {Kind::group_leave, "RINCON_3"}},
+        {"group_all", {Kind::group_all, ""}},
+        {"ungroup", {Kind::ungroup, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(parse_menu_id(c.id), c.command);
         EXPECT_EQ(menu_id(c.command), c.id);
     }
-    // Every kind has its row (choose_household is the last kind).
-    for (int k = 0; k <= static_cast<int>(Kind::choose_household); ++k) {
+    // Every kind has its row (ungroup is the last kind).
+    for (int k = 0; k <= static_cast<int>(Kind::ungroup); ++k) {
         EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return static_cast<int>(c.command.kind) == k; }))
             << "no row for kind " << k;
     }

@@ -274,6 +274,83 @@ struct Household::Impl {
         zgs_escaped = xml_escape(zone_group_state(views, setup.old_zgs_form));
     }
 
+    // --- joining and leaving groups (mutex held) ----------------------------
+    // The groups as they stand, with `uuid` taken out of its own. A group
+    // whose coordinator left goes on under its next member, which takes over
+    // what the group played.
+    std::vector<GroupSetup> groups_without(const std::string& uuid) {
+        // The hidden half of a stereo pair goes with its room.
+        const auto& room = players[index_of_uuid(uuid)].setup.room;
+        auto same_room = [&](const std::string& m) {
+            const auto& p = players[index_of_uuid(m)].setup;
+            return m == uuid || (p.invisible && !p.zone_bridge && p.room == room);
+        };
+        std::vector<GroupSetup> out;
+        for (const auto& g : groups) {
+            GroupSetup kept = g;
+            std::erase_if(kept.members, same_room);
+            if (kept.members.empty()) continue;
+            if (g.coordinator == uuid) {
+                auto next = std::ranges::find_if(kept.members, [&](const std::string& m) {
+                    return !players[index_of_uuid(m)].setup.invisible;
+                });
+                kept.coordinator = next == kept.members.end() ? kept.members.front() : *next;
+                Player& from = players[index_of_uuid(uuid)];
+                Player& to = players[index_of_uuid(kept.coordinator)];
+                to.transport_uri = from.transport_uri;
+                to.transport_metadata = from.transport_metadata;
+                to.queue = from.queue;
+                to.track = from.track;
+                to.setup.transport_state = from.setup.transport_state;
+            }
+            out.push_back(std::move(kept));
+        }
+        return out;
+    }
+
+    // Applies a new grouping in which `uuid` plays as given, keeping the
+    // transport state of every other coordinator as it was.
+    void regroup_locked(std::vector<GroupSetup> wanted) {
+        std::map<std::string, std::string> states;
+        for (const auto& g : wanted) states[g.coordinator] = players[index_of_uuid(g.coordinator)].setup.transport_state;
+        set_groups_locked(std::move(wanted));
+        for (const auto& [uuid, state] : states) players[index_of_uuid(uuid)].setup.transport_state = state;
+    }
+
+    Outcome join_group(std::size_t i, std::string_view coordinator) {
+        const std::string uuid = group_uuid_of(i);
+        std::size_t ci = players.size();
+        for (std::size_t k = 0; k < players.size(); ++k)
+            if (players[k].setup.uuid == coordinator && !players[k].setup.invisible) ci = k;
+        if (ci == players.size()) return fault(kInvalidArgs);
+        const GroupSetup* target = group_of(ci);
+        if (!target || target->coordinator != coordinator) return fault(kNotCoordinator);
+        if (std::ranges::find(target->members, uuid) != target->members.end()) return {};  // already there
+        const std::string leader(coordinator);
+        auto wanted = groups_without(uuid);
+        for (auto& g : wanted)
+            if (g.coordinator == leader) g.members.push_back(uuid);
+        players[index_of_uuid(uuid)].setup.transport_state = players[ci].setup.transport_state;
+        regroup_locked(std::move(wanted));
+        players[index_of_uuid(uuid)].transport_uri = "x-rincon:" + leader;
+        return {};
+    }
+
+    Outcome leave_group(std::size_t i) {
+        const std::string uuid = group_uuid_of(i);
+        const GroupSetup* g = group_of(i);
+        if (!g || g->members.size() == 1) return {};  // alone already
+        auto wanted = groups_without(uuid);
+        wanted.push_back(GroupSetup{uuid, {uuid}});
+        Player& p = players[index_of_uuid(uuid)];
+        p.setup.transport_state = "STOPPED";
+        p.transport_uri = "x-rincon-queue:" + uuid + "#0";
+        p.transport_metadata.clear();
+        regroup_locked(std::move(wanted));
+        p.setup.transport_state = "STOPPED";
+        return {};
+    }
+
     // --- actions (mutex held) ------------------------------------------------
     Outcome perform(std::size_t i, const SoapCall& call) {
         Player& p = players[i];
@@ -294,6 +371,11 @@ struct Household::Impl {
         if (*instance != "0") return fault(kInvalidInstanceId);
 
         if (call.service == kAVTransport) {
+            if (action == "BecomeCoordinatorOfStandaloneGroup") return leave_group(i);
+            if (action == "SetAVTransportURI") {
+                const auto* uri = find_argument(call, "CurrentURI");
+                if (uri && uri->starts_with("x-rincon:")) return join_group(i, uri->substr(9));
+            }
             const std::size_t ci = coordinator_index(i);
             if (coordinator_only(action) && ci != i) return fault(kNotCoordinator);
             Player& c = players[ci];

@@ -5,6 +5,7 @@
 #include "app/discovery/discovery_schedule.h"
 #include "app/discovery/households.h"
 #include "app/menu/about.h"
+#include "app/menu/group_rooms.h"
 #include "app/menu/menu_command.h"
 #include "app/menu/settings_toggles.h"
 #include "app/playback/play_favorite.h"
@@ -80,6 +81,10 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
         case Kind::launch_at_login: handle_toggle_autostart(*app); break;
         case Kind::next_track: co_return co_await handle_skip(app, /*next=*/true);
         case Kind::previous_track: co_return co_await handle_skip(app, /*next=*/false);
+        case Kind::group_join:
+        case Kind::group_leave:
+        case Kind::group_all:
+        case Kind::ungroup: co_return co_await handle_group_rooms(app, std::move(*command));
     }
     co_return Result<>{};
 }

@@ -14,7 +14,10 @@ MenuSnapshot take_menu_snapshot(AppState& state) {
     MenuSnapshot snap;
     state.targets.with([&](const std::vector<Target>& targets) {
         snap.targets.reserve(targets.size());
-        for (const auto& t : targets) snap.targets.push_back({t.name, t.id, t.is_speaker});
+        for (const auto& t : targets) {
+            std::string room = t.is_speaker && !t.members.empty() ? t.members.front().uuid : std::string();
+            snap.targets.push_back({t.name, t.id, t.is_speaker, std::move(room), t.coordinator_uuid});
+        }
     });
     snap.active_target_id = state.active_target_id.copy();
     state.favorites.with([&](const std::vector<sonos::Favorite>& favorites) {
@@ -88,6 +91,31 @@ MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
     return MenuEntry::submenu(std::move(title), std::move(entries));
 }
 
+// Who plays with the active target: every room as a checkbox, checked when
+// it plays in the active target's group; its id says what a click does. Like
+// the commands above it, enabled while a target is chosen. Nothing when no
+// room is listed.
+std::optional<MenuEntry> group_rooms_submenu(const MenuSnapshot& snap) {
+    const bool has_active = snap.active_target_id.has_value();
+    const MenuSnapshot::TargetEntry* active = nullptr;
+    for (const auto& target : snap.targets)
+        if (has_active && target.id == *snap.active_target_id) active = &target;
+    Menu entries;
+    for (const auto& target : snap.targets) {
+        if (!target.is_speaker || target.room_uuid.empty()) continue;
+        const bool in_group = active && target.coordinator_uuid == active->coordinator_uuid;
+        const Kind kind = in_group ? Kind::group_leave : Kind::group_join;
+        entries.push_back(MenuEntry::checkbox(target.name, menu_id(kind, target.room_uuid), in_group, has_active));
+    }
+    if (entries.empty()) return std::nullopt;
+    entries.push_back(MenuEntry::separator());
+    entries.push_back(MenuEntry::action("All Rooms", menu_id(Kind::group_all), has_active));
+    entries.push_back(MenuEntry::action("Ungroup", menu_id(Kind::ungroup), has_active));
+    MenuEntry submenu = MenuEntry::submenu("Group Rooms", std::move(entries));
+    submenu.enabled = has_active;
+    return submenu;
+}
+
 MenuEntry settings_submenu(const MenuSnapshot& snap) {
     const config::AppConfig& c = snap.config;
     Menu entries = {MenuEntry::action("Refresh", menu_id(Kind::refresh))};
@@ -137,6 +165,7 @@ Menu build_menu(const MenuSnapshot& snap) {
     Menu speakers = target_entries(snap, /*speakers=*/true);
     if (speakers.empty()) speakers.push_back(nothing_found(snap));
     menu.push_back(MenuEntry::submenu("Speakers", std::move(speakers)));
+    if (auto rooms = group_rooms_submenu(snap)) menu.push_back(std::move(*rooms));
     menu.push_back(favorites_submenu(snap));
     menu.push_back(MenuEntry::separator());
     menu.push_back(volume_submenu(snap, has_active));

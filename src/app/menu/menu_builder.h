@@ -21,6 +21,8 @@ struct MenuSnapshot {
         std::string name;
         std::string id;
         bool is_speaker = true;
+        std::string room_uuid;         // a speaker's own room; empty for a group
+        std::string coordinator_uuid;  // whom it plays with
     };
     struct FavoriteEntry {
         std::string id;

@@ -9,7 +9,7 @@ namespace {
 using Kind = MenuCommand::Kind;
 
 // Ids that are a fixed word.
-constexpr std::array<std::pair<Kind, std::string_view>, 12> kWords{{
+constexpr std::array<std::pair<Kind, std::string_view>, 14> kWords{{
     {Kind::toggle_play_pause, "toggle_play_pause"},
     {Kind::shuffle_favorite, "shuffle_favorite"},
     {Kind::mute, "mute"},
@@ -22,14 +22,18 @@ constexpr std::array<std::pair<Kind, std::string_view>, 12> kWords{{
     {Kind::launch_at_login, "launch_at_login"},
     {Kind::next_track, "next"},
     {Kind::previous_track, "previous"},
+    {Kind::group_all, "group_all"},
+    {Kind::ungroup, "ungroup"},
 }};
 
 // Ids that are a prefix followed by an argument.
-constexpr std::array<std::pair<Kind, std::string_view>, 4> kPrefixes{{
+constexpr std::array<std::pair<Kind, std::string_view>, 6> kPrefixes{{
     {Kind::select_target, "target:"},
     {Kind::play_favorite, "favorite:"},
     {Kind::change_volume, "vol:"},
     {Kind::choose_household, "household:"},
+    {Kind::group_join, "group_join:"},
+    {Kind::group_leave, "group_leave:"},
 }};
 
 }  // namespace

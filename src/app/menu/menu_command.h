@@ -26,6 +26,10 @@ struct MenuCommand {
         next_track,
         previous_track,
         choose_household,  // argument: the household id
+        group_join,        // argument: the room's uuid; it joins the active target's group
+        group_leave,       // argument: the room's uuid; it leaves its group
+        group_all,         // every room joins the active target's group
+        ungroup,           // every member of the active target's group plays alone
     };
 
     Kind kind;

@@ -63,6 +63,7 @@ DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<con
         break;
     case MenuEntry::Kind::submenu:
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(entry.title).c_str());
+        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
                                        DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
         for (const auto& child : entry.children) {

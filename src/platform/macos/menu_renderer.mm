@@ -76,6 +76,7 @@ void add_entries(NSMenu* menu, const Menu& entries, TRMenuTarget* target) {
             NSMenu* submenu = new_menu(ns_text(entry.title));
             add_entries(submenu, entry.children, target);
             [item setSubmenu:submenu];
+            [item setEnabled:entry.enabled];
             [menu addItem:item];
             break;
         }
