@@ -198,6 +198,17 @@ class XfcePanelTest(unittest.TestCase):
         self.assertEqual((tooltip[2], tooltip[3]), (MICHAEL, line["label"]))
         self.open_menu_height(icon, "playing-menu")
 
+        # 5. Garage joins Michael's Room from Group Rooms: the speakers play
+        #    together under Michael's Room, which the menu shows.
+        michael = sim.player(MICHAEL)["uuid"]
+        tray.open_menu()
+        tray.click("Group Rooms", "Garage")
+        wait_for(lambda: sim.player("Garage")["coordinator"] == michael, 10, what="Garage to join Michael's Room")
+        wait_for(lambda: tray.find("Group Rooms", "Garage", menu=tray.open_menu())["props"].get("toggle-state") == 1,
+                 10, what="Garage checked in Group Rooms")
+        self.assertIn([michael, sim.player("Garage")["uuid"]], sim.get("/state")["groups"])
+        self.open_menu_height(icon, "grouped-menu")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
