@@ -223,7 +223,11 @@ TEST_P(KeepAlive, TheSecondRequestGetsItsOwnAnswer) {
         if (i == 0) return first;
         return Reply{ok("second")};
     });
-    HttpClient client(options());
+    // Every case is answered: a limit far above the trickle's 100 ms, so that
+    // a slow machine (sanitizers, a loaded CI) cannot turn it into a timeout.
+    HttpClient::Options generous = options();
+    generous.total_timeout = 2000ms;
+    HttpClient client(generous);
     auto first = send(client, post(server.url()));
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(first->status, 200u);
