@@ -70,6 +70,18 @@ class HouseSim:
         ip("addr", "replace", address + "/24", "dev", "home0", ns=HOUSE)
         self.post("/move", {"player": player, "ip": address, "announce": True})
 
+    def readdress(self, player, old, new):
+        """The player takes a new address and gives up its old one, silently,
+        told from inside the house: the laptop may be cut off meanwhile."""
+        ip("addr", "add", new + "/24", "dev", "home0", ns=HOUSE)
+        script = ("import sys, urllib.request\n"
+                  "request = urllib.request.Request(sys.argv[1], data=sys.argv[2].encode(), method='POST',\n"
+                  "                                 headers={'Content-Type': 'application/json'})\n"
+                  "urllib.request.urlopen(request, timeout=5).read()\n")
+        subprocess.run(["ip", "netns", "exec", HOUSE, sys.executable, "-c", script, f"http://{self.control}/move",
+                        json.dumps({"player": player, "ip": new, "announce": False})], check=True)
+        ip("addr", "del", old + "/24", "dev", "home0", ns=HOUSE)
+
     def stop(self):
         self.proc.terminate()
         self.proc.wait(10)
@@ -84,6 +96,15 @@ def rooms(tray):
         return sorted(c["label"] for c in tray.find("Speakers", menu=tray.open_menu())["children"])
     except (AssertionError, harness.GLib.GError):
         return []
+
+
+def checked_rooms(tray):
+    """The rooms checked in the Speakers submenu; none while the menu is not there."""
+    try:
+        speakers = tray.find("Speakers", menu=tray.open_menu())["children"]
+    except (AssertionError, harness.GLib.GError):
+        return []
+    return [c["label"] for c in speakers if c["props"].get("toggle-state") == 1]
 
 
 class HomesTest(unittest.TestCase):
@@ -160,6 +181,53 @@ class MovedSpeakerTest(HomesTest):
         plays = self.sim.requests("Play")
         self.assertEqual([r["player_ip"] for r in plays], ["198.18.0.12"], "Play reached Michael's Room only")
         figure("moved speaker: click answered after the announcement", time.monotonic() - moved)
+
+
+class LinkLostTest(HomesTest):
+    """The laptop's link is lost for 30 s (Wi-Fi gone, suspend) with a room
+    chosen; meanwhile the room's player takes a new address and nobody hears
+    of it. The choice is the user's: it stays through the outage, and within
+    10 s of the link's return a left click reaches the player at its new
+    address. No user action in between."""
+
+    OUTAGE = 30.0
+    BACK_WITHIN = 10.0
+
+    def test_choice_survives_and_follows_the_new_address(self):
+        self.sim = HouseSim([{"room": "Living Room", "uuid": LIVING, "ip": "198.18.0.10"},
+                             {"room": "Michael's Room", "uuid": MICHAEL, "ip": "198.18.0.11"}])
+        self.start_tray()
+        wait_for(lambda: rooms(self.tray) == ["Living Room", "Michael's Room"], DEADLINE, 0.25, "the rooms in the menu")
+        self.tray.click("Speakers", "Michael's Room")
+        wait_for(lambda: self.tray.icon() == "play" and checked_rooms(self.tray) == ["Michael's Room"], DEADLINE,
+                 0.25, "Michael's Room, chosen and stopped")
+
+        ip("link", "set", "home0", "down", ns=LAPTOP)
+        lost = time.monotonic()
+        self.sim.readdress("Michael's Room", "198.18.0.11", "198.18.0.12")
+        while time.monotonic() - lost < self.OUTAGE:
+            self.assertEqual(checked_rooms(self.tray), ["Michael's Room"], "still chosen while the link is down")
+            # Its last state, or No connection once its polls fail; never the look of no choice.
+            self.assertIn(self.tray.icon(), ("play", "no_connection"))
+            time.sleep(min(1.0, max(0.0, self.OUTAGE - (time.monotonic() - lost))))
+        ip("link", "set", "home0", "up", ns=LAPTOP)
+        back = time.monotonic()
+
+        # Once the tray asks the player at its new address, the user clicks.
+        wait_for(lambda: [r for r in self.sim.requests("GetTransportInfo") if r["player_ip"] == "198.18.0.12"],
+                 self.BACK_WITHIN, 0.1, "the tray to reach Michael's Room at its new address")
+        self.assertEqual(checked_rooms(self.tray), ["Michael's Room"], "still chosen after the link's return")
+        self.tray.activate()
+
+        def clicks():
+            return self.sim.requests("Play") + self.sim.requests("Pause")
+
+        wait_for(clicks, max(0.5, self.BACK_WITHIN - (time.monotonic() - back)), 0.1, "the click at the speaker")
+        answered = time.monotonic() - back
+        self.assertEqual([r["player_ip"] for r in clicks()], ["198.18.0.12"], "the click reached Michael's Room only")
+        self.assertLessEqual(answered, self.BACK_WITHIN)
+        self.assertEqual(self.home.settings()["default_target_id"], "speaker:" + MICHAEL)
+        figure("link lost: click answered after the link's return", answered)
 
 
 class WarmStartTest(HomesTest):
