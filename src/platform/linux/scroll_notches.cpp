@@ -36,13 +36,23 @@ bool is_vertical(std::string_view orientation) {
     });
 }
 
+const ScrollRule* table_rule(std::string_view process) {
+    if (process.empty()) return nullptr;
+    for (const auto& host : host_rules) {
+        if (host.process == process) return &host.rule;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-const ScrollRule& scroll_rule_for(std::string_view process) {
-    for (const auto& host : host_rules) {
-        if (host.process == process) return host.rule;
-    }
-    return gtk_scroll_rule;
+const ScrollRule& scroll_rule_for(std::string_view comm, std::string_view exe, int delta) {
+    // The name a process gave itself first (Python tests pose as hosts so),
+    // then its executable's (xfce's plugin wrapper).
+    if (const ScrollRule* rule = table_rule(comm)) return *rule;
+    if (const ScrollRule* rule = table_rule(exe)) return *rule;
+    const bool qt_sized = delta >= qt_units_from || delta <= -qt_units_from;
+    return qt_sized ? unrecognised_qt_rule : unrecognised_gtk_rule;
 }
 
 double scroll_to_core_delta(const ScrollRule& rule, int delta, std::string_view orientation) {

@@ -106,10 +106,11 @@ class TrayTest(unittest.TestCase):
         wait_for(lambda: tray.icon() == "pause", what="the Pause image while playing")
 
         # Each host's rule, picked by the calling process: Plasma (Qt) sends
-        # +120 for one notch up, waybar two calls of -1, GTK hosts and any
-        # unknown caller +1 for one notch down.
+        # +120 for one notch up, waybar two calls of -1, GTK hosts +1 for one
+        # notch down; an unknown caller is read by its delta's size (+1 a GTK
+        # notch down, +120 a Qt notch up).
         for host, calls, expected in (("plasmashell", [120], 21), ("waybar", [-1, -1], 22),
-                                      ("python3", [1], 21)):
+                                      ("python3", [1], 21), ("python3", [120], 22)):
             sim.clear_requests()
             connection = None
             for delta in calls:
@@ -122,7 +123,7 @@ class TrayTest(unittest.TestCase):
         sim.clear_requests()
         tray.scroll(120, "horizontal")
         connection = tray.scroll_as("plasmashell", 120, "Vertical")
-        self.assertEqual(self.volume_sent(ip), 22)
+        self.assertEqual(self.volume_sent(ip), 23)
         tray.close_as_host(connection)
         self.assertEqual(len(sim.requests("SetVolume")), 1)
 
