@@ -2,6 +2,7 @@
 Each class runs as its own CTest entry (see tests/shell.cmake and run.sh)."""
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -351,6 +352,68 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(status, 101)
         self.assertEqual(len(stderr.splitlines()), 1, stderr)
         self.assertTrue(stderr.startswith("no session bus: "), stderr)
+
+
+def project_version():
+    with open(os.path.join(harness.SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"project\(trellin VERSION ([0-9.]+)", f.read()).group(1)
+
+
+class CommandLineTest(unittest.TestCase):
+    """--version, --help and an unknown option: answered before anything else
+    starts, so they need no display or bus and never reach a running copy."""
+
+    REFUSAL = "trellin: unknown option '--bogus'; 'trellin --help' lists the options\n"
+
+    def setUp(self):
+        self.home = Home()
+
+    def tearDown(self):
+        self.home.remove()
+
+    def trellin(self, args, env):
+        return subprocess.run([os.path.join(harness.BUILD, "trellin")] + args, env=env, capture_output=True,
+                              text=True, timeout=20)
+
+    def check_options(self, env):
+        version = self.trellin(["--version"], env)
+        self.assertEqual((version.returncode, version.stderr), (0, ""), version.stderr)
+        self.assertRegex(version.stdout, r"^Trellin " + re.escape(project_version()) +
+                         r" \(commit [A-Za-z0-9._+/-]+\)\n$")
+
+        shown = self.trellin(["--help"], env)
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""), shown.stderr)
+        self.assertTrue(shown.stdout.startswith("Usage: trellin [--help | --version]\n"), shown.stdout)
+        for needle in ("--version", "TRELLIN_LOG ", "TRELLIN_LOG_STYLE", "$XDG_CONFIG_HOME/trellin",
+                       "$XDG_CACHE_HOME/trellin", "here: " + self.home.path("config", "trellin") + "\n"):
+            self.assertIn(needle, shown.stdout)
+
+        bogus = self.trellin(["--bogus"], env)
+        self.assertEqual((bogus.returncode, bogus.stdout, bogus.stderr), (2, "", self.REFUSAL))
+
+    def test_without_a_display_or_a_session_bus(self):
+        env = dict(self.home.env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.check_options(env)
+
+    def test_while_a_copy_runs(self):
+        # No household and no panel: the copy only has to hold its name.
+        tray = Tray(self.home)
+        try:
+            wait_for(lambda: harness.name_owner_pid(harness.TRAY_NAME) == tray.proc.pid, what="the copy's name")
+            self.check_options(self.home.env)
+            self.assertIsNone(tray.proc.poll(), "the copy keeps running")
+            self.assertNotIn("asked this one to show itself", tray.log())
+
+            # The same environment without options does reach the copy.
+            plain = self.trellin([], self.home.env)
+            self.assertEqual(plain.returncode, 0, plain.stderr)
+            self.assertIn("Trellin is already running", plain.stderr)
+            wait_for(lambda: "asked this one to show itself" in tray.log(), what="the copy to hear the plain start")
+            self.assertEqual(tray.stop(), 0)
+        finally:
+            tray.stop()
 
 
 # A web view's first start on a busy machine can take well over 20 s.
