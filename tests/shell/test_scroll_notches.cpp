@@ -29,6 +29,9 @@ TEST(ScrollNotches, EachHostsRuleFromItsProcessName) {
         {"plasmashell", "", -360, "Vertical", 15.0, "Qt three notches down, capitalised"},
         {"plasmashell", "", 60, "vertical", -2.5, "Qt half a notch (touchpad)"},
         {"plasmashell", "", 15, "vertical", -0.625, "Qt an eighth of a notch (fine wheel)"},
+        // lxqt-panel (Qt): the same units, also below half a notch.
+        {"lxqt-panel", "lxqt-panel", 120, "vertical", -5.0, "LXQt wheel up"},
+        {"lxqt-panel", "lxqt-panel", -15, "vertical", 0.625, "LXQt an eighth of a notch down"},
         // GNOME Shell's extension: 1 a notch, positive = down.
         {"gnome-shell", "gnome-shell", 1, "vertical", 5.0, "GNOME wheel down"},
         {"gnome-shell", "", -1, "vertical", -5.0, "GNOME wheel up"},
@@ -94,6 +97,7 @@ TEST(ScrollNotches, ThreeNotchesUpAreTheSameOnEveryHost) {
     } hosts[] = {
         {"plasmashell", "", {120, 120, 120}},
         {"plasmashell", "", {60, 60, 60, 60, 60, 60}},  // a touchpad in half notches
+        {"lxqt-panel", "", {120, 120, 120}},
         {"gnome-shell", "", {-1, -1, -1}},
         {"waybar", "", {-1, -1, -1, -1, -1, -1}},
         {"panel-1-systray", "wrapper-2.0", {-1, -1, -1}},
@@ -110,7 +114,7 @@ TEST(ScrollNotches, ThreeNotchesUpAreTheSameOnEveryHost) {
 
 TEST(ScrollNotches, NoCallMovesMoreThanFiveNotchesOnAnyHost) {
     const char* hosts[][2] = {
-        {"plasmashell", ""}, {"gnome-shell", ""}, {"waybar", ""}, {"panel-1-systray", "wrapper-2.0"}, {"other", ""},
+        {"plasmashell", ""}, {"lxqt-panel", ""}, {"gnome-shell", ""}, {"waybar", ""}, {"panel-1-systray", "wrapper-2.0"}, {"other", ""},
     };
     const int deltas[] = {INT_MIN, -100000, -1200, -600, -119, -59, -6, 6, 59, 119, 600, 1200, 100000, INT_MAX};
     const double limit = max_notches_per_scroll * core_delta_per_notch;

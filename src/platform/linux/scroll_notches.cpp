@@ -18,6 +18,9 @@ constexpr std::array host_rules{
     // KDE Plasma's system tray: Qt's angle delta, 120 a notch, fractions of
     // it from fine-resolution wheels and touchpads; positive = up.
     HostScroll{"plasmashell", {"Qt (Plasma)", 120.0, true}},
+    // lxqt-panel's Status Notifier plugin: Qt's wheel delta as it comes, 120
+    // a notch, positive = up (a fine wheel's smaller steps too).
+    HostScroll{"lxqt-panel", {"Qt (LXQt)", 120.0, true}},
     // GNOME Shell's AppIndicator extension: 1 a notch, positive = down.
     HostScroll{"gnome-shell", {"GNOME Shell", 1.0, false}},
     // waybar: 2 a notch (sway 1.7 + waybar 0.9.17: one call of 2; the smooth
