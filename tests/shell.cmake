@@ -19,7 +19,7 @@ trellin_embed(trellin-about-linktest trellin_about_logo_png ${PROJECT_SOURCE_DIR
 
 # End to end: the real program under Xvfb, a private session bus with a real
 # StatusNotifierWatcher, and trellin-sim in a private network namespace.
-foreach(_class TrayTest WatcherTest StartupTest AboutTest)
+foreach(_class TrayTest WatcherTest StartupTest AboutTest CommandLineTest)
   add_test(NAME shell_e2e_${_class} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/e2e/run.sh ${_class})
   set_tests_properties(shell_e2e_${_class} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "TRELLIN_BUILD_DIR=${PROJECT_BINARY_DIR};TRELLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -155,13 +155,10 @@ Result<ItemIcon> GlibShell::item_icon(const Image& image, bool template_image) c
 
 void GlibShell::on_scroll(const PeerProcess& host, const std::string& sender, int delta,
                           const std::string& orientation) {
-    // The name a process gave itself first (Python tests pose as hosts so),
-    // then its executable's (xfce's plugin wrapper).
-    const ScrollRule* rule = &scroll_rule_for(host.comm);
-    if (rule == &gtk_scroll_rule) rule = &scroll_rule_for(host.exe);
-    const double core_delta = scroll_to_core_delta(*rule, delta, orientation);
+    const ScrollRule& rule = scroll_rule_for(host.comm, host.exe, delta);
+    const double core_delta = scroll_to_core_delta(rule, delta, orientation);
     logger()->debug("Scroll({}, {}) from {} ({}, {}): {} rule, core delta {}", delta, orientation, sender,
-                    host.comm.empty() ? "?" : host.comm, host.exe.empty() ? "?" : host.exe, rule->name, core_delta);
+                    host.comm.empty() ? "?" : host.comm, host.exe.empty() ? "?" : host.exe, rule.name, core_delta);
     if (core_delta != 0.0 && scrolled_) scrolled_(core_delta);
 }
 

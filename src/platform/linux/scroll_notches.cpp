@@ -18,6 +18,9 @@ constexpr std::array host_rules{
     // KDE Plasma's system tray: Qt's angle delta, 120 a notch, fractions of
     // it from fine-resolution wheels and touchpads; positive = up.
     HostScroll{"plasmashell", {"Qt (Plasma)", 120.0, true}},
+    // lxqt-panel's Status Notifier plugin: Qt's wheel delta as it comes, 120
+    // a notch, positive = up (a fine wheel's smaller steps too).
+    HostScroll{"lxqt-panel", {"Qt (LXQt)", 120.0, true}},
     // GNOME Shell's AppIndicator extension: 1 a notch, positive = down.
     HostScroll{"gnome-shell", {"GNOME Shell", 1.0, false}},
     // waybar: 2 a notch (sway 1.7 + waybar 0.9.17: one call of 2; the smooth
@@ -36,13 +39,23 @@ bool is_vertical(std::string_view orientation) {
     });
 }
 
+const ScrollRule* table_rule(std::string_view process) {
+    if (process.empty()) return nullptr;
+    for (const auto& host : host_rules) {
+        if (host.process == process) return &host.rule;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-const ScrollRule& scroll_rule_for(std::string_view process) {
-    for (const auto& host : host_rules) {
-        if (host.process == process) return host.rule;
-    }
-    return gtk_scroll_rule;
+const ScrollRule& scroll_rule_for(std::string_view comm, std::string_view exe, int delta) {
+    // The name a process gave itself first (Python tests pose as hosts so),
+    // then its executable's (xfce's plugin wrapper).
+    if (const ScrollRule* rule = table_rule(comm)) return *rule;
+    if (const ScrollRule* rule = table_rule(exe)) return *rule;
+    const bool qt_sized = delta >= qt_units_from || delta <= -qt_units_from;
+    return qt_sized ? unrecognised_qt_rule : unrecognised_gtk_rule;
 }
 
 double scroll_to_core_delta(const ScrollRule& rule, int delta, std::string_view orientation) {

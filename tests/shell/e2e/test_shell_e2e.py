@@ -2,6 +2,7 @@
 Each class runs as its own CTest entry (see tests/shell.cmake and run.sh)."""
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -106,10 +107,11 @@ class TrayTest(unittest.TestCase):
         wait_for(lambda: tray.icon() == "pause", what="the Pause image while playing")
 
         # Each host's rule, picked by the calling process: Plasma (Qt) sends
-        # +120 for one notch up, waybar two calls of -1, GTK hosts and any
-        # unknown caller +1 for one notch down.
+        # +120 for one notch up, waybar two calls of -1, GTK hosts +1 for one
+        # notch down; an unknown caller is read by its delta's size (+1 a GTK
+        # notch down, +120 a Qt notch up).
         for host, calls, expected in (("plasmashell", [120], 21), ("waybar", [-1, -1], 22),
-                                      ("python3", [1], 21)):
+                                      ("python3", [1], 21), ("python3", [120], 22)):
             sim.clear_requests()
             connection = None
             for delta in calls:
@@ -122,7 +124,7 @@ class TrayTest(unittest.TestCase):
         sim.clear_requests()
         tray.scroll(120, "horizontal")
         connection = tray.scroll_as("plasmashell", 120, "Vertical")
-        self.assertEqual(self.volume_sent(ip), 22)
+        self.assertEqual(self.volume_sent(ip), 23)
         tray.close_as_host(connection)
         self.assertEqual(len(sim.requests("SetVolume")), 1)
 
@@ -350,6 +352,68 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(status, 101)
         self.assertEqual(len(stderr.splitlines()), 1, stderr)
         self.assertTrue(stderr.startswith("no session bus: "), stderr)
+
+
+def project_version():
+    with open(os.path.join(harness.SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"project\(trellin VERSION ([0-9.]+)", f.read()).group(1)
+
+
+class CommandLineTest(unittest.TestCase):
+    """--version, --help and an unknown option: answered before anything else
+    starts, so they need no display or bus and never reach a running copy."""
+
+    REFUSAL = "trellin: unknown option '--bogus'; 'trellin --help' lists the options\n"
+
+    def setUp(self):
+        self.home = Home()
+
+    def tearDown(self):
+        self.home.remove()
+
+    def trellin(self, args, env):
+        return subprocess.run([os.path.join(harness.BUILD, "trellin")] + args, env=env, capture_output=True,
+                              text=True, timeout=20)
+
+    def check_options(self, env):
+        version = self.trellin(["--version"], env)
+        self.assertEqual((version.returncode, version.stderr), (0, ""), version.stderr)
+        self.assertRegex(version.stdout, r"^Trellin " + re.escape(project_version()) +
+                         r" \(commit [A-Za-z0-9._+/-]+\)\n$")
+
+        shown = self.trellin(["--help"], env)
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""), shown.stderr)
+        self.assertTrue(shown.stdout.startswith("Usage: trellin [--help | --version]\n"), shown.stdout)
+        for needle in ("--version", "TRELLIN_LOG ", "TRELLIN_LOG_STYLE", "$XDG_CONFIG_HOME/trellin",
+                       "$XDG_CACHE_HOME/trellin", "here: " + self.home.path("config", "trellin") + "\n"):
+            self.assertIn(needle, shown.stdout)
+
+        bogus = self.trellin(["--bogus"], env)
+        self.assertEqual((bogus.returncode, bogus.stdout, bogus.stderr), (2, "", self.REFUSAL))
+
+    def test_without_a_display_or_a_session_bus(self):
+        env = dict(self.home.env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.check_options(env)
+
+    def test_while_a_copy_runs(self):
+        # No household and no panel: the copy only has to hold its name.
+        tray = Tray(self.home)
+        try:
+            wait_for(lambda: harness.name_owner_pid(harness.TRAY_NAME) == tray.proc.pid, what="the copy's name")
+            self.check_options(self.home.env)
+            self.assertIsNone(tray.proc.poll(), "the copy keeps running")
+            self.assertNotIn("asked this one to show itself", tray.log())
+
+            # The same environment without options does reach the copy.
+            plain = self.trellin([], self.home.env)
+            self.assertEqual(plain.returncode, 0, plain.stderr)
+            self.assertIn("Trellin is already running", plain.stderr)
+            wait_for(lambda: "asked this one to show itself" in tray.log(), what="the copy to hear the plain start")
+            self.assertEqual(tray.stop(), 0)
+        finally:
+            tray.stop()
 
 
 # A web view's first start on a busy machine can take well over 20 s.

@@ -308,6 +308,53 @@ class Plasma(X11Host):
         return 0, self.HEIGHT - self.PANEL, self.WIDTH, self.PANEL
 
 
+class Lxqt(X11Host):
+    """lxqt-panel on Xvfb without a window manager: one bottom panel holding
+    its Status Notifier plugin, which is its own StatusNotifierWatcher. The
+    theme is LXQt's default."""
+    name = "lxqt"
+    PANEL = 32
+    CONFIG = """[General]
+__userfile__=true
+panels=panel1
+
+[panel1]
+alignment=-1
+desktop=0
+hidable=false
+iconSize=22
+lineCount=1
+panelSize=32
+position=Bottom
+width=100
+width-percent=true
+plugins=statusnotifier
+
+[statusnotifier]
+type=statusnotifier
+"""
+
+    def start(self, home):
+        env = home.env
+        env.update(QT_QPA_PLATFORM="xcb", QT_QPA_PLATFORMTHEME="lxqt", XDG_CURRENT_DESKTOP="LXQt",
+                   XDG_SESSION_TYPE="x11")
+        os.makedirs(home.path("config", "lxqt"), exist_ok=True)
+        with open(home.path("config", "lxqt", "panel.conf"), "w") as f:
+            f.write(self.CONFIG)
+        self.logs = [open(home.path("lxqt-panel.log"), "w")]
+        self.panel = subprocess.Popen(["lxqt-panel"], env=env, stdout=self.logs[0], stderr=subprocess.STDOUT)
+        from harness import name_has_owner
+        wait_for(lambda: name_has_owner("org.kde.StatusNotifierWatcher"), 60, interval=0.5,
+                 what="the StatusNotifierWatcher (lxqt-panel's plugin)")
+        self.version = subprocess.run(["lxqt-panel", "--version"], capture_output=True, text=True).stdout.strip()
+
+    def stop(self):
+        end_processes((self.panel,), self.logs, 15)
+
+    def panel_strip(self):
+        return 0, self.HEIGHT - self.PANEL, self.WIDTH, self.PANEL
+
+
 class Gnome:
     """GNOME Shell, headless on Wayland with a virtual monitor, the
     AppIndicator/KStatusNotifierItem extension enabled. Input through
@@ -467,7 +514,8 @@ class Gnome:
         return found
 
 
-HOSTS = {"gnome": Gnome, "waybar": Sway, "plasma-light": lambda: Plasma(False), "plasma-dark": lambda: Plasma(True)}
+HOSTS = {"gnome": Gnome, "waybar": Sway, "plasma-light": lambda: Plasma(False), "plasma-dark": lambda: Plasma(True),
+         "lxqt": Lxqt}
 
 
 # --- the walk-through ----------------------------------------------------------------
