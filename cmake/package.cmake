@@ -48,7 +48,7 @@ speaker of your Sonos household on the local network, play and pause it, set,
 step or mute its volume (also by scrolling over the icon), start one of your
 Sonos favorites, and use the keyboard's media keys for it.
 
-It needs a panel that shows StatusNotifierItems: KDE, XFCE, GNOME with the
+It needs a panel that shows StatusNotifierItems: KDE, Xfce, GNOME with the
 AppIndicator extension, waybar and others.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -61,6 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TRELLIN_WEBSITE_URL)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TRELLIN_WEBSITE_URL})
 endif()
+# cpack packages the build as it is, as `cmake --install` does: it never
+# starts a build of its own (from a test, that would be the whole project).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 # Nothing but the binary package.
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
