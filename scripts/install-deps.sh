@@ -10,6 +10,7 @@ PACKAGES="
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libglib2.0-dev libglib2.0-bin libdbusmenu-glib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  dpkg-dev lintian appstream file
   iproute2 util-linux dbus dbus-bin dbus-x11 xvfb xauth x11-apps imagemagick xdotool
   playerctl haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
   xfce4-panel xfconf x11-utils hicolor-icon-theme librsvg2-common

@@ -42,12 +42,12 @@ private:
 TEST(Autostart, FileFollowsXdgConfigHome) {
     test::ScopedEnv config("XDG_CONFIG_HOME"), home("HOME");
     ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
-    EXPECT_EQ(autostart_file().value(), fs::path("/tmp/cfg/autostart/trellin.desktop"));
+    EXPECT_EQ(autostart_file().value(), fs::path("/tmp/cfg/autostart/com.vexlo.trellin.desktop"));
     ::setenv("HOME", "/home/u", 1);
     ::setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(autostart_file().value(), fs::path("/home/u/.config/autostart/trellin.desktop"));
+    EXPECT_EQ(autostart_file().value(), fs::path("/home/u/.config/autostart/com.vexlo.trellin.desktop"));
     ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);  // not absolute: ignored
-    EXPECT_EQ(autostart_file().value(), fs::path("/home/u/.config/autostart/trellin.desktop"));
+    EXPECT_EQ(autostart_file().value(), fs::path("/home/u/.config/autostart/com.vexlo.trellin.desktop"));
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("HOME");  // the password database still knows the home directory
     ASSERT_TRUE(autostart_file());
@@ -82,14 +82,14 @@ TEST(Autostart, EntryIsAStandardDesktopEntry) {
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->starts_with("[Desktop Entry]\n"));
     for (const char* line : {"\nType=Application\n", "\nName=Trellin\n", "\nExec=/usr/local/bin/trellin\n",
-                             "\nIcon=trellin\n", "\nX-GNOME-Autostart-enabled=true\n"}) {
+                             "\nIcon=com.vexlo.trellin\n", "\nX-GNOME-Autostart-enabled=true\n"}) {
         EXPECT_NE(entry->find(line), std::string::npos) << line;
     }
 }
 
 TEST(Autostart, EnableWritesAtomicallyAndDisableRemoves) {
     TempDir dir;
-    const fs::path file = dir.path() / "autostart" / "trellin.desktop";
+    const fs::path file = dir.path() / "autostart" / "com.vexlo.trellin.desktop";
     ASSERT_TRUE(enable_autostart(file, "/usr/bin/trellin"));
     EXPECT_EQ(read(file), autostart_entry("/usr/bin/trellin").value());
 
@@ -106,9 +106,90 @@ TEST(Autostart, UnwritableFolderIsAnError) {
     TempDir dir;
     // A file where the folder should be: the folder cannot be created.
     std::ofstream(dir.path() / "autostart") << "not a folder";
-    auto written = enable_autostart(dir.path() / "autostart" / "trellin.desktop", "/usr/bin/trellin");
+    auto written = enable_autostart(dir.path() / "autostart" / "com.vexlo.trellin.desktop", "/usr/bin/trellin");
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().message.find("autostart"), std::string::npos);
+}
+
+// What earlier releases wrote as trellin.desktop.
+std::string former_entry(std::string_view extra = "") {
+    return "[Desktop Entry]\nType=Application\nName=Trellin\nExec=/usr/local/bin/trellin\nIcon=trellin\n"
+           "Terminal=false\nX-GNOME-Autostart-enabled=true\n" +
+           std::string(extra);
+}
+
+TEST(Autostart, FormerEntryIsCarriedOverOnce) {
+    const fs::path file("/home/u/.config/autostart/com.vexlo.trellin.desktop");
+    EXPECT_EQ(former_autostart_file(file), fs::path("/home/u/.config/autostart/trellin.desktop"));
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> former;   // trellin.desktop before the start
+        std::optional<std::string> current;  // com.vexlo.trellin.desktop before the start
+        FormerAutostart outcome;
+        bool launches;  // the new entry is there afterwards
+    } cases[] = {
+        {"no entry at all", std::nullopt, std::nullopt, FormerAutostart::absent, false},
+        {"Launch at Login on", former_entry(), std::nullopt, FormerAutostart::moved, true},
+        {"turned off by the desktop (Hidden)", former_entry("Hidden=true\n"), std::nullopt,
+         FormerAutostart::turned_off, false},
+        // gnome-session-properties writes the key again, the last one counts.
+        {"turned off by GNOME", former_entry("X-GNOME-Autostart-enabled=false\n"), std::nullopt,
+         FormerAutostart::turned_off, false},
+        {"both there", former_entry(), autostart_entry("/opt/trellin/bin/trellin").value(),
+         FormerAutostart::superseded, true},
+        {"only the new one", std::nullopt, autostart_entry("/opt/trellin/bin/trellin").value(),
+         FormerAutostart::absent, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path current = dir.path() / "autostart" / "com.vexlo.trellin.desktop";
+        const fs::path former = former_autostart_file(current);
+        fs::create_directories(current.parent_path());
+        if (c.former) std::ofstream(former) << *c.former;
+        if (c.current) std::ofstream(current) << *c.current;
+
+        auto outcome = carry_over_former_autostart(former, current, "/usr/bin/trellin");
+        ASSERT_TRUE(outcome) << outcome.error().message;
+        EXPECT_EQ(*outcome, c.outcome);
+        EXPECT_FALSE(fs::exists(former));
+        EXPECT_EQ(fs::exists(current), c.launches);
+        // A new entry starts the program that carried it over; one that was
+        // there already is left as it was.
+        if (c.launches) EXPECT_EQ(read(current), c.current ? *c.current : autostart_entry("/usr/bin/trellin").value());
+
+        // The next start finds nothing to do.
+        EXPECT_EQ(carry_over_former_autostart(former, current, "/usr/bin/trellin").value(), FormerAutostart::absent);
+    }
+}
+
+TEST(Autostart, FormerEntryStaysWhenItCannotBeCarriedOver) {
+    struct Case {
+        const char* what;
+        std::string former;
+        bool folder_blocked;  // the new entry cannot be written
+    } cases[] = {
+        {"not a desktop entry", "this is not a key file [", false},
+        {"no [Desktop Entry] group", "[Other]\nExec=/usr/bin/trellin\n", false},
+        {"the new entry cannot be written", former_entry(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path folder = dir.path() / "autostart";
+        const fs::path current = folder / "com.vexlo.trellin.desktop";
+        const fs::path former = former_autostart_file(current);
+        fs::create_directories(folder);
+        std::ofstream(former) << c.former;
+        if (c.folder_blocked) {
+            // A directory where the entry goes: the rename onto it fails.
+            fs::create_directories(current / "blocked");
+        }
+        auto outcome = carry_over_former_autostart(former, current, "/usr/bin/trellin");
+        EXPECT_FALSE(outcome);
+        EXPECT_EQ(read(former), c.former) << "the former entry is kept as it was";
+    }
 }
 
 TEST(Autostart, RunningExecutableIsThisTest) {

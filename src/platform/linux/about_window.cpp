@@ -1,6 +1,7 @@
 #include "platform/linux/about_window.h"
 
 #include "log/log.h"
+#include "platform/linux/app_id.h"
 #include "platform/linux/autostart.h"
 
 #include <csignal>
@@ -10,7 +11,7 @@ namespace trellin::platform::linux_shell {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* about_object = "/com/vexlo/trellin/About";
+constexpr const char* about_program = "trellin-about";
 
 std::shared_ptr<spdlog::logger> logger() { return log::get("trellin.platform.linux.about_window"); }
 
@@ -18,17 +19,25 @@ bool is_executable(const fs::path& p) { return ::access(p.c_str(), X_OK) == 0 &&
 
 }  // namespace
 
+fs::path find_about_program(const fs::path& executable) {
+    const fs::path bin = executable.parent_path();
+    const fs::path beside = bin / about_program;
+    if (is_executable(beside)) return beside;
+    return (bin / TRELLIN_ABOUT_DIR_FROM_BIN / about_program).lexically_normal();
+}
+
 fs::path find_about_program() {
-    if (auto exe = running_executable()) {
-        fs::path beside = exe->parent_path() / "trellin-about";
-        if (is_executable(beside)) return beside;
+    auto exe = running_executable();
+    if (!exe) {
+        logger()->warn("cannot find the About window's program: {}", exe.error().message);
+        return about_program;
     }
-    return fs::path(TRELLIN_LIBEXEC_DIR) / "trellin-about";
+    return find_about_program(*exe);
 }
 
 AboutWindow::AboutWindow(GDBusConnection* bus, fs::path program)
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), program_(std::move(program)), cancellable_(g_cancellable_new()) {
-    watch_id_ = g_bus_watch_name_on_connection(bus_, about_app_id, G_BUS_NAME_WATCHER_FLAGS_NONE,
+    watch_id_ = g_bus_watch_name_on_connection(bus_, about_bus_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                &AboutWindow::on_appeared, &AboutWindow::on_vanished, this, nullptr);
 }
 
@@ -76,7 +85,8 @@ void AboutWindow::hide() {
 }
 
 void AboutWindow::call_application(const char* method, GVariant* params) {
-    g_dbus_connection_call(bus_, about_app_id, about_object, "org.freedesktop.Application", method, params,
+    const std::string object = object_path_of(about_bus_name);
+    g_dbus_connection_call(bus_, about_bus_name, object.c_str(), "org.freedesktop.Application", method, params,
                            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr,
                            [](GObject* source, GAsyncResult* result, gpointer) {
                                GError* error = nullptr;

@@ -11,9 +11,13 @@
 
 namespace trellin::platform::linux_shell {
 
-inline constexpr const char* about_app_id = "com.vexlo.trellin.About";
-
-// The companion beside the running executable, else in the install folder.
+// Where the companion lies relative to the program: beside it in a build
+// tree, else in the install layout's libexec folder, reached from bin/
+// (TRELLIN_ABOUT_DIR_FROM_BIN), so one build serves the build tree, any
+// install prefix and the package. When neither holds it, the installed place,
+// so that the failure to start it names where it should be.
+std::filesystem::path find_about_program(const std::filesystem::path& executable);
+// The same for the running executable (/proc/self/exe).
 std::filesystem::path find_about_program();
 
 class AboutWindow {

@@ -2,8 +2,10 @@
 
 #include "common/atomic_file.h"
 #include "common/xdg_dirs.h"
+#include "platform/linux/app_id.h"
 
 #include <fmt/format.h>
+#include <glib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,8 +20,10 @@ namespace fs = std::filesystem;
 Result<fs::path> autostart_file() {
     auto base = xdg::config_home();
     if (!base) return fail("cannot find the autostart folder: " + base.error().message);
-    return *base / "autostart" / "trellin.desktop";
+    return *base / "autostart" / (std::string(app_id) + ".desktop");
 }
+
+fs::path former_autostart_file(const fs::path& file) { return file.parent_path() / "trellin.desktop"; }
 
 Result<std::string> desktop_exec_value(std::string_view program) {
     if (program.empty() || program.front() != '/') {
@@ -62,10 +66,10 @@ Result<std::string> autostart_entry(std::string_view program) {
         "Name=Trellin\n"
         "Comment=Control Sonos speakers from the tray\n"
         "Exec={}\n"
-        "Icon=trellin\n"
+        "Icon={}\n"
         "Terminal=false\n"
         "X-GNOME-Autostart-enabled=true\n",
-        *exec);
+        *exec, app_id);
 }
 
 Result<> enable_autostart(const fs::path& file, std::string_view program) {
@@ -81,6 +85,56 @@ Result<> disable_autostart(const fs::path& file) {
         return fail(fmt::format("cannot remove {}: {}", file.string(), ec.message()));
     }
     return {};
+}
+
+namespace {
+
+// Whether a readable entry still starts its program at login.
+Result<bool> starts_at_login(const fs::path& entry) {
+    constexpr const char* group = "Desktop Entry";
+    GKeyFile* keys = g_key_file_new();
+    GError* error = nullptr;
+    const bool loaded = g_key_file_load_from_file(keys, entry.c_str(), G_KEY_FILE_NONE, &error) &&
+                        g_key_file_has_group(keys, group);
+    std::string reason = error ? error->message : "no [Desktop Entry] group";
+    g_clear_error(&error);
+    if (!loaded) {
+        g_key_file_free(keys);
+        return fail(fmt::format("cannot read {}: {}", entry.string(), reason));
+    }
+    auto flag = [&](const char* key, bool absent) {
+        GError* missing = nullptr;
+        const bool value = g_key_file_get_boolean(keys, group, key, &missing);
+        if (missing) {
+            g_error_free(missing);
+            return absent;
+        }
+        return value;
+    };
+    const bool on = !flag("Hidden", false) && flag("X-GNOME-Autostart-enabled", true);
+    g_key_file_free(keys);
+    return on;
+}
+
+}  // namespace
+
+Result<FormerAutostart> carry_over_former_autostart(const fs::path& former, const fs::path& file,
+                                                    std::string_view program) {
+    std::error_code ec;
+    if (!fs::exists(former, ec)) return FormerAutostart::absent;
+    FormerAutostart outcome = FormerAutostart::superseded;
+    if (!fs::is_regular_file(file, ec)) {
+        auto on = starts_at_login(former);
+        if (!on) return std::unexpected(on.error());
+        if (*on) {
+            if (auto written = enable_autostart(file, program); !written) return std::unexpected(written.error());
+            outcome = FormerAutostart::moved;
+        } else {
+            outcome = FormerAutostart::turned_off;
+        }
+    }
+    if (auto removed = disable_autostart(former); !removed) return std::unexpected(removed.error());
+    return outcome;
 }
 
 Result<fs::path> running_executable() {

@@ -30,6 +30,32 @@ gboolean run_task(gpointer data) {
 
 void delete_task(gpointer data) { delete static_cast<Task*>(data); }
 
+// Launch at Login turned on by an earlier release wrote its entry under the
+// program's former name; the first start of this one carries it over.
+void carry_over_launch_at_login() {
+    auto file = autostart_file();
+    auto exe = running_executable();
+    if (!file || !exe) return;  // nothing could have been written either
+    const auto former = former_autostart_file(*file);
+    auto outcome = carry_over_former_autostart(former, *file, exe->string());
+    if (!outcome) {
+        logger()->warn("Launch at Login: cannot carry over the former autostart entry: {}", outcome.error().message);
+        return;
+    }
+    switch (*outcome) {
+    case FormerAutostart::absent: break;
+    case FormerAutostart::moved:
+        logger()->info("Launch at Login: the autostart entry {} is now {}", former.string(), file->string());
+        break;
+    case FormerAutostart::turned_off:
+        logger()->info("Launch at Login: removed the former autostart entry {}, which was turned off", former.string());
+        break;
+    case FormerAutostart::superseded:
+        logger()->info("Launch at Login: removed the former autostart entry {}", former.string());
+        break;
+    }
+}
+
 }  // namespace
 
 GlibShell::GlibShell(GDBusConnection* bus)
@@ -312,6 +338,7 @@ Result<std::unique_ptr<Shell>> make_native_shell() {
     // into an orderly Quit.
     auto shell = std::make_unique<linux_shell::GlibShell>(bus);
     g_object_unref(bus);
+    linux_shell::carry_over_launch_at_login();
     return shell;
 }
 

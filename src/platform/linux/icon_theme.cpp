@@ -34,7 +34,7 @@ std::optional<fs::path> find_icon_theme_path() {
         beside = exe->parent_path() / "share" / "icons";
         prefix = exe->parent_path().parent_path() / "share" / "icons";
     }
-    return find_icon_theme_path({beside, prefix, fs::path(TRELLIN_ICON_DIR)});
+    return find_icon_theme_path({beside, prefix});
 }
 
 }  // namespace trellin::platform::linux_shell

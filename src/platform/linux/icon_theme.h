@@ -8,8 +8,8 @@
 namespace trellin::platform::linux_shell {
 
 // The first folder with the tray's icons among: <exe dir>/share/icons (an
-// uninstalled build), <exe dir>/../share/icons (an installed prefix), and the
-// configured install folder. None: hosts get the pixmap only.
+// uninstalled build) and <exe dir>/../share/icons (an installed prefix or the
+// package). None: hosts get the pixmap only.
 std::optional<std::filesystem::path> find_icon_theme_path();
 // Same search over explicit candidates (for tests).
 std::optional<std::filesystem::path> find_icon_theme_path(std::initializer_list<std::filesystem::path> candidates);

@@ -1,6 +1,7 @@
 #include "platform/linux/mpris.h"
 
 #include "log/log.h"
+#include "platform/linux/app_id.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +231,7 @@ GVariant* Mpris::on_get_property(GDBusConnection*, const gchar*, const gchar*, c
         return g_variant_new_boolean(FALSE);
     }
     if (name == "Identity") return g_variant_new_string("Trellin");
-    if (name == "DesktopEntry") return g_variant_new_string("trellin");
+    if (name == "DesktopEntry") return g_variant_new_string(app_id);
     if (name == "SupportedUriSchemes" || name == "SupportedMimeTypes") return empty_strings();
     if (name == "PlaybackStatus") return g_variant_new_string(playback_status(self->now_playing_.state));
     // MPRIS forbids a rate of 0.0: paused or playing is in PlaybackStatus.

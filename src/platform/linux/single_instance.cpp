@@ -10,9 +10,9 @@
 namespace trellin::platform::linux_shell {
 namespace {
 
-constexpr const char* kInterface = "org.trellin.Trellin";
+constexpr const char* kInterface = TRELLIN_APP_ID ".Tray";
 constexpr const char* kIntrospection =
-    "<node><interface name='org.trellin.Trellin'><method name='ShowAbout'/></interface></node>";
+    "<node><interface name='" TRELLIN_APP_ID ".Tray'><method name='ShowAbout'/></interface></node>";
 // A copy that owns the name but does not answer within this is left alone.
 constexpr int kCallTimeoutMs = 3000;
 // org.freedesktop.DBus.RequestName: flag and replies.
@@ -58,6 +58,7 @@ InstanceClaim claim_single_instance() {
     static Claim claim;
     if (claim.bus) return InstanceClaim::first;
     auto log = log::get("trellin");
+    const std::string path = object_path_of(single_instance_name);
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
@@ -70,9 +71,9 @@ InstanceClaim claim_single_instance() {
     static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     const guint object_id =
-        g_dbus_connection_register_object(bus, single_instance_path, node->interfaces[0], &vtable, nullptr, nullptr, &error);
+        g_dbus_connection_register_object(bus, path.c_str(), node->interfaces[0], &vtable, nullptr, nullptr, &error);
     g_dbus_node_info_unref(node);
-    if (object_id == 0) log->warn("Cannot export {}: {}", single_instance_path, take_message(error));
+    if (object_id == 0) log->warn("Cannot export {}: {}", path, take_message(error));
 
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
@@ -94,7 +95,7 @@ InstanceClaim claim_single_instance() {
     }
 
     if (object_id != 0) g_dbus_connection_unregister_object(bus, object_id);
-    GVariant* shown = g_dbus_connection_call_sync(bus, single_instance_name, single_instance_path, kInterface,
+    GVariant* shown = g_dbus_connection_call_sync(bus, single_instance_name, path.c_str(), kInterface,
                                                   "ShowAbout", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
                                                   kCallTimeoutMs, nullptr, &error);
     if (shown) {

@@ -3,12 +3,14 @@
 // a second start finds the name taken, asks the owner to show its About
 // window (starting a running tray program again is how a user says "show
 // yourself") and ends.
+#include "platform/linux/app_id.h"
+
 #include <functional>
 
 namespace trellin::platform::linux_shell {
 
-inline constexpr const char* single_instance_name = "org.trellin.Trellin";
-inline constexpr const char* single_instance_path = "/org/trellin/Trellin";
+// The tray owns the application's identifier; ShowAbout is at its object path.
+inline constexpr const char* single_instance_name = app_id;
 
 enum class InstanceClaim {
     first,        // this process owns the name now

@@ -20,8 +20,9 @@ BUILD = os.environ["TRELLIN_BUILD_DIR"]
 SOURCE = os.environ["TRELLIN_SOURCE_DIR"]
 SIM_CONTROL = "http://127.0.0.1:14000"
 WATCHER = "org.kde.StatusNotifierWatcher"
-ABOUT_NAME = "com.vexlo.trellin.About"
-TRAY_NAME = "org.trellin.Trellin"  # owned by the one running tray
+APP_ID = "com.vexlo.trellin"  # the desktop file's name, the About window's class
+ABOUT_NAME = APP_ID + ".About"  # the About companion's own bus name
+TRAY_NAME = APP_ID  # owned by the one running tray
 
 _bus = None
 

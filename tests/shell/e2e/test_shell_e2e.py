@@ -169,7 +169,7 @@ class TrayTest(unittest.TestCase):
         self.discovered()
         self.choose("Settings", "Show Volume")
         wait_for(lambda: (self.home.settings() or {}).get("show_volume") is True, what="show_volume saved")
-        autostart = self.home.path("config", "autostart", "trellin.desktop")
+        autostart = self.home.path("config", "autostart", harness.APP_ID + ".desktop")
         self.choose("Settings", "Launch at Login")
         wait_for(lambda: os.path.exists(autostart), what="the autostart entry")
         with open(autostart) as f:
@@ -179,6 +179,23 @@ class TrayTest(unittest.TestCase):
         self.choose("Settings", "Launch at Login")
         wait_for(lambda: not os.path.exists(autostart), what="the autostart entry removed")
         self.assertEqual(tray.find("Settings", "Show Volume", menu=tray.open_menu())["props"]["toggle-state"], 1)
+
+    def test_launch_at_login_of_an_earlier_release_is_carried_over(self):
+        # Earlier releases named the entry trellin.desktop: the next start
+        # writes it under the application's identifier, for this program.
+        self.tray.stop()
+        former = self.home.path("config", "autostart", "trellin.desktop")
+        os.makedirs(os.path.dirname(former), exist_ok=True)
+        with open(former, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Trellin\nExec=/usr/local/bin/trellin\n"
+                    "Icon=trellin\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+        self.tray = Tray(self.home)
+        self.tray.wait_registered()
+        self.assertFalse(os.path.exists(former))
+        with open(self.home.path("config", "autostart", harness.APP_ID + ".desktop")) as f:
+            entry = f.read()
+        self.assertIn("Exec=" + os.path.realpath(os.path.join(harness.BUILD, "trellin")) + "\n", entry)
+        self.assertIn(f"Icon={harness.APP_ID}\n", entry)
 
     def test_media_keys_through_playerctl(self):
         tray, sim = self.tray, self.sim
@@ -465,11 +482,12 @@ class AboutTest(unittest.TestCase):
             window = wait_for(self.window, what="the window on screen")
             x, y, width, height = self.geometry(window)
             self.assertEqual((width, height), (340, 560))
-            # Desktops match the window to the installed trellin.desktop by its class.
+            # Desktops match the window to the installed com.vexlo.trellin.desktop
+            # by its class (and on Wayland by its app id, the same name).
             wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
-            self.assertEqual(wm_class.strip(), 'WM_CLASS(STRING) = "trellin", "Trellin"')
-            with open(os.path.join(harness.SOURCE, "assets", "trellin.desktop")) as f:
-                self.assertIn("StartupWMClass=trellin\n", f.read())
+            self.assertEqual(wm_class.strip(), 'WM_CLASS(STRING) = "com.vexlo.trellin", "Com.vexlo.trellin"')
+            with open(os.path.join(harness.SOURCE, "assets", harness.APP_ID + ".desktop")) as f:
+                self.assertIn(f"StartupWMClass={harness.APP_ID}\n", f.read())
 
             pixels = harness.screenshot(x, y, width, height)
             corner = pixels[(5 * width + 5) * 3:(5 * width + 5) * 3 + 3]

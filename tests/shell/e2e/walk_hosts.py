@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
-from harness import Home, Sim, Tray, wait_for  # noqa: E402
+from harness import APP_ID, Home, Sim, Tray, wait_for  # noqa: E402
 
 MICHAEL = "Michael's Room"
 SHOTS = os.environ.get("TRELLIN_SCREENSHOTS") or tempfile.mkdtemp(prefix="hosts-shots-")
@@ -612,7 +612,7 @@ class Walk:
         host = self.host
         try:
             about = wait_for(lambda: [w for w in host.windows() if w["title"] == "Trellin"
-                                      or (w["app_id"] or "").lower().startswith("trellin")], 30,
+                                      or (w["app_id"] or "").lower() == APP_ID], 30,
                              interval=0.5, what="the About window")
         except AssertionError:
             self.note("About window", f"not seen (windows: {host.windows()})", False)
@@ -622,7 +622,7 @@ class Walk:
         w = about[0]
         shell_app = f", the Shell's application {w['shell_app']!r}" if w.get("shell_app") else ""
         self.note("About window", f"title {w['title']!r}, app id / class {w['app_id']!r}{shell_app}",
-                  w["title"] == "Trellin" and w["app_id"] == "trellin")
+                  w["title"] == "Trellin" and w["app_id"] == APP_ID)
         if host.close(w) is False:
             return  # left open, clear of the panel
         wait_for(lambda: not [v for v in host.windows() if v["title"] == w["title"]], 15, interval=0.3,

@@ -1,6 +1,7 @@
 #include "platform/linux/about/about_app.h"
 
 #include "platform/linux/about/about_page.h"
+#include "platform/linux/app_id.h"
 #include "platform/linux/url_policy.h"
 
 #include <gtk/gtk.h>
@@ -19,8 +20,9 @@ extern const std::size_t trellin_about_logo_png_size;
 namespace trellin::about {
 namespace {
 
-constexpr const char* app_id = "com.vexlo.trellin.About";
-constexpr const char* window_class = "trellin";  // assets/trellin.desktop
+using platform::linux_shell::about_bus_name;
+using platform::linux_shell::app_id;
+
 constexpr const char* bridge_handler = "trellin";
 constexpr int window_width = 340;
 constexpr int window_height = 560;
@@ -176,7 +178,11 @@ void build_window(Companion* c) {
     webkit_web_view_set_background_color(c->view, &background);
     gtk_widget_set_size_request(GTK_WIDGET(c->view), window_width, window_height);
 
-    c->window = gtk_application_window_new(c->app);
+    // A plain window, held by the application rather than added to it: GTK
+    // gives an application's windows the application's id (here its bus name)
+    // as their Wayland app id, and desktops must see the program's own.
+    c->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_application_hold(G_APPLICATION(c->app));
     gtk_window_set_title(GTK_WINDOW(c->window), "Trellin");
     gtk_window_set_resizable(GTK_WINDOW(c->window), FALSE);
     gtk_container_add(GTK_CONTAINER(c->window), GTK_WIDGET(c->view));
@@ -205,14 +211,14 @@ void on_quit_action(GSimpleAction*, GVariant*, gpointer data) { end_companion(st
 int run_about_app(int argc, char** argv) {
     Companion companion;
     if (const char* probe = std::getenv("TRELLIN_ABOUT_PROBE"); probe && *probe) companion.probe_file = probe;
-    // The window's class (X11 WM_CLASS "trellin", "Trellin") and Wayland
-    // application id are the installed trellin.desktop's name, so desktops
-    // show "Trellin" and its icon rather than "trellin-about". The bus name
-    // stays the companion's own: the tray owns the program's.
-    g_set_prgname(window_class);
+    // The window's class (X11 WM_CLASS) and Wayland app id are the program's
+    // identifier, the name of its installed desktop file, so desktops show
+    // "Trellin" and its icon rather than "trellin-about". The bus name stays
+    // the companion's own: the tray owns the program's.
+    g_set_prgname(app_id);
     g_set_application_name("Trellin");
-    gtk_window_set_default_icon_name(window_class);
-    companion.app = gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS);
+    gtk_window_set_default_icon_name(app_id);
+    companion.app = gtk_application_new(about_bus_name, G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(companion.app, "activate", G_CALLBACK(on_activate), &companion);
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
     g_signal_connect(quit, "activate", G_CALLBACK(on_quit_action), &companion);

@@ -1,6 +1,6 @@
 #pragma once
-// The About window: a GtkApplication ("com.vexlo.trellin.About") whose one
-// window shows the compiled-in page. A second start activates the running
+// The About window: a GtkApplication (on the bus as the application's id with
+// ".About") whose one window shows the compiled-in page. A second start activates the running
 // instance, which presents its window again; hiding the window ends the
 // program.
 namespace trellin::about {
