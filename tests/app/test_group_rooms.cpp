@@ -21,7 +21,9 @@ protected:
     }
 
     // Chooses a Group Rooms entry and waits until the program is done with
-    // it; its waits for the new grouping run on the manual clock.
+    // it; its waits for the new grouping run on the manual clock. The view
+    // may follow a moment later (a target that moves is switched after the
+    // list is stored), so what the menu shows is awaited too.
     void group(const std::string& id, const platform::Menu* menu = nullptr) {
         const std::size_t done = log_.count("[group] done");
         if (menu) {
@@ -70,7 +72,8 @@ TEST_F(GroupRoomsTest, TheMenuShowsWhoPlaysWithTheTarget) {
     ASSERT_TRUE(rooms);
     EXPECT_TRUE(rooms->enabled);
     EXPECT_THAT(titles(rooms->children), ElementsAre("Bath", "Den", "Kitchen", "Office", "", "All Rooms", "Ungroup"));
-    EXPECT_THAT(checked_rooms(), ElementsAre("Bath", "Den", "Kitchen"));
+    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Bath", "Den", "Kitchen"}; }))
+        << ::testing::PrintToString(checked_rooms());
     EXPECT_TRUE(find_entry(menu, std::string("group_leave:") + kDen));
     EXPECT_TRUE(find_entry(menu, std::string("group_join:") + kOffice));
 }
@@ -91,15 +94,17 @@ TEST_F(GroupRoomsTest, JoiningALoneSpeakerMakesItLeadTheGroup) {
     group(std::string("group_join:") + kDen);
     EXPECT_THAT(home_->groups(), UnorderedElementsAre(std::vector<std::string>{kKitchen, kBath},
                                                       std::vector<std::string>{kOffice, kDen}));
-    EXPECT_EQ(active_target(), "target:" + group_id(kOffice));
-    EXPECT_THAT(checked_rooms(), ElementsAre("Den", "Office"));
+    EXPECT_TRUE(test::eventually([&] { return active_target() == "target:" + group_id(kOffice); })) << active_target();
+    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Den", "Office"}; }))
+        << ::testing::PrintToString(checked_rooms());
     EXPECT_EQ(saved_settings()->default_target_id, speaker_id(kOffice));
 
     group(std::string("group_leave:") + kDen);
     EXPECT_THAT(home_->groups(), UnorderedElementsAre(std::vector<std::string>{kKitchen, kBath},
                                                       std::vector<std::string>{kOffice},
                                                       std::vector<std::string>{kDen}));
-    EXPECT_THAT(checked_rooms(), ElementsAre("Office"));
+    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Office"}; }))
+        << ::testing::PrintToString(checked_rooms());
 }
 
 // The leader leaves: the speakers hand the group to the next member, and
@@ -113,7 +118,7 @@ TEST_F(GroupRoomsTest, TheLeaderLeavingHandsTheGroupOn) {
                                                       std::vector<std::string>{kOffice}));
     EXPECT_EQ(home_->transport_state("Den"), "PLAYING") << "the group plays on under Den";
     EXPECT_EQ(home_->transport_state("Kitchen"), "STOPPED");
-    EXPECT_EQ(active_target(), "target:" + speaker_id(kKitchen));
+    EXPECT_TRUE(test::eventually([&] { return active_target() == "target:" + speaker_id(kKitchen); })) << active_target();
 }
 
 TEST_F(GroupRoomsTest, AllRoomsThenUngroup) {
@@ -121,12 +126,14 @@ TEST_F(GroupRoomsTest, AllRoomsThenUngroup) {
     group("group_all");
     ASSERT_EQ(home_->groups().size(), 1u);
     EXPECT_EQ(home_->groups().front().front(), kOffice);
-    EXPECT_EQ(active_target(), "target:" + group_id(kOffice));
-    EXPECT_THAT(checked_rooms(), ElementsAre("Bath", "Den", "Kitchen", "Office"));
+    EXPECT_TRUE(test::eventually([&] { return active_target() == "target:" + group_id(kOffice); })) << active_target();
+    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Bath", "Den", "Kitchen", "Office"}; }))
+        << ::testing::PrintToString(checked_rooms());
 
     group("ungroup");
     EXPECT_EQ(home_->groups().size(), 4u);
-    EXPECT_THAT(checked_rooms(), ElementsAre("Office"));
+    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Office"}; }))
+        << ::testing::PrintToString(checked_rooms());
 }
 
 // Each room is changed on its own: one refusal is logged with its fault and

@@ -19,6 +19,7 @@ using Kind = MenuCommand::Kind;
 
 struct RoomChange {
     std::string room;  // its name, for the log
+    std::string uuid;
     std::string ip;
     bool join = true;  // else leave
 };
@@ -39,17 +40,17 @@ std::vector<RoomChange> plan(const MenuCommand& command, const Target& active, c
         const std::string& uuid = room.members.front().uuid;
         switch (command.kind) {
         case Kind::group_join:
-            if (uuid == command.argument && !in_group(room)) changes.push_back({room.name, room.ip, true});
+            if (uuid == command.argument && !in_group(room)) changes.push_back({room.name, uuid, room.ip, true});
             break;
         case Kind::group_leave:
             // What the entry said when it was shown: that room leaves.
-            if (uuid == command.argument) changes.push_back({room.name, room.ip, false});
+            if (uuid == command.argument) changes.push_back({room.name, uuid, room.ip, false});
             break;
         case Kind::group_all:
-            if (!in_group(room)) changes.push_back({room.name, room.ip, true});
+            if (!in_group(room)) changes.push_back({room.name, uuid, room.ip, true});
             break;
         case Kind::ungroup:
-            if (in_group(room) && uuid != leader) changes.push_back({room.name, room.ip, false});
+            if (in_group(room) && uuid != leader) changes.push_back({room.name, uuid, room.ip, false});
             break;
         default: break;
         }
@@ -57,24 +58,36 @@ std::vector<RoomChange> plan(const MenuCommand& command, const Target& active, c
     return changes;
 }
 
-// Reads the grouping from the leader until it differs from `before`.
-boost::asio::awaitable<bool> await_new_grouping(AppHandle app, const std::vector<Target>& before,
-                                                const std::string& read_at) {
+// True when the targets show every change that was made: a room that
+// joined plays under the leader, a room that left leads itself.
+bool shows(const std::vector<Target>& targets, const std::vector<RoomChange>& made, const std::string& leader) {
+    return std::ranges::all_of(made, [&](const RoomChange& change) {
+        return std::ranges::any_of(targets, [&](const Target& t) {
+            return t.is_speaker && !t.members.empty() && t.members.front().uuid == change.uuid &&
+                   t.coordinator_uuid == (change.join ? leader : change.uuid);
+        });
+    });
+}
+
+// Until the targets show the changes made: the players' own topology event
+// first, then reads from the leader.
+boost::asio::awaitable<bool> await_new_grouping(AppHandle app, const std::vector<RoomChange>& made,
+                                                const std::string& leader, const std::string& read_at) {
     AppState& state = app->state();
-    auto changed = [&] { return state.targets.with([&](const auto& now) { return now != before; }); };
+    auto done = [&] { return state.targets.with([&](const auto& now) { return shows(now, made, leader); }); };
     constexpr auto kTick = std::chrono::milliseconds(50);
     for (auto waited = Clock::duration::zero(); waited < kGroupingEventWait; waited += kTick) {
-        if (changed()) co_return true;
+        if (done()) co_return true;
         co_await app->sleep(kTick);
     }
     for (auto waited = Clock::duration(kGroupingEventWait); waited < kGroupingLimit; waited += kGroupingReadInterval) {
-        if (changed()) co_return true;
+        if (done()) co_return true;
         auto topology = co_await request(sonos::fetch_topology_from_ip(read_at));
         if (topology && *topology) apply_topology(app, **topology);
-        if (changed()) co_return true;
+        if (done()) co_return true;
         co_await app->sleep(kGroupingReadInterval);
     }
-    co_return changed();
+    co_return done();
 }
 
 boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vector<Target> before,
@@ -102,7 +115,7 @@ boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vec
                                                         return room.coordinator_uuid == active.coordinator_uuid;
                                                     }) == 1;
 
-    std::size_t done = 0;
+    std::vector<RoomChange> made;
     for (const auto& change : changes) {
         // (Not a conditional expression around co_await: GCC 12 mishandles
         // the temporaries of one.)
@@ -114,15 +127,15 @@ boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vec
         }
         const std::string what = change.join ? "join " + active.name : std::string("leave its group");
         if (sent) {
-            ++done;
+            made.push_back(change);
             log->info("[group] {}: {}", change.room, what);
         } else {
             log->warn("[group] {} could not {}: {}", change.room, what, sent.error().message);
         }
     }
-    if (done == 0) co_return;
+    if (made.empty()) co_return;
 
-    if (!co_await await_new_grouping(app, before, active.coordinator_ip)) {
+    if (!co_await await_new_grouping(app, made, active.coordinator_uuid, active.coordinator_ip)) {
         log->warn("[group] the new grouping was not told within {} ms", kGroupingLimit.count());
         co_return;
     }
