@@ -45,7 +45,6 @@ constexpr auto use_tuple = net::as_tuple(net::use_awaitable);
 // A server may keep a connection open for long; one idle for this long is
 // dropped rather than trusted.
 constexpr auto kMaxIdleTime = std::chrono::seconds(30);
-constexpr std::size_t kMaxIdlePerHost = 4;
 // The most one socket read asks for.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
@@ -164,11 +163,12 @@ struct HttpClient::Pool {
         }
     }
 
-    void park(const std::string& key, int fd, bool v6) {
+    // At most `limit` per host: as many as may be in use at once.
+    void park(const std::string& key, int fd, bool v6, std::size_t limit) {
         {
             std::lock_guard lock(mutex);
             auto& list = idle[key];
-            if (list.size() < kMaxIdlePerHost) {
+            if (list.size() < limit) {
                 list.push_back({fd, v6, std::chrono::steady_clock::now()});
                 return;
             }
@@ -188,7 +188,8 @@ struct HttpClient::Pool {
     }
 };
 
-HttpClient::HttpClient(Options options) : options_(options), pool_(std::make_unique<Pool>()) {}
+HttpClient::HttpClient(Options options)
+    : options_(options), pool_(std::make_unique<Pool>()), slots_(options.max_connections_per_host) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -257,6 +258,10 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         req.body() = std::move(request.body);
         req.content_length(req.body().size());
     }
+
+    // Released when this exchange ends, whichever way it ends.
+    auto slot = co_await slots_.acquire(target->pool_key, deadline);
+    if (!slot) co_return describe("wait for a connection to", beast::error::timeout);
 
     beast::tcp_stream stream(ex);
     bool adopted = false;
@@ -346,7 +351,7 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         beast::error_code ec;
         const bool v6 = stream.socket().local_endpoint(ec).protocol() == tcp::v6();
         int fd = stream.socket().release(ec);
-        if (!ec && fd >= 0) pool_->park(target->pool_key, fd, v6);
+        if (!ec && fd >= 0) pool_->park(target->pool_key, fd, v6, options_.max_connections_per_host);
     }
     co_return response;
 }

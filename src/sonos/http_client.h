@@ -8,6 +8,7 @@
 // reused by a later request only if it is still open and has nothing waiting
 // as that request starts; a request is never sent twice.
 #include "common/result.h"
+#include "sonos/host_slots.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -46,6 +47,9 @@ public:
         // trailer may take. The whole reply may take the header and the body
         // limits plus one more header's worth of framing.
         std::size_t max_header_bytes = 16 * 1024;
+        // Requests in flight to one host:port at once; the rest wait for a
+        // turn within their own time limit.
+        std::size_t max_connections_per_host = 8;
     };
 
     explicit HttpClient(Options options);
@@ -72,6 +76,7 @@ private:
 
     Options options_;
     std::unique_ptr<Pool> pool_;
+    HostSlots slots_;
     std::atomic<std::uint64_t> connections_opened_{0};
     std::atomic<std::uint64_t> bytes_received_{0};
 };

@@ -1,5 +1,6 @@
 // The HTTP client against a tiny scripted server on 127.0.0.1 (plain Asio, so
 // that the test stays quick to compile).
+#include "sonos/host_slots.h"
 #include "sonos/http_client.h"
 #include "sonos/soap.h"
 #include "sim/http_server.h"
@@ -16,6 +17,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -457,6 +459,63 @@ TEST(HttpClient, SharedByManyCoroutinesOnSeveralThreads) {
     EXPECT_EQ(succeeded.load(), kTasks * kEach);
     EXPECT_LE(client.connections_opened(), static_cast<std::uint64_t>(kTasks));
     EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kTasks * kEach));
+}
+
+// A burst to one player holds a few connections, not one per request: the rest
+// wait their turn, and one that cannot get a turn in time fails without ever
+// connecting.
+TEST(HttpClient, ABurstToOneHostTakesTurnsWithinTheLimit) {
+    std::atomic<ScriptedServer*> self{nullptr};
+    std::size_t most_open = 0;  // the server's thread only
+    ScriptedServer server([&](std::size_t) {
+        most_open = std::max(most_open, self.load()->connections() - self.load()->closed());
+        return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", .close_after = true, .trickle = {"ok"}};
+    });
+    self = &server;
+    HttpClient client({.total_timeout = 5s, .keep_alive = false, .max_connections_per_host = 3});
+    std::atomic<int> succeeded{0};
+    net::io_context io;
+    for (int i = 0; i < 10; ++i) {
+        net::co_spawn(io, [&]() -> net::awaitable<void> {
+            auto reply = co_await client.send(post(server.url()));
+            if (reply && reply->body == "ok") ++succeeded;
+        }, net::detached);
+    }
+    std::thread other([&] { io.run(); });
+    io.run();
+    other.join();
+    EXPECT_EQ(succeeded.load(), 10);
+    EXPECT_EQ(server.connections(), 10u);
+    EXPECT_LE(most_open, 3u);
+}
+
+TEST(HostSlots, AWaitEndsAtItsDeadlineAndTurnsPassOnInOrder) {
+    HostSlots slots(1);
+    std::vector<std::string> order;
+    net::io_context io;
+    auto in_line = [&](std::string name) -> net::awaitable<void> {
+        auto slot = co_await slots.acquire("player", std::chrono::steady_clock::now() + 5s);
+        if (slot) order.push_back(name);
+    };
+    net::co_spawn(io, [&]() -> net::awaitable<void> {
+        auto ex = co_await net::this_coro::executor;
+        {
+            auto held = co_await slots.acquire("player", std::chrono::steady_clock::now() + 5s);
+            EXPECT_TRUE(held);
+            auto late = co_await slots.acquire("player", std::chrono::steady_clock::now() + 20ms);
+            EXPECT_FALSE(late);
+            EXPECT_EQ(slots.waiting("player"), 0u);
+            EXPECT_TRUE(co_await slots.acquire("another player", std::chrono::steady_clock::now() + 20ms));
+            net::co_spawn(ex, in_line("first"), net::detached);
+            net::co_spawn(ex, in_line("second"), net::detached);
+            net::steady_timer let_them_queue(ex, 10ms);
+            co_await let_them_queue.async_wait(net::use_awaitable);
+            EXPECT_EQ(slots.waiting("player"), 2u);
+        }
+    }, net::detached);
+    io.run();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(slots.in_flight("player"), 0u);
 }
 
 TEST(HttpClient, CloseIdleDropsParkedConnections) {
