@@ -15,7 +15,7 @@ PACKAGES="
   playerctl haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
   xfce4-panel xfconf x11-utils hicolor-icon-theme librsvg2-common
   python3 python3-dbus python3-gi gir1.2-glib-2.0
-  clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
+  clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev llvm-16
   libgnustep-gui-dev gnustep-back0.29
 "
 
