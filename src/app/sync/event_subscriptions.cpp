@@ -7,6 +7,7 @@
 #include "sonos/event_body.h"
 #include "sonos/gena.h"
 #include "sonos/playback.h"
+#include "sonos/soap.h"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -96,7 +97,7 @@ boost::asio::awaitable<Result<sonos::GenaSubscription>> subscribe_one(AppHandle 
                                                                       unsigned short port) {
     AppState& state = app->state();
     state.event_subscriptions.with([&](EventState& e) { e.subscribing_at.push_back(sub.ip); });
-    co_return co_await request(sonos::gena_subscribe(sub.ip, sub.path, port, kCallbackPath, kSubscriptionTimeout,
+    co_return co_await request(sonos::gena_subscribe(sonos::soap_client(), sub.ip, sub.path, port, kCallbackPath, kSubscriptionTimeout,
                                                      kGenaRequestLimit));
 }
 
@@ -112,7 +113,7 @@ boost::asio::awaitable<void> unsubscribe_all(std::vector<EventSubscription> subs
     for (auto& sub : subs) {
         if (sub.sid.empty()) continue;
         tasks.push_back([](EventSubscription sub, std::chrono::milliseconds limit) -> sonos::Task<> {
-            auto done = co_await sonos::gena_unsubscribe(sub.ip, sub.path, sub.sid, limit);
+            auto done = co_await sonos::gena_unsubscribe(sonos::soap_client(), sub.ip, sub.path, sub.sid, limit);
             if (!done) logger()->debug("UNSUBSCRIBE {} at {}: {}", service_name(sub.service), sub.ip, done.error().message);
             co_return Result<>{};
         }(std::move(sub), limit));
@@ -218,7 +219,7 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
         bool fresh = sub.sid.empty();
         if (!fresh) {
             auto renewed = co_await request(
-                sonos::gena_renew(sub.ip, sub.path, sub.sid, kSubscriptionTimeout, kGenaRequestLimit));
+                sonos::gena_renew(sonos::soap_client(), sub.ip, sub.path, sub.sid, kSubscriptionTimeout, kGenaRequestLimit));
             if (renewed) {
                 granted = std::move(*renewed);
             } else {
