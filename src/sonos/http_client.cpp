@@ -190,8 +190,8 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
 
     const ReplyLimits limits{
         .max_header_bytes = options_.max_header_bytes,
-        .max_body_bytes = options_.max_body_bytes,
-        .skip_body_on_error_status = options_.skip_body_on_error_status,
+        .max_body_bytes = request.max_body_bytes.value_or(options_.max_body_bytes),
+        .skip_body_on_error_status = request.skip_body_on_error_status.value_or(options_.skip_body_on_error_status),
         .total_timeout = request.total_timeout.value_or(options_.total_timeout),
     };
     const auto deadline = std::chrono::steady_clock::now() + limits.total_timeout;

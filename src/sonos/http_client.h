@@ -35,8 +35,10 @@ struct HttpRequest {
     // Headers that name this end of the connection (a GENA CALLBACK): asked
     // for once connected, with the local address, and sent after `headers`.
     std::function<HttpHeaders(const std::string& local_address)> local_headers;
-    // This request's total limit in place of the client's.
+    // This request's limits in place of the client's, where given.
     std::optional<std::chrono::milliseconds> total_timeout;
+    std::optional<std::size_t> max_body_bytes;
+    std::optional<bool> skip_body_on_error_status;
 };
 
 struct HttpResponse {

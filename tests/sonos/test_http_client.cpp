@@ -461,15 +461,34 @@ TEST(HttpClient, ReportsTheLocalAddressAndHandsItToLateHeaders) {
     }
 }
 
-TEST(HttpClient, ARequestsOwnLimitReplacesTheClients) {
-    ScriptedServer server([](std::size_t) { return Reply{.silent = true}; });
+TEST(HttpClient, ARequestsOwnLimitsReplaceTheClients) {
+    ScriptedServer server([](std::size_t i) {
+        if (i == 0) return Reply{.silent = true};
+        if (i == 1) return Reply{ok(std::string(500, 'x'))};
+        return Reply{"HTTP/1.1 404 Not Found\r\nContent-Length: 100000\r\n\r\n"};
+    });
     HttpClient client({.total_timeout = 60s, .keep_alive = true, .max_body_bytes = 1000});
-    HttpRequest request = post(server.url());
-    request.total_timeout = 100ms;
-    auto reply = send(client, std::move(request));
-    ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error().kind, ErrorKind::timeout);
-    EXPECT_NE(error_of(reply).find("timed out after 100 ms"), std::string::npos) << error_of(reply);
+
+    HttpRequest slow = post(server.url());
+    slow.total_timeout = 100ms;
+    auto timed_out = send(client, std::move(slow));
+    ASSERT_FALSE(timed_out);
+    EXPECT_EQ(timed_out.error().kind, ErrorKind::timeout);
+    EXPECT_NE(error_of(timed_out).find("timed out after 100 ms"), std::string::npos) << error_of(timed_out);
+
+    HttpRequest small = post(server.url());
+    small.max_body_bytes = 100;
+    auto too_large = send(client, std::move(small));
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error().kind, ErrorKind::too_large);
+    EXPECT_NE(error_of(too_large).find("reply body exceeds 100 bytes"), std::string::npos) << error_of(too_large);
+
+    HttpRequest refused = post(server.url());
+    refused.skip_body_on_error_status = true;
+    auto status_only = send(client, std::move(refused));
+    ASSERT_TRUE(status_only) << status_only.error().message;
+    EXPECT_EQ(status_only->status, 404u);
+    EXPECT_EQ(status_only->body, "");
 }
 
 TEST(HttpClient, AHeaderWithALineBreakIsRefusedBeforeAnythingIsSent) {

@@ -15,7 +15,7 @@ bool same_item(const PlayingTrack& a, const PlayingTrack& b) {
 }
 
 boost::asio::awaitable<void> fetch_art(AppHandle app, std::string art_uri, std::string url) {
-    auto file = co_await fetch_album_art(url);
+    auto file = co_await fetch_album_art(app->http(), url);
     if (!file) co_return;
     store_art_file(*app, art_uri, file->string());
 }
