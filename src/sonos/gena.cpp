@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstddef>
 #include <utility>
 
 namespace trellin::sonos {
@@ -13,6 +14,7 @@ namespace {
 namespace net = boost::asio;
 
 constexpr unsigned short kPlayerPort = 1400;
+constexpr std::size_t kReplyBodyLimit = 64 * 1024;
 
 HttpRequest gena_request(std::string method, const std::string& ip, const std::string& event_path,
                          std::chrono::milliseconds time_limit) {
@@ -22,6 +24,8 @@ HttpRequest gena_request(std::string method, const std::string& ip, const std::s
     // Subscriptions are few and far between: none keeps its connection open.
     request.headers = {{"Connection", "close"}};
     request.total_timeout = time_limit;
+    // A GENA reply is a header; a body, if any, is small.
+    request.max_body_bytes = kReplyBodyLimit;
     return request;
 }
 

@@ -161,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Silent", "", ErrorKind::timeout, "read reply from 127.0.0.2:1400: timed out after 200 ms"},
         // Bounded by the client: a header that never ends is not read on and on.
         Refusal{"EndlessHeader", "HTTP/1.1 200 OK\r\nSID: " + std::string(100 * 1024, 'x'), ErrorKind::too_large,
-                "read reply from 127.0.0.2:1400: reply header exceeds 16384 bytes"}),
+                "read reply from 127.0.0.2:1400: reply header exceeds 16384 bytes"},
+        Refusal{"LargeBody", "HTTP/1.1 200 OK\r\nSID: uuid:1\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'b'),
+                ErrorKind::too_large, "read reply from 127.0.0.2:1400: reply body exceeds 65536 bytes"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
