@@ -2,6 +2,7 @@
 // keep it here).
 #include "sonos/http_client.h"
 
+#include "common/utf8.h"
 #include "sonos/http_exchange.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -21,8 +22,6 @@
 #include <boost/url/parse.hpp>
 
 #include <fmt/format.h>
-
-#include "common/utf8.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,7 +87,9 @@ Result<Target> parse_target(const std::string& url) {
 // Beast writes header text as given: a CR or LF in it would end the header
 // early and start another (header injection).
 std::optional<std::string> refused_header(const HttpHeaders& headers) {
-    const auto breaks_line = [](const std::string& text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; };
+    const auto breaks_line = [](const std::string& text) {
+        return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+    };
     for (const auto& [name, value] : headers) {
         if (name.empty() || breaks_line(name) || breaks_line(value)) return name;
     }
