@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 void consecutive_requests(benchmark::State& state, bool keep_alive) {
     sim::Household household(sim::make_household(1));
     household.start();
+    sonos::HttpClient http(sonos::kSoapClientOptions);
     const std::string ip = household.ip_of("Room 01");
     household.set_keep_alive(ip, keep_alive);
     constexpr int kRequests = 100;
@@ -26,13 +27,13 @@ void consecutive_requests(benchmark::State& state, bool keep_alive) {
     int failed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        sonos::soap_client().close_idle();
+        http.close_idle();
         const auto accepted_before = household.connections_accepted(ip);
         state.ResumeTiming();
         failed += test::run_async([&]() -> boost::asio::awaitable<int> {
             int failures = 0;
             for (int i = 0; i < kRequests; ++i) {
-                if (!co_await sonos::get_speaker_volume(ip)) ++failures;
+                if (!co_await sonos::get_speaker_volume(http, ip)) ++failures;
             }
             co_return failures;
         }());
@@ -51,6 +52,7 @@ void BM_ConnectionCloseSpeaker100Requests(benchmark::State& state) { consecutive
 void BM_SetVolumeUniform8PlayersSlow50ms(benchmark::State& state) {
     sim::Household household(sim::make_household(8));
     household.start();
+    sonos::HttpClient http(sonos::kSoapClientOptions);
     std::vector<std::string> ips;
     for (const auto& player : household.setup().players) {
         ips.push_back(player.ip);
@@ -59,7 +61,7 @@ void BM_SetVolumeUniform8PlayersSlow50ms(benchmark::State& state) {
     int failed = 0;
     int volume = 0;
     for (auto _ : state) {
-        if (!test::run_async(sonos::set_volume_uniform(ips, volume++ % 100))) ++failed;
+        if (!test::run_async(sonos::set_volume_uniform(http, ips, volume++ % 100))) ++failed;
     }
     state.counters["failed_calls"] = failed;
 }

@@ -1,5 +1,8 @@
 trellin_test(test_soap SOURCES sonos/test_soap.cpp LIBS trellin_sonos)
 trellin_test(test_http_client SOURCES sonos/test_http_client.cpp LIBS trellin_sonos trellin_simlib)
+trellin_test(test_http_exchange SOURCES sonos/test_http_exchange.cpp LIBS trellin_sonos)
+# The player's port is 1400, on 127.0.0.2: in a private network namespace.
+trellin_test(test_gena SOURCES sonos/test_gena.cpp LIBS trellin_sonos NETNS)
 trellin_test(test_xml_text SOURCES sonos/test_xml_text.cpp LIBS trellin_sonos)
 trellin_test(test_discovery_parse SOURCES sonos/test_discovery_parse.cpp LIBS trellin_sonos)
 trellin_test(test_topology SOURCES sonos/test_topology.cpp LIBS trellin_sonos)

@@ -2,6 +2,7 @@
 #include "app/view.h"
 
 #include "log/log.h"
+#include "sonos/soap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@ App::App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::Setting
       clock_(clock),
       settings_dir_(settings.dir()),
       runtime_(runtime),
+      http_(sonos::kSoapClientOptions),
       state_(loaded),
       settings_(LockRank::settings_update, std::move(settings)) {}
 

@@ -9,6 +9,7 @@
 #include "common/runtime.h"
 #include "config/settings.h"
 #include "platform/shell.h"
+#include "sonos/http_client.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -33,6 +34,9 @@ public:
     platform::Shell& shell() { return shell_; }
     Clock& clock() { return clock_; }
     Runtime& runtime() { return runtime_; }
+    // The client every request to the speakers goes through (SOAP and GENA):
+    // one pool of kept connections for the program's life.
+    sonos::HttpClient& http() { return http_; }
     // Where config.json lives; other remembered choices go beside it.
     const std::filesystem::path& settings_dir() const { return settings_dir_; }
 
@@ -52,6 +56,7 @@ private:
     Clock& clock_;
     std::filesystem::path settings_dir_;
     Runtime& runtime_;
+    sonos::HttpClient http_;
     AppState state_;
     // Holding the file serialises settings updates: each reads the settings,
     // changes one thing and saves, one at a time.

@@ -84,11 +84,11 @@ Result<std::vector<Favorite>> parse_didl(std::string_view didl) {
     return std::move(reader).take();
 }
 
-boost::asio::awaitable<Result<std::vector<Favorite>>> browse_favorites(std::string ip) {
+boost::asio::awaitable<Result<std::vector<Favorite>>> browse_favorites(HttpClient& client, std::string ip) {
     SoapArgs args{{"ObjectID", "FV:2"},       {"BrowseFlag", "BrowseDirectChildren"},
                   {"Filter", "*"},            {"StartingIndex", "0"},
                   {"RequestedCount", "100"},  {"SortCriteria", ""}};
-    auto reply = co_await soap_request(std::move(ip), "/MediaServer/ContentDirectory/Control",
+    auto reply = co_await soap_request(client, std::move(ip), "/MediaServer/ContentDirectory/Control",
                                        "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse",
                                        std::move(args));
     if (!reply) co_return std::unexpected(reply.error());

@@ -1,6 +1,7 @@
 #pragma once
 // The household's Sonos favorites: ContentDirectory Browse of "FV:2".
 #include "common/result.h"
+#include "sonos/http_client.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -22,6 +23,6 @@ struct Favorite {
 // without an id, nested items and items with an empty resource are left out.
 Result<std::vector<Favorite>> parse_didl(std::string_view didl);
 
-boost::asio::awaitable<Result<std::vector<Favorite>>> browse_favorites(std::string ip);
+boost::asio::awaitable<Result<std::vector<Favorite>>> browse_favorites(HttpClient& client, std::string ip);
 
 }  // namespace trellin::sonos

@@ -2,6 +2,7 @@
 // GENA, the UPnP eventing client side: SUBSCRIBE, renewal and UNSUBSCRIBE at
 // a player's event URLs (port 1400).
 #include "common/result.h"
+#include "sonos/http_client.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -24,10 +25,14 @@ inline constexpr const char* kRenderingControlEvents = "/MediaRenderer/Rendering
 inline constexpr const char* kGroupRenderingControlEvents = "/MediaRenderer/GroupRenderingControl/Event";
 inline constexpr const char* kZoneGroupTopologyEvents = "/ZoneGroupTopology/Event";
 
+// Each request goes through `client`, with its bounds on the reply, and
+// `time_limit` in place of the client's own.
+
 // New subscription. The CALLBACK is http://{local address}:{callback_port}{callback_path},
 // where the local address is that of the connection that reaches the player
 // (the address the player can reach us at), learned once connected.
-boost::asio::awaitable<Result<GenaSubscription>> gena_subscribe(std::string ip, std::string event_path,
+boost::asio::awaitable<Result<GenaSubscription>> gena_subscribe(HttpClient& client, std::string ip,
+                                                                std::string event_path,
                                                                 unsigned short callback_port,
                                                                 std::string callback_path,
                                                                 std::chrono::seconds requested,
@@ -35,11 +40,11 @@ boost::asio::awaitable<Result<GenaSubscription>> gena_subscribe(std::string ip, 
 
 // Renewal; a player that no longer knows the SID answers 412 (an
 // http_status error with code 412).
-boost::asio::awaitable<Result<GenaSubscription>> gena_renew(std::string ip, std::string event_path, std::string sid,
+boost::asio::awaitable<Result<GenaSubscription>> gena_renew(HttpClient& client, std::string ip, std::string event_path, std::string sid,
                                                             std::chrono::seconds requested,
                                                             std::chrono::milliseconds time_limit);
 
-boost::asio::awaitable<Result<>> gena_unsubscribe(std::string ip, std::string event_path, std::string sid,
+boost::asio::awaitable<Result<>> gena_unsubscribe(HttpClient& client, std::string ip, std::string event_path, std::string sid,
                                                   std::chrono::milliseconds time_limit);
 
 // "Second-300" -> 300 s; "infinite" or anything else -> nothing.

@@ -2,6 +2,9 @@
 // keep it here).
 #include "sonos/http_client.h"
 
+#include "common/utf8.h"
+#include "sonos/http_exchange.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
@@ -29,6 +32,7 @@
 #include <climits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace trellin::sonos {
@@ -41,55 +45,11 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr auto use_tuple = net::as_tuple(net::use_awaitable);
+using http_exchange::ReplyLimits;
 
 // A server may keep a connection open for long; one idle for this long is
 // dropped rather than trusted.
 constexpr auto kMaxIdleTime = std::chrono::seconds(30);
-// The most one socket read asks for.
-constexpr std::size_t kReadChunk = 64 * 1024;
-
-using ReplyParser = http::response_parser<http::string_body>;
-
-// Feeds the parser from the stream until `done()` holds. Unlike Beast's own
-// read (whose limits leave chunk extensions and trailers uncounted), every
-// byte received is taken from `budget`, and the buffer holding what the parser
-// has not consumed yet is capped by its max_size(): a line that never ends
-// fills it and stops the read instead of growing it. Running out of budget is
-// net::error::message_size, a full buffer http::error::buffer_overflow.
-template <class Done>
-net::awaitable<beast::error_code> read_bounded(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                               ReplyParser& parser, std::size_t& budget,
-                                               std::atomic<std::uint64_t>& received, Done done) {
-    for (;;) {
-        while (buffer.size() > 0 && !done()) {
-            beast::error_code ec;
-            const std::size_t used = parser.put(buffer.data(), ec);
-            buffer.consume(used);
-            if (ec == http::error::need_more) break;
-            if (ec) co_return ec;
-            if (used == 0) break;
-        }
-        if (done()) co_return beast::error_code{};
-
-        const std::size_t room = buffer.max_size() - buffer.size();
-        if (room == 0) co_return http::error::buffer_overflow;
-        if (budget == 0) co_return net::error::message_size;
-        const std::size_t want = std::min({room, budget, kReadChunk});
-        auto [ec, n] = co_await stream.async_read_some(buffer.prepare(want), use_tuple);
-        buffer.commit(n);
-        budget -= n;
-        received.fetch_add(n);
-        if (ec == net::error::eof) {
-            if (!parser.got_some() && buffer.size() == 0) co_return http::error::end_of_stream;
-            beast::error_code eof_ec;
-            parser.put_eof(eof_ec);  // ends a body that runs until the connection closes
-            if (eof_ec) co_return eof_ec;
-            co_return done() ? beast::error_code{} : beast::error_code(http::error::partial_message);
-        }
-        if (ec) co_return ec;
-    }
-}
-
 struct Target {
     std::string host;         // address or name, without brackets
     std::string port;         // decimal
@@ -121,6 +81,25 @@ Result<Target> parse_target(const std::string& url) {
     if (t.path.empty() || t.path.front() != '/') t.path.insert(0, "/");
     t.pool_key = t.host + "|" + t.port;
     return t;
+}
+
+// Beast writes header text as given: a CR or LF in it would end the header
+// early and start another (header injection).
+std::optional<std::string> refused_header(const HttpHeaders& headers) {
+    const auto breaks_line = [](const std::string& text) {
+        return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+    };
+    for (const auto& [name, value] : headers) {
+        if (name.empty() || breaks_line(name) || breaks_line(value)) return name;
+    }
+    return std::nullopt;
+}
+
+void insert_headers(http::request<http::string_body>& req, const HttpHeaders& headers) {
+    if (auto name = refused_header(headers)) {
+        throw std::invalid_argument(fmt::format("header \"{}\" holds a line break or is empty", utf8_lossy(*name)));
+    }
+    for (const auto& [name, value] : headers) req.insert(name, value);
 }
 
 // True when nothing has arrived on the connection and the peer has not closed
@@ -211,46 +190,22 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
     const auto verb = http::string_to_verb(request.method);
     if (verb == http::verb::unknown) co_return fail(fmt::format("unknown HTTP method \"{}\"", request.method));
 
-    const auto deadline = std::chrono::steady_clock::now() + options_.total_timeout;
+    const ReplyLimits limits{
+        .max_header_bytes = options_.max_header_bytes,
+        .max_body_bytes = request.max_body_bytes.value_or(options_.max_body_bytes),
+        .skip_body_on_error_status = request.skip_body_on_error_status.value_or(options_.skip_body_on_error_status),
+        .total_timeout = request.total_timeout.value_or(options_.total_timeout),
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limits.total_timeout;
     const std::string where = target->host_header;
-    const std::size_t header_limit = options_.max_header_bytes;
-    const std::size_t reply_limit = 2 * header_limit + options_.max_body_bytes;
-    auto describe = [&](std::string_view step, const beast::error_code& ec) {
-        std::string text;
-        ErrorKind kind = ErrorKind::transport;
-        if (ec == beast::error::timeout) {
-            text = fmt::format("timed out after {} ms", options_.total_timeout.count());
-            kind = ErrorKind::timeout;
-        } else if (ec == http::error::body_limit) {
-            text = fmt::format("reply body exceeds {} bytes", options_.max_body_bytes);
-            kind = ErrorKind::too_large;
-        } else if (ec == http::error::header_limit) {
-            text = fmt::format("reply header exceeds {} bytes", header_limit);
-            kind = ErrorKind::too_large;
-        } else if (ec == http::error::buffer_overflow) {
-            text = fmt::format("reply has a header, chunk line or trailer longer than {} bytes", header_limit);
-            kind = ErrorKind::too_large;
-        } else if (ec == net::error::message_size) {
-            text = fmt::format("reply exceeds {} bytes in all", reply_limit);
-            kind = ErrorKind::too_large;
-        } else if (ec == http::error::end_of_stream) {
-            text = "connection closed before a reply";
-        } else if (ec == http::error::partial_message) {
-            text = "connection closed in the middle of the reply";
-        } else if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
-            // every other HTTP error here is the parser refusing the reply
-            text = fmt::format("malformed HTTP reply ({})", ec.message());
-            kind = ErrorKind::parse;
-        } else {
-            text = ec.message();
-        }
-        return fail(kind, fmt::format("{} {}: {}", step, where, text));
+    auto failed = [&](std::string_view step, const beast::error_code& ec) {
+        return std::unexpected(http_exchange::describe_failure(step, where, ec, limits));
     };
 
     http::request<http::string_body> req{verb, target->path, 11};
     try {
         req.set(http::field::host, target->host_header);
-        for (const auto& [name, value] : request.headers) req.insert(name, value);
+        insert_headers(req, request.headers);
     } catch (const std::exception& e) {  // a header Beast refuses (bad characters)
         co_return fail(fmt::format("bad request header for {}: {}", where, e.what()));
     }
@@ -261,7 +216,7 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
 
     // Released when this exchange ends, whichever way it ends.
     auto slot = co_await slots_.acquire(target->pool_key, deadline);
-    if (!slot) co_return describe("wait for a connection to", beast::error::timeout);
+    if (!slot) co_return failed("wait for a connection to", beast::error::timeout);
 
     beast::tcp_stream stream(ex);
     bool adopted = false;
@@ -286,74 +241,91 @@ net::awaitable<Result<HttpResponse>> HttpClient::exchange(HttpRequest request) {
         } else {
             tcp::resolver resolver(ex);
             auto [rec, results] = co_await resolver.async_resolve(target->host, target->port, use_tuple);
-            if (rec) co_return describe("resolve", rec);
+            if (rec) co_return failed("resolve", rec);
             for (const auto& entry : results) endpoints.push_back(entry.endpoint());
             // A name lookup cannot be interrupted; its time still counts.
-            if (std::chrono::steady_clock::now() >= deadline) co_return describe("resolve", beast::error::timeout);
+            if (std::chrono::steady_clock::now() >= deadline) co_return failed("resolve", beast::error::timeout);
         }
         // One limit for the whole request: set once, never renewed.
         stream.expires_at(deadline);
         auto [cec, endpoint] = co_await stream.async_connect(endpoints, use_tuple);
-        if (cec) co_return describe("connect to", cec);
+        if (cec) co_return failed("connect to", cec);
         connections_opened_.fetch_add(1);
     } else {
         stream.expires_at(deadline);
     }
 
-    auto [wec, written] = co_await http::async_write(stream, req, use_tuple);
-    if (wec) co_return describe("send to", wec);
-
-    // What the parser has not consumed yet: at most one header, chunk line or
-    // trailer (body bytes move on into the body as they arrive).
-    beast::flat_buffer buffer(header_limit);
-    std::size_t budget = reply_limit;
-    std::optional<ReplyParser> parser;
-    // Interim replies (1xx, such as "100 Continue") come before the final one
-    // and are skipped; their bytes count against the same budget. 101 would
-    // switch protocols, which is never asked for: it is taken as final.
-    unsigned status = 0;
-    do {
-        parser.emplace();
-        parser->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(header_limit, UINT32_MAX)));
-        // With skip_body_on_error_status a refusal's body is never read, so
-        // its length does not matter until the status is known.
-        if (options_.skip_body_on_error_status) {
-            parser->body_limit(boost::none);
-        } else {
-            parser->body_limit(options_.max_body_bytes);
+    beast::error_code lec;
+    const auto local = stream.socket().local_endpoint(lec);
+    if (lec) co_return failed("connect to", lec);
+    const std::string local_address = local.address().to_string();
+    if (request.local_headers) {
+        try {
+            insert_headers(req, request.local_headers(local_address));
+        } catch (const std::exception& e) {
+            co_return fail(fmt::format("bad request header for {}: {}", where, e.what()));
         }
-        parser->eager(false);
-        auto hec = co_await read_bounded(stream, buffer, *parser, budget, bytes_received_,
-                                         [&] { return parser->is_header_done(); });
-        if (hec) co_return describe("read reply from", hec);
-        status = parser->get().result_int();
-    } while (status >= 100 && status <= 199 && status != 101);
-
-    if (options_.skip_body_on_error_status) {
-        if (status < 200 || status > 299) co_return HttpResponse{status, {}};
-        if (parser->content_length().value_or(0) > options_.max_body_bytes) {
-            co_return describe("read reply from", http::error::body_limit);
-        }
-        parser->body_limit(options_.max_body_bytes);
     }
 
-    parser->eager(true);
-    auto rec = co_await read_bounded(stream, buffer, *parser, budget, bytes_received_,
-                                     [&] { return parser->is_done(); });
-    if (rec) co_return describe("read reply from", rec);
-
-    HttpResponse response{status, std::move(parser->get().body())};
+    auto done = co_await http_exchange::exchange_on(stream, req, where, limits, bytes_received_);
+    if (!done.reply) co_return std::move(done.reply);
+    done.reply->local_address = local_address;
     // Parked only when nothing follows the reply: bytes after its end, read
     // or still waiting on the socket, would be taken as the next request's
     // answer.
-    if (options_.keep_alive && parser->keep_alive() && buffer.size() == 0 &&
-        still_open(stream.socket().native_handle())) {
+    if (options_.keep_alive && done.reusable && still_open(stream.socket().native_handle())) {
         beast::error_code ec;
-        const bool v6 = stream.socket().local_endpoint(ec).protocol() == tcp::v6();
         int fd = stream.socket().release(ec);
-        if (!ec && fd >= 0) pool_->park(target->pool_key, fd, v6, options_.max_connections_per_host);
+        if (!ec && fd >= 0)
+            pool_->park(target->pool_key, fd, local.protocol() == tcp::v6(), options_.max_connections_per_host);
     }
-    co_return response;
+    co_return std::move(done.reply);
+}
+
+std::string_view HttpResponse::header(std::string_view name) const {
+    const auto same = [&](const std::string& candidate) {
+        return candidate.size() == name.size() &&
+               std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (const auto& [field, value] : headers) {
+        if (same(field)) return value;
+    }
+    return {};
+}
+
+Error http_exchange::describe_failure(std::string_view step, std::string_view where, const beast::error_code& ec,
+                                      const ReplyLimits& limits) {
+    std::string text;
+    ErrorKind kind = ErrorKind::transport;
+    if (ec == beast::error::timeout) {
+        text = fmt::format("timed out after {} ms", limits.total_timeout.count());
+        kind = ErrorKind::timeout;
+    } else if (ec == http::error::body_limit) {
+        text = fmt::format("reply body exceeds {} bytes", limits.max_body_bytes);
+        kind = ErrorKind::too_large;
+    } else if (ec == http::error::header_limit) {
+        text = fmt::format("reply header exceeds {} bytes", limits.max_header_bytes);
+        kind = ErrorKind::too_large;
+    } else if (ec == http::error::buffer_overflow) {
+        text = fmt::format("reply has a header, chunk line or trailer longer than {} bytes", limits.max_header_bytes);
+        kind = ErrorKind::too_large;
+    } else if (ec == net::error::message_size) {
+        text = fmt::format("reply exceeds {} bytes in all", limits.reply_bytes());
+        kind = ErrorKind::too_large;
+    } else if (ec == http::error::end_of_stream) {
+        text = "connection closed before a reply";
+    } else if (ec == http::error::partial_message) {
+        text = "connection closed in the middle of the reply";
+    } else if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
+        // every other HTTP error here is the parser refusing the reply
+        text = fmt::format("malformed HTTP reply ({})", ec.message());
+        kind = ErrorKind::parse;
+    } else {
+        text = ec.message();
+    }
+    return Error{fmt::format("{} {}: {}", step, where, text), kind};
 }
 
 bool url_safe_to_parse(std::string_view text) {

@@ -16,23 +16,42 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace trellin::sonos {
 
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
 struct HttpRequest {
-    std::string method;  // "GET", "POST"
+    std::string method;  // "GET", "POST", "SUBSCRIBE", ...
     std::string url;     // "http://host:port/path"; used as given
-    std::vector<std::pair<std::string, std::string>> headers;  // in this order
+    HttpHeaders headers;  // in this order
     std::string body;
+    // Headers that name this end of the connection (a GENA CALLBACK): asked
+    // for once connected, with the local address, and sent after `headers`.
+    std::function<HttpHeaders(const std::string& local_address)> local_headers;
+    // This request's limits in place of the client's, where given.
+    std::optional<std::chrono::milliseconds> total_timeout;
+    std::optional<std::size_t> max_body_bytes;
+    std::optional<bool> skip_body_on_error_status;
 };
 
 struct HttpResponse {
     unsigned status = 0;
     std::string body;  // read whole, whatever the status
+    HttpHeaders headers;  // as received, in order
+    // Our end of the connection that carried the request: the address the
+    // peer reaches this host at.
+    std::string local_address;
+
+    // The first header of that name (any case), empty when there is none.
+    std::string_view header(std::string_view name) const;
 };
 
 class HttpClient {

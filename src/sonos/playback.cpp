@@ -18,12 +18,12 @@ const SoapArgs kInstance{{"InstanceID", "0"}};
 
 SoapArgs rendering_args() { return {{"InstanceID", "0"}, {"Channel", "Master"}}; }
 
-Task<std::string> av_transport(std::string ip, std::string action, SoapArgs args) {
-    return soap_request(std::move(ip), kAvTransportPath, kAvTransportType, std::move(action), std::move(args));
+Task<std::string> av_transport(HttpClient& client, std::string ip, std::string action, SoapArgs args) {
+    return soap_request(client, std::move(ip), kAvTransportPath, kAvTransportType, std::move(action), std::move(args));
 }
 
-Task<std::string> rendering(std::string ip, std::string action, SoapArgs args) {
-    return soap_request(std::move(ip), kRenderingControlPath, kRenderingControlType, std::move(action),
+Task<std::string> rendering(HttpClient& client, std::string ip, std::string action, SoapArgs args) {
+    return soap_request(client, std::move(ip), kRenderingControlPath, kRenderingControlType, std::move(action),
                         std::move(args));
 }
 
@@ -47,13 +47,14 @@ std::string describe(std::exception_ptr error) {
     }
 }
 
-Task<> set_uniform(std::vector<std::string> ips, std::string action, std::string argument, std::string value) {
+Task<> set_uniform(HttpClient& client, std::vector<std::string> ips, std::string action, std::string argument,
+                   std::string value) {
     std::vector<Task<>> tasks;
     tasks.reserve(ips.size());
     for (auto& ip : ips) {
         SoapArgs args = rendering_args();
         args.emplace_back(argument, value);
-        tasks.push_back(discard_body(rendering(std::move(ip), action, std::move(args))));
+        tasks.push_back(discard_body(rendering(client, std::move(ip), action, std::move(args))));
     }
     co_return co_await await_all_in_list_order(std::move(tasks));
 }
@@ -85,32 +86,32 @@ Task<> await_all_in_list_order(std::vector<Task<>> tasks) {
     co_return Result<>{};
 }
 
-Task<std::int32_t> get_volume(std::string ip) {
-    auto reply = co_await soap_request(std::move(ip), kGroupRenderingControlPath, kGroupRenderingControlType,
+Task<std::int32_t> get_volume(HttpClient& client, std::string ip) {
+    auto reply = co_await soap_request(client, std::move(ip), kGroupRenderingControlPath, kGroupRenderingControlType,
                                        "GetGroupVolume", kInstance);
     if (!reply) co_return std::unexpected(reply.error());
     co_return volume_from(*reply);
 }
 
-Task<std::int32_t> get_speaker_volume(std::string ip) {
-    auto reply = co_await rendering(std::move(ip), "GetVolume", rendering_args());
+Task<std::int32_t> get_speaker_volume(HttpClient& client, std::string ip) {
+    auto reply = co_await rendering(client, std::move(ip), "GetVolume", rendering_args());
     if (!reply) co_return std::unexpected(reply.error());
     co_return volume_from(*reply);
 }
 
-Task<> set_volume_uniform(std::vector<std::string> ips, std::int32_t volume) {
+Task<> set_volume_uniform(HttpClient& client, std::vector<std::string> ips, std::int32_t volume) {
     const std::int32_t clamped = std::clamp<std::int32_t>(volume, 0, 100);
-    return set_uniform(std::move(ips), "SetVolume", "DesiredVolume", std::to_string(clamped));
+    return set_uniform(client, std::move(ips), "SetVolume", "DesiredVolume", std::to_string(clamped));
 }
 
-Task<bool> get_mute(std::string ip) {
-    auto reply = co_await rendering(std::move(ip), "GetMute", rendering_args());
+Task<bool> get_mute(HttpClient& client, std::string ip) {
+    auto reply = co_await rendering(client, std::move(ip), "GetMute", rendering_args());
     if (!reply) co_return std::unexpected(reply.error());
     co_return parse_soap_value(*reply, "CurrentMute").value_or("0") == "1";
 }
 
-Task<> set_mute_uniform(std::vector<std::string> ips, bool mute) {
-    return set_uniform(std::move(ips), "SetMute", "DesiredMute", mute ? "1" : "0");
+Task<> set_mute_uniform(HttpClient& client, std::vector<std::string> ips, bool mute) {
+    return set_uniform(client, std::move(ips), "SetMute", "DesiredMute", mute ? "1" : "0");
 }
 
 TransportState parse_transport_state(std::string_view text) {
@@ -128,39 +129,41 @@ TransportState parse_transport_state(std::string_view text) {
     return other;
 }
 
-Task<TransportInfo> get_transport_info(std::string ip) {
-    auto reply = co_await av_transport(std::move(ip), "GetTransportInfo", kInstance);
+Task<TransportInfo> get_transport_info(HttpClient& client, std::string ip) {
+    auto reply = co_await av_transport(client, std::move(ip), "GetTransportInfo", kInstance);
     if (!reply) co_return std::unexpected(reply.error());
     std::string text = parse_soap_value(*reply, "CurrentTransportState").value_or("UNKNOWN");
     const TransportState state = parse_transport_state(text);
     co_return TransportInfo{state, std::move(text)};
 }
 
-Task<> play(std::string ip) {
-    return discard_body(av_transport(std::move(ip), "Play", {{"InstanceID", "0"}, {"Speed", "1"}}));
+Task<> play(HttpClient& client, std::string ip) {
+    return discard_body(av_transport(client, std::move(ip), "Play", {{"InstanceID", "0"}, {"Speed", "1"}}));
 }
 
-Task<> pause(std::string ip) { return discard_body(av_transport(std::move(ip), "Pause", kInstance)); }
-
-Task<> join_group(std::string ip, std::string coordinator_uuid) {
-    return set_av_transport_uri(std::move(ip), "x-rincon:" + coordinator_uuid, "");
+Task<> pause(HttpClient& client, std::string ip) {
+    return discard_body(av_transport(client, std::move(ip), "Pause", kInstance));
 }
 
-Task<> leave_group(std::string ip) {
-    return discard_body(av_transport(std::move(ip), "BecomeCoordinatorOfStandaloneGroup", kInstance));
+Task<> join_group(HttpClient& client, std::string ip, std::string coordinator_uuid) {
+    return set_av_transport_uri(client, std::move(ip), "x-rincon:" + coordinator_uuid, "");
+}
+
+Task<> leave_group(HttpClient& client, std::string ip) {
+    return discard_body(av_transport(client, std::move(ip), "BecomeCoordinatorOfStandaloneGroup", kInstance));
 }
 
 // The metadata is the speaker's own DIDL-Lite markup; escaped once here, it
 // arrives as exactly that markup.
-Task<> set_av_transport_uri(std::string ip, std::string uri, std::string metadata) {
-    return discard_body(av_transport(std::move(ip), "SetAVTransportURI",
+Task<> set_av_transport_uri(HttpClient& client, std::string ip, std::string uri, std::string metadata) {
+    return discard_body(av_transport(client, std::move(ip), "SetAVTransportURI",
                                      {{"InstanceID", "0"},
                                       {"CurrentURI", xml_escape(uri)},
                                       {"CurrentURIMetaData", xml_escape(metadata)}}));
 }
 
-Task<> add_uri_to_queue(std::string ip, std::string uri, std::string metadata) {
-    return discard_body(av_transport(std::move(ip), "AddURIToQueue",
+Task<> add_uri_to_queue(HttpClient& client, std::string ip, std::string uri, std::string metadata) {
+    return discard_body(av_transport(client, std::move(ip), "AddURIToQueue",
                                      {{"InstanceID", "0"},
                                       {"EnqueuedURI", xml_escape(uri)},
                                       {"EnqueuedURIMetaData", xml_escape(metadata)},
@@ -168,8 +171,8 @@ Task<> add_uri_to_queue(std::string ip, std::string uri, std::string metadata) {
                                       {"EnqueueAsNext", "1"}}));
 }
 
-Task<> av_transport_simple(std::string ip, std::string action) {
-    return discard_body(av_transport(std::move(ip), std::move(action), kInstance));
+Task<> av_transport_simple(HttpClient& client, std::string ip, std::string action) {
+    return discard_body(av_transport(client, std::move(ip), std::move(action), kInstance));
 }
 
 }  // namespace trellin::sonos

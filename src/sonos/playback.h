@@ -2,6 +2,7 @@
 // The speaker command vocabulary: AVTransport, RenderingControl and
 // GroupRenderingControl actions. Log nothing.
 #include "common/result.h"
+#include "sonos/http_client.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -39,26 +40,28 @@ struct TransportInfo {
 template <class T = void>
 using Task = boost::asio::awaitable<Result<T>>;
 
-Task<std::int32_t> get_volume(std::string ip);          // GetGroupVolume
-Task<std::int32_t> get_speaker_volume(std::string ip);  // GetVolume
-Task<> set_volume_uniform(std::vector<std::string> ips, std::int32_t volume);
-Task<bool> get_mute(std::string ip);
-Task<> set_mute_uniform(std::vector<std::string> ips, bool mute);
-Task<TransportInfo> get_transport_info(std::string ip);
-Task<> play(std::string ip);
-Task<> pause(std::string ip);
-Task<> set_av_transport_uri(std::string ip, std::string uri, std::string metadata);
+// Each action goes through `client` (soap.h's kSoapClientOptions).
+
+Task<std::int32_t> get_volume(HttpClient& client, std::string ip);          // GetGroupVolume
+Task<std::int32_t> get_speaker_volume(HttpClient& client, std::string ip);  // GetVolume
+Task<> set_volume_uniform(HttpClient& client, std::vector<std::string> ips, std::int32_t volume);
+Task<bool> get_mute(HttpClient& client, std::string ip);
+Task<> set_mute_uniform(HttpClient& client, std::vector<std::string> ips, bool mute);
+Task<TransportInfo> get_transport_info(HttpClient& client, std::string ip);
+Task<> play(HttpClient& client, std::string ip);
+Task<> pause(HttpClient& client, std::string ip);
+Task<> set_av_transport_uri(HttpClient& client, std::string ip, std::string uri, std::string metadata);
 // The player at `ip` joins the group led by `coordinator_uuid` (its
 // SetAVTransportURI to "x-rincon:<uuid>"); a pair or a home-theatre set
 // joins as one room through its coordinator's address.
-Task<> join_group(std::string ip, std::string coordinator_uuid);
+Task<> join_group(HttpClient& client, std::string ip, std::string coordinator_uuid);
 // The player at `ip` leaves its group and plays alone
 // (BecomeCoordinatorOfStandaloneGroup); already alone, nothing changes.
-Task<> leave_group(std::string ip);
-Task<> add_uri_to_queue(std::string ip, std::string uri, std::string metadata);
+Task<> leave_group(HttpClient& client, std::string ip);
+Task<> add_uri_to_queue(HttpClient& client, std::string ip, std::string uri, std::string metadata);
 // Actions with the single argument InstanceID "0" whose reply is discarded:
 // RemoveAllTracksFromQueue, Next, Previous.
-Task<> av_transport_simple(std::string ip, std::string action);
+Task<> av_transport_simple(HttpClient& client, std::string ip, std::string action);
 
 // Starts every task on the calling coroutine's executor, then awaits them in
 // list order and returns the first failure in that order at once; the tasks

@@ -1,13 +1,10 @@
 #include "sonos/soap.h"
 
 #include "common/utf8.h"
-#include "log/log.h"
 
 #include <fmt/format.h>
 
 #include <charconv>
-#include <cstdlib>
-#include <exception>
 
 namespace trellin::sonos {
 
@@ -50,23 +47,6 @@ std::string build_envelope(std::string_view service_type, std::string_view actio
     return out;
 }
 
-HttpClient& soap_client() {
-    // Created once, by whichever caller comes first; never closed, and never
-    // destroyed either, so that no late task finds it gone at exit.
-    static HttpClient* const client = [] {
-        try {
-            return new HttpClient(HttpClient::Options{
-                .total_timeout = std::chrono::milliseconds(5000),
-                .keep_alive = true,
-            });
-        } catch (const std::exception& e) {
-            log::get("trellin.sonos.soap")->critical("failed to build HTTP client: {}", e.what());
-            std::abort();
-        }
-    }();
-    return *client;
-}
-
 Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse reply) {
     std::string body = utf8_lossy(reply.body);
     if (reply.status < 200 || reply.status > 299) {
@@ -78,7 +58,7 @@ Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse r
     return body;
 }
 
-boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::string control_path,
+boost::asio::awaitable<Result<std::string>> soap_request(HttpClient& client, std::string ip, std::string control_path,
                                                          std::string service_type, std::string action,
                                                          SoapArgs args) {
     HttpRequest request{
@@ -88,7 +68,7 @@ boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::st
                     {"SOAPAction", fmt::format("\"{}#{}\"", service_type, action)}},
         .body = build_envelope(service_type, action, args),
     };
-    auto reply = co_await soap_client().send(std::move(request));
+    auto reply = co_await client.send(std::move(request));
     if (!reply) co_return std::unexpected(reply.error());
     co_return soap_reply_to_result(action, std::move(*reply));
 }

@@ -22,13 +22,15 @@ std::string xml_escape(std::string_view text);
 std::string build_envelope(std::string_view service_type, std::string_view action,
                            const SoapArgs& args);
 
-// The shared client (CLIENT): 5 s total limit, keep-alive where the speaker
-// allows it. Created on first use.
-HttpClient& soap_client();
+// The client every request to the speakers goes through: 5 s total limit,
+// keep-alive where the speaker allows it. The running program owns one and
+// hands it to each request.
+inline constexpr HttpClient::Options kSoapClientOptions{.total_timeout = std::chrono::milliseconds(5000),
+                                                        .keep_alive = true};
 
-// POSTs the action to http://{ip}:1400{control_path}. A status outside 2xx
-// gives "SOAP {action} failed ({status} {reason}): {body}".
-boost::asio::awaitable<Result<std::string>> soap_request(std::string ip, std::string control_path,
+// POSTs the action to http://{ip}:1400{control_path} through `client`. A
+// status outside 2xx gives "SOAP {action} failed ({status} {reason}): {body}".
+boost::asio::awaitable<Result<std::string>> soap_request(HttpClient& client, std::string ip, std::string control_path,
                                                          std::string service_type,
                                                          std::string action, SoapArgs args);
 

@@ -81,9 +81,9 @@ Result<Topology> parse_topology(std::string_view document) {
     return std::move(reader).take();
 }
 
-boost::asio::awaitable<Result<std::optional<Topology>>> fetch_topology_from_ip(std::string ip) {
+boost::asio::awaitable<Result<std::optional<Topology>>> fetch_topology_from_ip(HttpClient& client, std::string ip) {
     SoapArgs no_args;
-    auto reply = co_await soap_request(std::move(ip), "/ZoneGroupTopology/Control",
+    auto reply = co_await soap_request(client, std::move(ip), "/ZoneGroupTopology/Control",
                                        "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
                                        "GetZoneGroupState", std::move(no_args));
     if (!reply) co_return std::unexpected(reply.error());
@@ -95,9 +95,9 @@ boost::asio::awaitable<Result<std::optional<Topology>>> fetch_topology_from_ip(s
     co_return std::optional<Topology>(std::move(*topology));
 }
 
-boost::asio::awaitable<std::optional<Topology>> find_topology(std::vector<SonosDevice> devices) {
+boost::asio::awaitable<std::optional<Topology>> find_topology(HttpClient& client, std::vector<SonosDevice> devices) {
     for (const auto& device : devices) {
-        auto fetched = co_await fetch_topology_from_ip(device.ip);
+        auto fetched = co_await fetch_topology_from_ip(client, device.ip);
         if (!fetched) {
             log::get("trellin.sonos.topology")
                 ->warn("Topology fetch error from {}: {}", device.ip, fetched.error().message);

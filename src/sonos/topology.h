@@ -1,6 +1,7 @@
 #pragma once
 // The household's zone groups, read from any player's ZoneGroupTopology.
 #include "common/result.h"
+#include "sonos/http_client.h"
 #include "sonos/discovery.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -35,9 +36,9 @@ Result<Topology> parse_topology(std::string_view document);
 
 // GetZoneGroupState at ip: a topology, nothing (no ZoneGroupState in the
 // reply), or an error.
-boost::asio::awaitable<Result<std::optional<Topology>>> fetch_topology_from_ip(std::string ip);
+boost::asio::awaitable<Result<std::optional<Topology>>> fetch_topology_from_ip(HttpClient& client, std::string ip);
 
 // Asks the devices one by one, in order, until one answers with a topology.
-boost::asio::awaitable<std::optional<Topology>> find_topology(std::vector<SonosDevice> devices);
+boost::asio::awaitable<std::optional<Topology>> find_topology(HttpClient& client, std::vector<SonosDevice> devices);
 
 }  // namespace trellin::sonos

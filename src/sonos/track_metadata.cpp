@@ -64,8 +64,8 @@ private:
     bool res_seen_ = false;
 };
 
-Task<std::string> av_transport_query(std::string ip, std::string action) {
-    return soap_request(std::move(ip), kAvTransportPath, kAvTransportType, std::move(action),
+Task<std::string> av_transport_query(HttpClient& client, std::string ip, std::string action) {
+    return soap_request(client, std::move(ip), kAvTransportPath, kAvTransportType, std::move(action),
                         {{"InstanceID", "0"}});
 }
 
@@ -163,20 +163,20 @@ TransportActions parse_transport_actions(std::string_view list) {
     return actions;
 }
 
-boost::asio::awaitable<Result<PositionInfo>> get_position_info(std::string ip) {
-    auto reply = co_await av_transport_query(std::move(ip), "GetPositionInfo");
+boost::asio::awaitable<Result<PositionInfo>> get_position_info(HttpClient& client, std::string ip) {
+    auto reply = co_await av_transport_query(client, std::move(ip), "GetPositionInfo");
     if (!reply) co_return std::unexpected(reply.error());
     co_return parse_position_info(*reply);
 }
 
-boost::asio::awaitable<Result<MediaInfo>> get_media_info(std::string ip) {
-    auto reply = co_await av_transport_query(std::move(ip), "GetMediaInfo");
+boost::asio::awaitable<Result<MediaInfo>> get_media_info(HttpClient& client, std::string ip) {
+    auto reply = co_await av_transport_query(client, std::move(ip), "GetMediaInfo");
     if (!reply) co_return std::unexpected(reply.error());
     co_return parse_media_info(*reply);
 }
 
-boost::asio::awaitable<Result<TransportActions>> get_current_transport_actions(std::string ip) {
-    auto reply = co_await av_transport_query(std::move(ip), "GetCurrentTransportActions");
+boost::asio::awaitable<Result<TransportActions>> get_current_transport_actions(HttpClient& client, std::string ip) {
+    auto reply = co_await av_transport_query(client, std::move(ip), "GetCurrentTransportActions");
     if (!reply) co_return std::unexpected(reply.error());
     co_return parse_transport_actions(parse_soap_value(*reply, "Actions").value_or(""));
 }

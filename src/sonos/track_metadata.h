@@ -3,6 +3,7 @@
 // DIDL-Lite), GetMediaInfo (the source, and a radio station's name) and
 // GetCurrentTransportActions (whether Next and Previous are possible).
 #include "common/result.h"
+#include "sonos/http_client.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -64,8 +65,8 @@ struct TransportActions {
 // "Set, Stop, Pause, Play, X_DLNA_SeekTime, Next, X_DLNA_SeekTrackNr, Previous".
 TransportActions parse_transport_actions(std::string_view list);
 
-boost::asio::awaitable<Result<PositionInfo>> get_position_info(std::string ip);
-boost::asio::awaitable<Result<MediaInfo>> get_media_info(std::string ip);
-boost::asio::awaitable<Result<TransportActions>> get_current_transport_actions(std::string ip);
+boost::asio::awaitable<Result<PositionInfo>> get_position_info(HttpClient& client, std::string ip);
+boost::asio::awaitable<Result<MediaInfo>> get_media_info(HttpClient& client, std::string ip);
+boost::asio::awaitable<Result<TransportActions>> get_current_transport_actions(HttpClient& client, std::string ip);
 
 }  // namespace trellin::sonos

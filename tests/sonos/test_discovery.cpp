@@ -3,6 +3,7 @@
 // window and the description time limit are the real ones.
 #include "sonos/discovery.h"
 #include "sonos/favorites.h"
+#include "sonos/soap.h"
 #include "sonos/topology.h"
 
 #include "log/log.h"
@@ -244,6 +245,7 @@ sim::HouseholdSetup grouped_household() {
 }
 
 TEST(FindTopology, FromTheFirstPlayerThatAnswers) {
+    HttpClient http(kSoapClientOptions);
     sim::Household household(grouped_household());
     household.start();
     auto found = test::run_async(discover_devices(kWindow));
@@ -254,7 +256,7 @@ TEST(FindTopology, FromTheFirstPlayerThatAnswers) {
     household.malform_next(devices[1].ip, "GetZoneGroupState");
 
     log::Capture capture;
-    auto topology = test::run_async(find_topology(devices));
+    auto topology = test::run_async(find_topology(http, devices));
     ASSERT_TRUE(topology.has_value());
     EXPECT_EQ(capture.count("Topology fetch error from " + devices[0].ip + ": "), 1u);
     EXPECT_EQ(capture.count("Topology fetch error from " + devices[1].ip + ": "), 1u);
@@ -280,6 +282,7 @@ TEST(FindTopology, FromTheFirstPlayerThatAnswers) {
 }
 
 TEST(FindTopology, NobodyAnswers) {
+    HttpClient http(kSoapClientOptions);
     sim::Household household(sim::make_household(2));
     household.start();
     std::vector<SonosDevice> devices = {{"Room 01", "uuid:x", household.ip_of("Room 01"), ""},
@@ -287,16 +290,17 @@ TEST(FindTopology, NobodyAnswers) {
     household.set_offline("Room 01", true);
     household.fail_next("Room 02", "GetZoneGroupState", 1, 501);
     log::Capture capture;
-    EXPECT_FALSE(test::run_async(find_topology(devices)).has_value());
+    EXPECT_FALSE(test::run_async(find_topology(http, devices)).has_value());
     EXPECT_EQ(capture.count("Topology fetch error from"), 2u);
     EXPECT_TRUE(capture.contains("501"));
-    EXPECT_FALSE(test::run_async(find_topology({})).has_value());
+    EXPECT_FALSE(test::run_async(find_topology(http, {})).has_value());
 }
 
 TEST(FetchTopologyFromIp, OneRequestWithTheExactEnvelope) {
+    HttpClient http(kSoapClientOptions);
     sim::Household household(sim::make_household(2));
     household.start();
-    auto topology = test::run_async(fetch_topology_from_ip(household.ip_of("Room 02")));
+    auto topology = test::run_async(fetch_topology_from_ip(http, household.ip_of("Room 02")));
     ASSERT_TRUE(topology.has_value()) << topology.error().message;
     ASSERT_TRUE(topology->has_value());
     EXPECT_EQ((*topology)->size(), 2u);
@@ -309,10 +313,11 @@ TEST(FetchTopologyFromIp, OneRequestWithTheExactEnvelope) {
 }
 
 TEST(BrowseFavorites, ReadsThePlayableFavorites) {
+    HttpClient http(kSoapClientOptions);
     auto setup = sim::make_household(1);
     sim::Household household(setup);
     household.start();
-    auto favorites = test::run_async(browse_favorites(household.ip_of("Room 01")));
+    auto favorites = test::run_async(browse_favorites(http, household.ip_of("Room 01")));
     ASSERT_TRUE(favorites.has_value()) << favorites.error().message;
 
     std::vector<Favorite> expected;
@@ -334,26 +339,27 @@ TEST(BrowseFavorites, ReadsThePlayableFavorites) {
 }
 
 TEST(BrowseFavorites, EmptyListFaultsAndMalformedReplies) {
+    HttpClient http(kSoapClientOptions);
     sim::Household household(sim::make_household(1));
     household.start();
     const std::string ip = household.ip_of("Room 01");
 
     household.fail_next("Room 01", "Browse", 1, 701);
-    auto fault = test::run_async(browse_favorites(ip));
+    auto fault = test::run_async(browse_favorites(http, ip));
     ASSERT_FALSE(fault.has_value());
     EXPECT_THAT(fault.error().message, StartsWith("SOAP Browse failed (500 Internal Server Error): "));
     EXPECT_THAT(fault.error().message, HasSubstr("701"));
 
     household.malform_next("Room 01", "Browse");
-    EXPECT_FALSE(test::run_async(browse_favorites(ip)).has_value());
+    EXPECT_FALSE(test::run_async(browse_favorites(http, ip)).has_value());
 
     household.set_favorites({});
-    auto none = test::run_async(browse_favorites(ip));
+    auto none = test::run_async(browse_favorites(http, ip));
     ASSERT_TRUE(none.has_value()) << none.error().message;
     EXPECT_THAT(*none, IsEmpty());
 
     household.set_offline("Room 01", true);
-    EXPECT_FALSE(test::run_async(browse_favorites(ip)).has_value());
+    EXPECT_FALSE(test::run_async(browse_favorites(http, ip)).has_value());
 }
 
 }  // namespace

@@ -438,6 +438,76 @@ TEST(HttpClient, SendsOnlyTheGivenHeadersPlusHostAndLength) {
     EXPECT_EQ(seen[1], "GET /xml/device_description.xml HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
 }
 
+TEST(HttpClient, ReportsTheLocalAddressAndHandsItToLateHeaders) {
+    ScriptedServer server([](std::size_t) { return Reply{ok("ok", "SID: uuid:sub-7\r\n")}; });
+    HttpClient client(options());
+    std::vector<std::string> handed;
+    // Twice: the second request goes out on the kept connection.
+    for (int i = 0; i < 2; ++i) {
+        HttpRequest request{.method = "SUBSCRIBE", .url = server.url("/Event"), .headers = {{"NT", "upnp:event"}}};
+        request.local_headers = [&](const std::string& local) {
+            handed.push_back(local);
+            return HttpHeaders{{"CALLBACK", "<http://" + local + ":3400/event>"}};
+        };
+        auto reply = send(client, std::move(request));
+        ASSERT_TRUE(reply) << reply.error().message;
+        EXPECT_EQ(reply->local_address, "127.0.0.1");
+        EXPECT_EQ(reply->header("sid"), "uuid:sub-7");
+    }
+    EXPECT_EQ(client.connections_opened(), 1u);
+    EXPECT_EQ(handed, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
+    const auto host = server.url("").substr(7);
+    for (const auto& seen : server.requests()) {
+        EXPECT_EQ(seen, "SUBSCRIBE /Event HTTP/1.1\r\nHost: " + host +
+                            "\r\nNT: upnp:event\r\nCALLBACK: <http://127.0.0.1:3400/event>\r\n\r\n");
+    }
+}
+
+TEST(HttpClient, ARequestsOwnLimitsReplaceTheClients) {
+    ScriptedServer server([](std::size_t i) {
+        if (i == 0) return Reply{.silent = true};
+        if (i == 1) return Reply{ok(std::string(500, 'x'))};
+        return Reply{"HTTP/1.1 404 Not Found\r\nContent-Length: 100000\r\n\r\n"};
+    });
+    HttpClient client({.total_timeout = 60s, .keep_alive = true, .max_body_bytes = 1000});
+
+    HttpRequest slow = post(server.url());
+    slow.total_timeout = 100ms;
+    auto timed_out = send(client, std::move(slow));
+    ASSERT_FALSE(timed_out);
+    EXPECT_EQ(timed_out.error().kind, ErrorKind::timeout);
+    EXPECT_NE(error_of(timed_out).find("timed out after 100 ms"), std::string::npos) << error_of(timed_out);
+
+    HttpRequest small = post(server.url());
+    small.max_body_bytes = 100;
+    auto too_large = send(client, std::move(small));
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error().kind, ErrorKind::too_large);
+    EXPECT_NE(error_of(too_large).find("reply body exceeds 100 bytes"), std::string::npos) << error_of(too_large);
+
+    HttpRequest refused = post(server.url());
+    refused.skip_body_on_error_status = true;
+    auto status_only = send(client, std::move(refused));
+    ASSERT_TRUE(status_only) << status_only.error().message;
+    EXPECT_EQ(status_only->status, 404u);
+    EXPECT_EQ(status_only->body, "");
+}
+
+TEST(HttpClient, AHeaderWithALineBreakIsRefusedBeforeAnythingIsSent) {
+    ScriptedServer server([](std::size_t) { return Reply{ok()}; });
+    HttpClient client(options());
+    HttpRequest given = post(server.url());
+    given.headers.emplace_back("SID", "uuid:1\r\nInjected: 1");
+    HttpRequest late = post(server.url());
+    late.local_headers = [](const std::string&) { return HttpHeaders{{"CALLBACK", "<http://a/>\nInjected: 1"}}; };
+    for (auto& request : {given, late}) {
+        auto reply = send(client, request);
+        ASSERT_FALSE(reply);
+        EXPECT_NE(error_of(reply).find("bad request header"), std::string::npos) << error_of(reply);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(HttpClient, SharedByManyCoroutinesOnSeveralThreads) {
     ScriptedServer server([](std::size_t i) { return Reply{ok(std::to_string(i))}; });
     HttpClient client(options());

@@ -45,10 +45,11 @@ protected:
 
     std::unique_ptr<sim::Household> sim_;
     std::string a_, b_, c_;
+    HttpClient http_{kSoapClientOptions};
 };
 
 TEST_F(Playback, PlaySendsTheExactEnvelopeAndHeaders) {
-    ASSERT_TRUE(run(play(a_))) << "play";
+    ASSERT_TRUE(run(play(http_, a_))) << "play";
     const auto request = only_request_to(a_);
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/MediaRenderer/AVTransport/Control");
@@ -90,40 +91,40 @@ TEST_F(Playback, EveryActionSendsItsArgumentsInOrder) {
     const std::string metadata = "<DIDL-Lite xmlns=\"urn:x\"><dc:title>R&amp;B 'n' \"Soul\"</dc:title></DIDL-Lite>";
     const std::vector<ActionCase> cases{
         // While the player's own queue is loaded (Next needs a next track).
-        {"Next", [](auto& ip) { return run(av_transport_simple(ip, "Next")); }, kAvTransportPath, kAv, "Next",
+        {"Next", [&](auto& ip) { return run(av_transport_simple(http_, ip, "Next")); }, kAvTransportPath, kAv, "Next",
          {{"InstanceID", "0"}}},
-        {"Previous", [](auto& ip) { return run(av_transport_simple(ip, "Previous")); }, kAvTransportPath, kAv,
+        {"Previous", [&](auto& ip) { return run(av_transport_simple(http_, ip, "Previous")); }, kAvTransportPath, kAv,
          "Previous", {{"InstanceID", "0"}}},
-        {"get_volume", [](auto& ip) { return drop_value(run(get_volume(ip))); }, kGroupRenderingControlPath,
+        {"get_volume", [&](auto& ip) { return drop_value(run(get_volume(http_, ip))); }, kGroupRenderingControlPath,
          kGroupRenderingControlType, "GetGroupVolume", {{"InstanceID", "0"}}},
-        {"get_speaker_volume", [](auto& ip) { return drop_value(run(get_speaker_volume(ip))); },
+        {"get_speaker_volume", [&](auto& ip) { return drop_value(run(get_speaker_volume(http_, ip))); },
          kRenderingControlPath, kRc, "GetVolume", {{"InstanceID", "0"}, {"Channel", "Master"}}},
-        {"set_volume_uniform 42", [](auto& ip) { return run(set_volume_uniform({ip}, 42)); }, kRenderingControlPath,
+        {"set_volume_uniform 42", [&](auto& ip) { return run(set_volume_uniform(http_, {ip}, 42)); }, kRenderingControlPath,
          kRc, "SetVolume", {{"InstanceID", "0"}, {"Channel", "Master"}, {"DesiredVolume", "42"}}},
-        {"set_volume_uniform -5", [](auto& ip) { return run(set_volume_uniform({ip}, -5)); }, kRenderingControlPath,
+        {"set_volume_uniform -5", [&](auto& ip) { return run(set_volume_uniform(http_, {ip}, -5)); }, kRenderingControlPath,
          kRc, "SetVolume", {{"InstanceID", "0"}, {"Channel", "Master"}, {"DesiredVolume", "0"}}},
-        {"set_volume_uniform 150", [](auto& ip) { return run(set_volume_uniform({ip}, 150)); },
+        {"set_volume_uniform 150", [&](auto& ip) { return run(set_volume_uniform(http_, {ip}, 150)); },
          kRenderingControlPath, kRc, "SetVolume",
          {{"InstanceID", "0"}, {"Channel", "Master"}, {"DesiredVolume", "100"}}},
-        {"get_mute", [](auto& ip) { return drop_value(run(get_mute(ip))); }, kRenderingControlPath, kRc, "GetMute",
+        {"get_mute", [&](auto& ip) { return drop_value(run(get_mute(http_, ip))); }, kRenderingControlPath, kRc, "GetMute",
          {{"InstanceID", "0"}, {"Channel", "Master"}}},
-        {"set_mute_uniform true", [](auto& ip) { return run(set_mute_uniform({ip}, true)); }, kRenderingControlPath,
+        {"set_mute_uniform true", [&](auto& ip) { return run(set_mute_uniform(http_, {ip}, true)); }, kRenderingControlPath,
          kRc, "SetMute", {{"InstanceID", "0"}, {"Channel", "Master"}, {"DesiredMute", "1"}}},
-        {"set_mute_uniform false", [](auto& ip) { return run(set_mute_uniform({ip}, false)); },
+        {"set_mute_uniform false", [&](auto& ip) { return run(set_mute_uniform(http_, {ip}, false)); },
          kRenderingControlPath, kRc, "SetMute", {{"InstanceID", "0"}, {"Channel", "Master"}, {"DesiredMute", "0"}}},
-        {"get_transport_info", [](auto& ip) { return drop_value(run(get_transport_info(ip))); }, kAvTransportPath,
+        {"get_transport_info", [&](auto& ip) { return drop_value(run(get_transport_info(http_, ip))); }, kAvTransportPath,
          kAv, "GetTransportInfo", {{"InstanceID", "0"}}},
-        {"play", [](auto& ip) { return run(play(ip)); }, kAvTransportPath, kAv, "Play",
+        {"play", [&](auto& ip) { return run(play(http_, ip)); }, kAvTransportPath, kAv, "Play",
          {{"InstanceID", "0"}, {"Speed", "1"}}},
-        {"pause", [](auto& ip) { return run(pause(ip)); }, kAvTransportPath, kAv, "Pause", {{"InstanceID", "0"}}},
-        {"set_av_transport_uri", [&](auto& ip) { return run(set_av_transport_uri(ip, uri, metadata)); },
+        {"pause", [&](auto& ip) { return run(pause(http_, ip)); }, kAvTransportPath, kAv, "Pause", {{"InstanceID", "0"}}},
+        {"set_av_transport_uri", [&](auto& ip) { return run(set_av_transport_uri(http_, ip, uri, metadata)); },
          kAvTransportPath, kAv, "SetAVTransportURI",
          {{"InstanceID", "0"},
           {"CurrentURI", "x-sonosapi-stream:s1?sid=254&amp;flags=8224"},
           {"CurrentURIMetaData",
            "&lt;DIDL-Lite xmlns=\"urn:x\"&gt;&lt;dc:title&gt;R&amp;amp;B 'n' \"Soul\"&lt;/dc:title&gt;"
            "&lt;/DIDL-Lite&gt;"}}},
-        {"add_uri_to_queue", [&](auto& ip) { return run(add_uri_to_queue(ip, uri, metadata)); }, kAvTransportPath,
+        {"add_uri_to_queue", [&](auto& ip) { return run(add_uri_to_queue(http_, ip, uri, metadata)); }, kAvTransportPath,
          kAv, "AddURIToQueue",
          {{"InstanceID", "0"},
           {"EnqueuedURI", "x-sonosapi-stream:s1?sid=254&amp;flags=8224"},
@@ -132,7 +133,7 @@ TEST_F(Playback, EveryActionSendsItsArgumentsInOrder) {
            "&lt;/DIDL-Lite&gt;"},
           {"DesiredFirstTrackNumberEnqueued", "1"},
           {"EnqueueAsNext", "1"}}},
-        {"RemoveAllTracksFromQueue", [](auto& ip) { return run(av_transport_simple(ip, "RemoveAllTracksFromQueue")); },
+        {"RemoveAllTracksFromQueue", [&](auto& ip) { return run(av_transport_simple(http_, ip, "RemoveAllTracksFromQueue")); },
          kAvTransportPath, kAv, "RemoveAllTracksFromQueue", {{"InstanceID", "0"}}},
     };
     for (const auto& c : cases) {
@@ -151,22 +152,22 @@ TEST_F(Playback, ReadsGiveThePlayersState) {
     sim_->set_volume(a_, 37);
     sim_->set_muted(a_, true);
     sim_->set_transport_state(a_, "PAUSED_PLAYBACK");
-    EXPECT_EQ(run(get_speaker_volume(a_)), 37);
-    EXPECT_EQ(run(get_volume(a_)), 37);
-    EXPECT_EQ(run(get_mute(a_)), true);
-    EXPECT_EQ(run(get_transport_info(a_))->state, TransportState::paused_playback);
+    EXPECT_EQ(run(get_speaker_volume(http_, a_)), 37);
+    EXPECT_EQ(run(get_volume(http_, a_)), 37);
+    EXPECT_EQ(run(get_mute(http_, a_)), true);
+    EXPECT_EQ(run(get_transport_info(http_, a_))->state, TransportState::paused_playback);
 
     sim_->set_muted(a_, false);
     sim_->set_transport_state(a_, "NO_MEDIA_PRESENT");  // not one the program acts on: kept as text
-    EXPECT_EQ(run(get_mute(a_)), false);
-    auto other = run(get_transport_info(a_));
+    EXPECT_EQ(run(get_mute(http_, a_)), false);
+    auto other = run(get_transport_info(http_, a_));
     EXPECT_EQ(other->state, TransportState::other);
     EXPECT_EQ(other->text, "NO_MEDIA_PRESENT");
 }
 
 TEST_F(Playback, GroupOperationsReachEveryMember) {
-    ASSERT_TRUE(run(set_volume_uniform({a_, b_, c_}, 150)));
-    ASSERT_TRUE(run(set_mute_uniform({a_, b_, c_}, true)));
+    ASSERT_TRUE(run(set_volume_uniform(http_, {a_, b_, c_}, 150)));
+    ASSERT_TRUE(run(set_mute_uniform(http_, {a_, b_, c_}, true)));
     for (const auto& ip : {a_, b_, c_}) {
         EXPECT_EQ(sim_->volume(ip), 100) << ip;
         EXPECT_TRUE(sim_->muted(ip)) << ip;
@@ -174,8 +175,8 @@ TEST_F(Playback, GroupOperationsReachEveryMember) {
 }
 
 TEST_F(Playback, EmptyAddressListSucceedsWithoutARequest) {
-    EXPECT_TRUE(run(set_volume_uniform({}, 30)));
-    EXPECT_TRUE(run(set_mute_uniform({}, true)));
+    EXPECT_TRUE(run(set_volume_uniform(http_, {}, 30)));
+    EXPECT_TRUE(run(set_mute_uniform(http_, {}, true)));
     EXPECT_TRUE(sim_->requests().empty());
 }
 
@@ -183,7 +184,7 @@ TEST_F(Playback, GroupErrorIsTheFirstInListOrderAfterTheSlowerOnesBefore) {
     sim_->set_delay(a_, 300ms);
     sim_->fail_next(b_, "SetVolume", 1, 402);
     const auto start = std::chrono::steady_clock::now();
-    auto result = run(set_volume_uniform({a_, b_, c_}, 55));
+    auto result = run(set_volume_uniform(http_, {a_, b_, c_}, 55));
     const auto waited = std::chrono::steady_clock::now() - start;
 
     ASSERT_FALSE(result);
@@ -199,7 +200,7 @@ TEST_F(Playback, GroupErrorFollowsListOrderNotTime) {
     sim_->set_delay(a_, 200ms);
     sim_->fail_next(a_, "SetMute", 1, 800);
     sim_->fail_next(b_, "SetMute", 1, 402);
-    auto result = run(set_mute_uniform({a_, b_, c_}, true));
+    auto result = run(set_mute_uniform(http_, {a_, b_, c_}, true));
     ASSERT_FALSE(result);
     EXPECT_NE(error_of(result).find("<errorCode>800</errorCode>"), std::string::npos) << error_of(result);
     EXPECT_TRUE(test::eventually([&] { return sim_->muted(c_); }));
@@ -227,21 +228,21 @@ TEST(AwaitAllInListOrder, ATaskThatThrowsFailsWithItsDescription) {
 
 TEST_F(Playback, FaultSevenHundredOneIsInTheMessage) {
     sim_->fail_next(a_, "Play", 1, 701);
-    auto refused = run(play(a_));
+    auto refused = run(play(http_, a_));
     ASSERT_FALSE(refused);
     EXPECT_TRUE(error_of(refused).starts_with("SOAP Play failed (500 Internal Server Error): ")) << error_of(refused);
     EXPECT_NE(error_of(refused).find("701"), std::string::npos);
-    EXPECT_TRUE(run(play(a_)));
+    EXPECT_TRUE(run(play(http_, a_)));
 }
 
 TEST_F(Playback, FavoriteMetadataArrivesExactlyAsThePlayerSentIt) {
     for (const auto& favorite : sim_->favorites()) {
         if (favorite.uri.empty()) continue;
         SCOPED_TRACE(favorite.title);
-        ASSERT_TRUE(run(set_av_transport_uri(a_, favorite.uri, favorite.metadata)));
+        ASSERT_TRUE(run(set_av_transport_uri(http_, a_, favorite.uri, favorite.metadata)));
         EXPECT_EQ(sim_->transport_uri(a_), favorite.uri);
         EXPECT_EQ(sim_->transport_metadata(a_), favorite.metadata);
-        ASSERT_TRUE(run(add_uri_to_queue(a_, favorite.uri, favorite.metadata)));
+        ASSERT_TRUE(run(add_uri_to_queue(http_, a_, favorite.uri, favorite.metadata)));
         ASSERT_FALSE(sim_->queue_items(a_).empty());
         EXPECT_EQ(sim_->queue_items(a_).front().uri, favorite.uri);
         EXPECT_EQ(sim_->queue_items(a_).front().metadata, favorite.metadata);
@@ -250,28 +251,40 @@ TEST_F(Playback, FavoriteMetadataArrivesExactlyAsThePlayerSentIt) {
 
 TEST_F(Playback, KeptConnectionIsReusedWhereThePlayerAllowsIt) {
     sim_->set_keep_alive(a_, true);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(run(get_speaker_volume(a_)));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(run(get_speaker_volume(http_, a_)));
     EXPECT_EQ(sim_->connections_accepted(a_), 1u);
 
     // Real players close after every reply: every request still succeeds.
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(run(get_speaker_volume(b_)));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(run(get_speaker_volume(http_, b_)));
     EXPECT_EQ(sim_->connections_accepted(b_), 5u);
+}
+
+TEST_F(Playback, EachClientKeepsItsOwnConnections) {
+    // No client hidden behind the actions: what one client keeps, another
+    // does not share.
+    sim_->set_keep_alive(a_, true);
+    HttpClient other(kSoapClientOptions);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(run(get_speaker_volume(http_, a_)));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(run(get_speaker_volume(other, a_)));
+    EXPECT_EQ(http_.connections_opened(), 1u);
+    EXPECT_EQ(other.connections_opened(), 1u);
+    EXPECT_EQ(sim_->connections_accepted(a_), 2u);
 }
 
 TEST_F(Playback, SilentPlayerHitsTheFiveSecondLimit) {
     sim_->set_silent(a_, true);
-    auto result = run(get_transport_info(a_));
+    auto result = run(get_transport_info(http_, a_));
     ASSERT_FALSE(result);
     EXPECT_NE(error_of(result).find("timed out after 5000 ms"), std::string::npos) << error_of(result);
 }
 
 TEST_F(Playback, RefusedConnectionAndBadAddressAreErrors) {
     sim_->set_offline(a_, true);
-    auto refused = run(pause(a_));
+    auto refused = run(pause(http_, a_));
     ASSERT_FALSE(refused);
     EXPECT_NE(error_of(refused).find("Connection refused"), std::string::npos) << error_of(refused);
 
-    auto empty = run(get_volume(""));
+    auto empty = run(get_volume(http_, ""));
     ASSERT_FALSE(empty);
     EXPECT_NE(error_of(empty).find("invalid URL"), std::string::npos) << error_of(empty);
 }
@@ -283,20 +296,20 @@ TEST_F(Playback, MalformedRepliesFallBackToTheFixedValues) {
     for (const char* action : {"GetVolume", "GetGroupVolume", "GetMute", "GetTransportInfo"}) {
         sim_->malform_next(a_, action);
     }
-    EXPECT_EQ(run(get_speaker_volume(a_)), 0);
-    EXPECT_EQ(run(get_volume(a_)), 0);
-    EXPECT_EQ(run(get_mute(a_)), false);
-    EXPECT_EQ(run(get_transport_info(a_))->state, TransportState::unknown);
+    EXPECT_EQ(run(get_speaker_volume(http_, a_)), 0);
+    EXPECT_EQ(run(get_volume(http_, a_)), 0);
+    EXPECT_EQ(run(get_mute(http_, a_)), false);
+    EXPECT_EQ(run(get_transport_info(http_, a_))->state, TransportState::unknown);
     // The next replies are whole again.
-    EXPECT_EQ(run(get_speaker_volume(a_)), 44);
+    EXPECT_EQ(run(get_speaker_volume(http_, a_)), 44);
 }
 
 TEST_F(Playback, OversizedReplyIsAClearError) {
     sim_->oversize_next(a_, "GetTransportInfo", 5 * 1024 * 1024);
-    auto big = run(get_transport_info(a_));
+    auto big = run(get_transport_info(http_, a_));
     ASSERT_FALSE(big);
     EXPECT_NE(error_of(big).find("reply body exceeds 4194304 bytes"), std::string::npos) << error_of(big);
-    EXPECT_TRUE(run(get_transport_info(a_)));
+    EXPECT_TRUE(run(get_transport_info(http_, a_)));
 }
 
 }  // namespace

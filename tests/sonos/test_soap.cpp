@@ -9,9 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sstream>
-#include <thread>
 
 namespace trellin::sonos {
 namespace {
@@ -232,14 +230,6 @@ TEST(ReasonPhrase, StandardPhrasesAndUnknown) {
     EXPECT_EQ(reason_phrase(299), "");
     EXPECT_EQ(reason_phrase(0), "");
     EXPECT_EQ(reason_phrase(999), "");
-}
-
-TEST(SoapClient, ConcurrentFirstCallersShareOneClient) {
-    std::vector<HttpClient*> seen(8);
-    std::vector<std::thread> threads;
-    for (auto& slot : seen) threads.emplace_back([&slot] { slot = &soap_client(); });
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(std::set<HttpClient*>(seen.begin(), seen.end()).size(), 1u);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ boost::asio::awaitable<bool> follow_to(AppHandle app, const sonos::SsdpAnswer& a
         log->warn("Speaker {} announced {}, but another player answers there; ignored", alive.uuid, alive.location);
         co_return false;
     }
-    auto topology = co_await request(sonos::fetch_topology_from_ip(ip));
+    auto topology = co_await request(sonos::fetch_topology_from_ip(app->http(), ip));
     if (!topology || !*topology) co_return false;
     apply_topology(app, **topology);
     // The remembered addresses follow.

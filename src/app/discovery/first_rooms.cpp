@@ -49,7 +49,7 @@ boost::asio::awaitable<void> FirstRooms::describe(std::string location, std::str
     device.household = std::move(household);  // the search answer names it, not the description
     if (finished_ || shown_) co_return;
 
-    auto topology = co_await request(sonos::fetch_topology_from_ip(device.ip));
+    auto topology = co_await request(sonos::fetch_topology_from_ip(app_->http(), device.ip));
     if (!topology || !*topology || (*topology)->empty()) co_return;
     // A saved target names its household, unless Settings chose one.
     if (!chosen_ && saved_target_ && !holds_room(**topology, *saved_target_)) co_return;

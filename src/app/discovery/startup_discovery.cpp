@@ -149,7 +149,7 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
     });
 
     std::optional<sonos::Topology> topology;
-    if (!devices.empty()) topology = co_await request(sonos::find_topology(devices));
+    if (!devices.empty()) topology = co_await request(sonos::find_topology(app->http(), devices));
     auto targets = build_targets(devices, topology);
     state.targets.set(targets);
 

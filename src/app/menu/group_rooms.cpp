@@ -82,7 +82,7 @@ boost::asio::awaitable<bool> await_new_grouping(AppHandle app, const std::vector
     }
     for (auto waited = Clock::duration(kGroupingEventWait); waited < kGroupingLimit; waited += kGroupingReadInterval) {
         if (done()) co_return true;
-        auto topology = co_await request(sonos::fetch_topology_from_ip(read_at));
+        auto topology = co_await request(sonos::fetch_topology_from_ip(app->http(), read_at));
         if (topology && *topology) apply_topology(app, **topology);
         if (done()) co_return true;
         co_await app->sleep(kGroupingReadInterval);
@@ -121,9 +121,9 @@ boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vec
         // the temporaries of one.)
         Result<> sent;
         if (change.join) {
-            sent = co_await request(sonos::join_group(change.ip, active.coordinator_uuid));
+            sent = co_await request(sonos::join_group(app->http(), change.ip, active.coordinator_uuid));
         } else {
-            sent = co_await request(sonos::leave_group(change.ip));
+            sent = co_await request(sonos::leave_group(app->http(), change.ip));
         }
         const std::string what = change.join ? "join " + active.name : std::string("leave its group");
         if (sent) {

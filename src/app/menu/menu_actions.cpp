@@ -118,7 +118,8 @@ boost::asio::awaitable<Result<>> handle_skip(AppHandle app, bool next) {
     auto active = active_target_for_reads(*app);
     if (!active) co_return Result<>{};
     const Target& target = active->target;
-    auto sent = co_await request(sonos::av_transport_simple(target.coordinator_ip, next ? "Next" : "Previous"));
+    auto sent =
+        co_await request(sonos::av_transport_simple(app->http(), target.coordinator_ip, next ? "Next" : "Previous"));
     if (!sent) co_return sent;
     trigger_burst(*app);
     // Events bring the new track by themselves; without them, read it now.
@@ -130,7 +131,7 @@ boost::asio::awaitable<Result<>> handle_toggle_mute(AppHandle app) {
     auto active = active_target_for_reads(*app);
     if (!active) co_return Result<>{};
     const bool mute = !app->state().muted.copy();
-    if (auto sent = co_await request(sonos::set_mute_uniform(member_ips(active->target), mute)); !sent) {
+    if (auto sent = co_await request(sonos::set_mute_uniform(app->http(), member_ips(active->target), mute)); !sent) {
         co_return sent;
     }
     store_muted(*app, active->stamp, mute);

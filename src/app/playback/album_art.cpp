@@ -17,16 +17,6 @@ namespace {
 
 std::shared_ptr<spdlog::logger> logger() { return log::get("trellin.album_art"); }
 
-sonos::HttpClient& art_client() {
-    static sonos::HttpClient client(sonos::HttpClient::Options{
-        .total_timeout = std::chrono::milliseconds(5000),
-        .keep_alive = false,
-        .max_body_bytes = kAlbumArtMaxBytes,
-        .skip_body_on_error_status = true,
-    });
-    return client;
-}
-
 std::uint64_t fnv1a(std::string_view text) {
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : text) {
@@ -69,7 +59,7 @@ void prune_album_art(const std::filesystem::path& dir, std::size_t keep) {
     for (std::size_t i = keep; i < files.size(); ++i) std::filesystem::remove(files[i].second, ec);
 }
 
-boost::asio::awaitable<std::optional<std::filesystem::path>> fetch_album_art(std::string url) {
+boost::asio::awaitable<std::optional<std::filesystem::path>> fetch_album_art(sonos::HttpClient& http, std::string url) {
     auto file = album_art_file(url);
     if (!file) co_return std::nullopt;
     std::error_code ec;
@@ -78,7 +68,9 @@ boost::asio::awaitable<std::optional<std::filesystem::path>> fetch_album_art(std
     sonos::HttpRequest get;
     get.method = "GET";
     get.url = url;
-    auto reply = co_await art_client().send(std::move(get));
+    get.max_body_bytes = kAlbumArtMaxBytes;
+    get.skip_body_on_error_status = true;
+    auto reply = co_await http.send(std::move(get));
     if (!reply) {
         logger()->debug("album art {}: {}", url, reply.error().message);
         co_return std::nullopt;

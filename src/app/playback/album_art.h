@@ -2,6 +2,8 @@
 // Local copies of album art, for desktops that cannot fetch http themselves:
 // $XDG_CACHE_HOME/trellin/art/, at most 20 files of at most 1 MiB each, fetched
 // only from the speaker that names them.
+#include "sonos/http_client.h"
+
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
@@ -25,7 +27,8 @@ std::optional<std::filesystem::path> album_art_file(std::string_view url);
 
 // The cached copy, fetching it when it is not there yet; nothing when the
 // fetch fails (logged at debug level) or the image is too large.
-boost::asio::awaitable<std::optional<std::filesystem::path>> fetch_album_art(std::string url);
+boost::asio::awaitable<std::optional<std::filesystem::path>> fetch_album_art(sonos::HttpClient& http,
+                                                                            std::string url);
 
 // Keeps the `keep` most recently written files in `dir`.
 void prune_album_art(const std::filesystem::path& dir, std::size_t keep);

@@ -58,7 +58,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
 
     switch (command) {
         case RemoteCommand::play: {
-            auto played = co_await request(sonos::play(ip));
+            auto played = co_await request(sonos::play(app->http(), ip));
             if (played) {
                 after_transport_change(app, active->stamp, sonos::TransportState::playing);
             } else if (sonos::is_transition_not_available(played.error())) {
@@ -69,7 +69,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
             break;
         }
         case RemoteCommand::pause: {
-            auto paused = co_await request(sonos::pause(ip));
+            auto paused = co_await request(sonos::pause(app->http(), ip));
             if (paused) {
                 after_transport_change(app, active->stamp, sonos::TransportState::paused_playback);
             } else {
@@ -85,7 +85,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
         case RemoteCommand::next_track:
         case RemoteCommand::previous_track: {
             const bool next = command == RemoteCommand::next_track;
-            auto sent = co_await request(sonos::av_transport_simple(ip, next ? "Next" : "Previous"));
+            auto sent = co_await request(sonos::av_transport_simple(app->http(), ip, next ? "Next" : "Previous"));
             if (sent) {
                 trigger_burst(*app);
             } else {

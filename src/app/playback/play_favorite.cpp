@@ -36,19 +36,20 @@ std::optional<Choice> look_up(AppState& state, const std::string& favorite_id) {
     return Choice{*target, *favorite};
 }
 
-boost::asio::awaitable<Result<>> set_source(const Target& target, const sonos::Favorite& favorite) {
+boost::asio::awaitable<Result<>> set_source(sonos::HttpClient& http, const Target& target,
+                                            const sonos::Favorite& favorite) {
     const std::string& ip = target.coordinator_ip;
     if (!favorite.uri.starts_with(kContainerPrefix)) {
-        co_return co_await request(sonos::set_av_transport_uri(ip, favorite.uri, favorite.metadata));
+        co_return co_await request(sonos::set_av_transport_uri(http, ip, favorite.uri, favorite.metadata));
     }
-    if (auto cleared = co_await request(sonos::av_transport_simple(ip, "RemoveAllTracksFromQueue")); !cleared) {
+    if (auto cleared = co_await request(sonos::av_transport_simple(http, ip, "RemoveAllTracksFromQueue")); !cleared) {
         co_return cleared;
     }
-    if (auto queued = co_await request(sonos::add_uri_to_queue(ip, favorite.uri, favorite.metadata)); !queued) {
+    if (auto queued = co_await request(sonos::add_uri_to_queue(http, ip, favorite.uri, favorite.metadata)); !queued) {
         co_return queued;
     }
     co_return co_await request(
-        sonos::set_av_transport_uri(ip, fmt::format("x-rincon-queue:{}#0", target.coordinator_uuid), ""));
+        sonos::set_av_transport_uri(http, ip, fmt::format("x-rincon-queue:{}#0", target.coordinator_uuid), ""));
 }
 
 // Play, retried while the speaker is not ready (701). Never an error: the
@@ -56,7 +57,7 @@ boost::asio::awaitable<Result<>> set_source(const Target& target, const sonos::F
 boost::asio::awaitable<void> play_with_retries(AppHandle app, const std::string& ip) {
     auto log = log::get(kFavoritesLogTarget);
     for (int attempt = 1; attempt <= kFavoritePlayAttempts; ++attempt) {
-        auto played = co_await request(sonos::play(ip));
+        auto played = co_await request(sonos::play(app->http(), ip));
         if (played) co_return;
         if (!sonos::is_transition_not_available(played.error())) {
             log->debug("[play-favorite] play failed (non-fatal): {}", played.error().message);
@@ -98,7 +99,7 @@ boost::asio::awaitable<Result<>> handle_play_favorite(AppHandle app, std::string
     if (!choice) co_return Result<>{};
     log::get(kFavoritesLogTarget)->info("[play-favorite] title={}", quoted_for_log(choice->favorite.title));
 
-    if (auto source = co_await set_source(choice->target, choice->favorite); !source) co_return source;
+    if (auto source = co_await set_source(app->http(), choice->target, choice->favorite); !source) co_return source;
     co_await app->sleep(kFavoriteSettleDelay);
     co_await play_with_retries(app, choice->target.coordinator_ip);
 

@@ -15,7 +15,7 @@ bool same_item(const PlayingTrack& a, const PlayingTrack& b) {
 }
 
 boost::asio::awaitable<void> fetch_art(AppHandle app, std::string art_uri, std::string url) {
-    auto file = co_await fetch_album_art(url);
+    auto file = co_await fetch_album_art(app->http(), url);
     if (!file) co_return;
     store_art_file(*app, art_uri, file->string());
 }
@@ -35,9 +35,9 @@ namespace {
 boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip, TargetStamp stamp,
                                                    sonos::PositionInfo position) {
     auto log = log::get(kLogTarget);
-    auto media = co_await request(sonos::get_media_info(ip));
+    auto media = co_await request(sonos::get_media_info(app->http(), ip));
     if (!media) log->debug("Read media error: {}", media.error().message);
-    auto actions = co_await request(sonos::get_current_transport_actions(ip));
+    auto actions = co_await request(sonos::get_current_transport_actions(app->http(), ip));
     if (!actions) log->debug("Read transport actions error: {}", actions.error().message);
     PlayingTrack track = playing_track_from(position, media.value_or(sonos::MediaInfo{}),
                                             actions.value_or(sonos::TransportActions{}));
@@ -59,7 +59,7 @@ boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip
 }  // namespace
 
 boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, TargetStamp stamp) {
-    auto position = co_await request(sonos::get_position_info(target.coordinator_ip));
+    auto position = co_await request(sonos::get_position_info(app->http(), target.coordinator_ip));
     if (!position) {
         log::get(kLogTarget)->debug("Read track error: {}", position.error().message);
         co_return;
@@ -76,7 +76,7 @@ boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, 
         co_return;
     }
     if (now != sonos::TransportState::playing) co_return;
-    auto position = co_await request(sonos::get_position_info(target.coordinator_ip));
+    auto position = co_await request(sonos::get_position_info(app->http(), target.coordinator_ip));
     if (!position) {
         log::get(kLogTarget)->debug("Poll track error: {}", position.error().message);
         co_return;

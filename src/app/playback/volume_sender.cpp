@@ -44,7 +44,7 @@ boost::asio::awaitable<Result<>> send_volume(AppHandle app, std::vector<std::str
     SendingTurn turn{state};
     Result<> outcome;
     while (auto next = next_to_send(state)) {
-        auto sent = co_await request(sonos::set_volume_uniform(next->member_ips, next->volume));
+        auto sent = co_await request(sonos::set_volume_uniform(app->http(), next->member_ips, next->volume));
         if (!sent) outcome = std::move(sent);
     }
     turn.done = true;

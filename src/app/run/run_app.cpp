@@ -14,7 +14,6 @@
 #include "app/sync/poll_loop.h"
 #include "app/tray.h"
 #include "log/log.h"
-#include "sonos/soap.h"
 
 #include <cstdio>
 
@@ -71,7 +70,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
                              stop_events_and_wait(app, kQuitUnsubscribeLimit);
                              if (auto listener = app->state().announcements.copy()) listener->close();
                              app->runtime().stop();
-                             sonos::soap_client().close_idle();
+                             app->http().close_idle();
                          });
     if (!ran) {
         std::fprintf(stderr, "Trellin could not start: %s\n", ran.error().message.c_str());

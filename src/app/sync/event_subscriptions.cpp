@@ -96,8 +96,8 @@ boost::asio::awaitable<Result<sonos::GenaSubscription>> subscribe_one(AppHandle 
                                                                       unsigned short port) {
     AppState& state = app->state();
     state.event_subscriptions.with([&](EventState& e) { e.subscribing_at.push_back(sub.ip); });
-    co_return co_await request(sonos::gena_subscribe(sub.ip, sub.path, port, kCallbackPath, kSubscriptionTimeout,
-                                                     kGenaRequestLimit));
+    co_return co_await request(sonos::gena_subscribe(app->http(), sub.ip, sub.path, port, kCallbackPath,
+                                                     kSubscriptionTimeout, kGenaRequestLimit));
 }
 
 // Ends what subscribe_one began; called under the lock that also stores the
@@ -107,15 +107,16 @@ void done_subscribing(EventState& e, const std::string& ip) {
     if (it != e.subscribing_at.end()) e.subscribing_at.erase(it);
 }
 
-boost::asio::awaitable<void> unsubscribe_all(std::vector<EventSubscription> subs, std::chrono::milliseconds limit) {
+boost::asio::awaitable<void> unsubscribe_all(AppHandle app, std::vector<EventSubscription> subs,
+                                             std::chrono::milliseconds limit) {
     std::vector<sonos::Task<>> tasks;
     for (auto& sub : subs) {
         if (sub.sid.empty()) continue;
-        tasks.push_back([](EventSubscription sub, std::chrono::milliseconds limit) -> sonos::Task<> {
-            auto done = co_await sonos::gena_unsubscribe(sub.ip, sub.path, sub.sid, limit);
+        tasks.push_back([](AppHandle app, EventSubscription sub, std::chrono::milliseconds limit) -> sonos::Task<> {
+            auto done = co_await sonos::gena_unsubscribe(app->http(), sub.ip, sub.path, sub.sid, limit);
             if (!done) logger()->debug("UNSUBSCRIBE {} at {}: {}", service_name(sub.service), sub.ip, done.error().message);
             co_return Result<>{};
-        }(std::move(sub), limit));
+        }(app, std::move(sub), limit));
     }
     locks::expect_none_held("unsubscribe");
     (void)co_await sonos::await_all_in_list_order(std::move(tasks));
@@ -162,7 +163,7 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
         return true;
     });
     if (!change) co_return;
-    if (!old.empty()) co_await unsubscribe_all(std::move(old), kGenaRequestLimit);
+    if (!old.empty()) co_await unsubscribe_all(app, std::move(old), kGenaRequestLimit);
     if (!target) co_return;
     auto port = listener_port(app);
     if (!port) co_return;
@@ -185,7 +186,7 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
         });
         if (!current) {
             std::vector<EventSubscription> stale(1, sub);
-            co_await unsubscribe_all(std::move(stale), kGenaRequestLimit);
+            co_await unsubscribe_all(app, std::move(stale), kGenaRequestLimit);
             co_return;
         }
     }
@@ -218,7 +219,7 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
         bool fresh = sub.sid.empty();
         if (!fresh) {
             auto renewed = co_await request(
-                sonos::gena_renew(sub.ip, sub.path, sub.sid, kSubscriptionTimeout, kGenaRequestLimit));
+                sonos::gena_renew(app->http(), sub.ip, sub.path, sub.sid, kSubscriptionTimeout, kGenaRequestLimit));
             if (renewed) {
                 granted = std::move(*renewed);
             } else {
@@ -261,7 +262,7 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
             // The round ended meanwhile: let the player forget it.
             std::vector<EventSubscription> stale(1, sub);
             stale.front().sid = granted->sid;
-            co_await unsubscribe_all(std::move(stale), kGenaRequestLimit);
+            co_await unsubscribe_all(app, std::move(stale), kGenaRequestLimit);
             co_return;
         }
     }
@@ -284,7 +285,7 @@ boost::asio::awaitable<void> stop_events(AppHandle app) {
     // First: the listener's close is posted to the run time, which must still
     // be running when it is.
     if (listener) listener->stop();
-    co_await unsubscribe_all(std::move(subs), std::chrono::milliseconds(1000));
+    co_await unsubscribe_all(app, std::move(subs), std::chrono::milliseconds(1000));
 }
 
 void stop_events_and_wait(AppHandle app, std::chrono::milliseconds limit) {

@@ -29,7 +29,7 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
     });
     if (!first_ip) co_return;
 
-    auto fetched = co_await request(sonos::fetch_topology_from_ip(*first_ip));
+    auto fetched = co_await request(sonos::fetch_topology_from_ip(app->http(), *first_ip));
     if (!fetched) {
         log::get(kLogTarget)->debug("Topology refresh error: {}", fetched.error().message);
         co_return;
@@ -41,7 +41,7 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
 
 // Each read reports whether it worked.
 boost::asio::awaitable<bool> poll_transport(AppHandle app, const Target& target, TargetStamp stamp) {
-    auto info = co_await request(sonos::get_transport_info(target.coordinator_ip));
+    auto info = co_await request(sonos::get_transport_info(app->http(), target.coordinator_ip));
     report_target_poll(app, info ? Result<>{} : Result<>{std::unexpected(info.error())});
     if (!info) {
         log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
@@ -58,7 +58,7 @@ boost::asio::awaitable<bool> poll_volume(AppHandle app, const Target& target, Ta
     if (volume_display_held(*app)) {
         co_return true;
     }
-    Result<std::int32_t> volume = co_await read_target_volume(target);
+    Result<std::int32_t> volume = co_await read_target_volume(app->http(), target);
     if (!volume) {
         log::get(kLogTarget)->debug("Poll volume error: {}", volume.error().message);
         store_volume(*app, stamp, -1);

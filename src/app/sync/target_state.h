@@ -15,7 +15,7 @@
 namespace trellin::app {
 
 // Group volume from the coordinator, a speaker's own volume from the speaker.
-boost::asio::awaitable<Result<std::int32_t>> read_target_volume(const Target& target);
+boost::asio::awaitable<Result<std::int32_t>> read_target_volume(sonos::HttpClient& http, const Target& target);
 
 // Debug line for a state text the program does not act on.
 void log_unrecognised_state(const sonos::TransportInfo& info);
