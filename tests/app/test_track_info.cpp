@@ -1,5 +1,9 @@
 #include "app/track_info.h"
 
+#include "sonos/event_body.h"
+#include "sonos/event_changes.h"
+#include "sonos/fixture_file.h"
+
 #include <gtest/gtest.h>
 
 namespace trellin::app {
@@ -138,6 +142,60 @@ TEST(TrackInfo, TheSourcesClassMakesAWebStreamRadio) {
     position.track.item_class = "object.item";
     const sonos::MediaInfo media{position.track_uri, "Jazz FM", "object.item.audioItem.audioBroadcast"};
     EXPECT_EQ(playing_track_from(position, media, {}).source, SourceKind::radio);
+}
+
+// From the players' own markup (tests/fixtures) to the menu's line.
+TEST(TrackInfo, FromTheRepliesToTheLine) {
+    struct FixtureCase {
+        const char* didl;
+        const char* track_uri;
+        sonos::MediaInfo media;
+        SourceKind source;
+        const char* line;
+    };
+    const FixtureCase cases[] = {
+        {"didl_TrackMetaData_airplay_empty-res_no-title__written.xml", kAirPlay, {kAirPlay, "", ""},
+         SourceKind::airplay, "AirPlay"},
+        {"didl_TrackMetaData_hls-radio_TuneIn_tagged-streamContent__written.xml",
+         "hls-radio://http://tunein.example/hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0LXRva2Vu",
+         {"x-sonosapi-stream:s24939?sid=254&flags=8224&sn=0", "Radio Paradise", "object.item.audioItem.audioBroadcast"},
+         SourceKind::radio, "Radio Paradise \u2014 Spot Block End"},
+        {"didl_TrackMetaData_hls-radio_TuneIn_tagged-streamContent__written.xml",
+         "hls-radio://http://tunein.example/hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0LXRva2Vu", {},
+         SourceKind::radio, "Radio \u2014 Spot Block End"},
+        {"didl_TrackMetaData_hls-radio_BBC_filename-title__written.xml",
+         "hls-radio://http://bbc.example/hls/uk/sbr_high/ak/bbc_radio_two.m3u8", {}, SourceKind::radio, "Radio"},
+        {"didl_TrackMetaData_ampersand-creator_hls-static__openhab.xml",
+         "x-sonosapi-hls-static:librarytrack%3ai.eoD8VQ5SZOB8QX7?sid=204&flags=8232&sn=9",
+         {"x-rincon-queue:RINCON_1#0", "", ""}, SourceKind::track, "Turn Down for What \u2014 DJ Snake & Lil Jon"},
+    };
+    for (const FixtureCase& c : cases) {
+        SCOPED_TRACE(c.didl);
+        sonos::PositionInfo position;
+        position.track_uri = c.track_uri;
+        auto meta = sonos::parse_track_metadata(test::fixture_file(c.didl));
+        ASSERT_TRUE(meta.has_value()) << meta.error().message;
+        position.track = std::move(*meta);
+        const PlayingTrack track = playing_track_from(position, c.media, {});
+        EXPECT_EQ(track.source, c.source);
+        EXPECT_EQ(now_playing_line(track), c.line);
+        EXPECT_EQ(now_playing_line(track).find("partnertok"), std::string::npos) << "a token is never shown";
+    }
+
+    // An AirPlay event, and a line-in whose source metadata is not well-formed.
+    auto set = sonos::parse_property_set(test::fixture_file("event_AVTransport_LastChange_airplay__written.xml"));
+    ASSERT_TRUE(set.has_value()) << set.error().message;
+    auto change = sonos::parse_transport_change(*set);
+    ASSERT_TRUE(change.has_value()) << change.error().message;
+    ASSERT_TRUE(change->track.has_value());
+    EXPECT_EQ(now_playing_line(playing_track_from(change->track->position, change->track->media, *change->actions)),
+              "AirPlay");
+    auto media = sonos::parse_media_info(test::fixture_file("soap_GetMediaInfo_line-in_malformed-CurrentURIMetaData__written.xml"));
+    ASSERT_TRUE(media.has_value()) << media.error().message;
+    EXPECT_EQ(*media, (sonos::MediaInfo{"x-rincon-stream:RINCON_000E58A0D00501400", "", ""})) << "only the metadata lost";
+    sonos::PositionInfo line_in;
+    line_in.track_uri = media->current_uri;
+    EXPECT_EQ(now_playing_line(playing_track_from(line_in, *media, {})), "Line-In");
 }
 
 }  // namespace
