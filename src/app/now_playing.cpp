@@ -21,23 +21,10 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state) {
 platform::NowPlaying now_playing_for(sonos::TransportState transport_state, const PlayingTrack& track,
                                      std::int32_t volume, const std::optional<std::string>& target_name) {
     platform::NowPlaying info = now_playing_for(transport_state);
-    if (track.source == sonos::SourceKind::radio) {
-        // The station is what is known for sure; the stream text, when there
-        // is one, is what plays on it now.
-        const std::string& station = track.station.empty() ? track.title : track.station;
-        if (!track.stream_content.empty()) {
-            info.title = track.stream_content;
-            info.artist = station;
-        } else if (!station.empty()) {
-            info.title = station;
-        }
-    } else if (track.source != sonos::SourceKind::none) {
-        const std::string line = now_playing_line(track);
-        if (!track.title.empty()) info.title = track.title;
-        else if (!line.empty()) info.title = line;
-        info.artist = track.artist;
-        info.album = track.album;
-    }
+    NowPlayingNames names = now_playing_names(track);
+    if (!names.title.empty()) info.title = std::move(names.title);
+    info.artist = std::move(names.artist);
+    info.album = std::move(names.album);
     if (!track.art_file.empty()) info.art_url = "file://" + track.art_file;
     if (track.length) info.length_us = std::int64_t(track.length->count()) * 1000;
     if (volume >= 0) info.volume = std::min(volume, 100) / 100.0;

@@ -16,7 +16,7 @@ struct PlayingTrack {
     std::string artist;
     std::string album;
     std::string station;         // a radio station's name
-    std::string stream_content;  // what the station plays now
+    sonos::StreamContent stream_content;  // what the station plays now
     std::string art_uri;         // as the player gives it
     std::string art_file;        // local copy of the art; empty until fetched
     std::optional<std::chrono::milliseconds> length;
@@ -27,8 +27,20 @@ struct PlayingTrack {
 };
 
 // Pure: the one-line description: "Title — Artist", "Station — stream text",
+// "Station — Title — Artist", "AirPlay", "Title — Artist (Spotify)",
 // "Line-In", "TV"; empty when nothing is loaded.
 std::string now_playing_line(const PlayingTrack& track);
+
+// What the system's Now Playing entry names: for a station's song the song,
+// its artist and the station as the album; for a station's free text that
+// text under the station's name. Empty title: nothing to name.
+struct NowPlayingNames {
+    std::string title;
+    std::string artist;
+    std::string album;
+    bool operator==(const NowPlayingNames&) const = default;
+};
+NowPlayingNames now_playing_names(const PlayingTrack& track);
 
 // Pure: the track from what the player reported.
 PlayingTrack playing_track_from(const sonos::PositionInfo& position, const sonos::MediaInfo& media,

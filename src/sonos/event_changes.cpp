@@ -10,14 +10,19 @@ std::optional<bool> parse_upnp_bool(std::string_view text) {
     return std::nullopt;
 }
 
-// The station's name: what was enqueued (a favorite) or the URI's own metadata.
-std::string station_title(const LastChange& change) {
+// The source's description: a station's name from what was enqueued (a
+// favorite) or from the URI's own metadata, whichever names it first.
+void read_source_metadata(const LastChange& change, MediaInfo& media) {
     for (const char* name : {"EnqueuedTransportURIMetaData", "AVTransportURIMetaData"}) {
         const std::string* text = find_variable(change, name);
         if (!text) continue;
-        if (auto station = parse_track_metadata(*text); station && !station->title.empty()) return station->title;
+        TrackMetadata source = field_metadata(name, *text);
+        if (media.item_class.empty()) media.item_class = std::move(source.item_class);
+        if (!source.title.empty()) {
+            media.title = std::move(source.title);
+            return;
+        }
     }
-    return {};
 }
 
 }  // namespace
@@ -35,15 +40,13 @@ Result<TransportChange> parse_transport_change(const PropertySet& properties) {
         out.actions = parse_transport_actions(*actions);
     }
     if (const std::string* metadata = find_variable(*change, "CurrentTrackMetaData")) {
-        auto track = parse_track_metadata(*metadata);
-        if (!track) return std::unexpected(track.error());
         TransportChange::Track t;
-        t.position.track = std::move(*track);
+        t.position.track = field_metadata("CurrentTrackMetaData", *metadata);
         if (const std::string* uri = find_variable(*change, "CurrentTrackURI")) t.position.track_uri = *uri;
         if (const std::string* d = find_variable(*change, "CurrentTrackDuration")) t.position.duration = parse_duration(*d);
         if (!t.position.duration) t.position.duration = t.position.track.duration;
         if (const std::string* uri = find_variable(*change, "AVTransportURI")) t.media.current_uri = *uri;
-        t.media.title = station_title(*change);
+        read_source_metadata(*change, t.media);
         out.track = std::move(t);
     }
     return out;

@@ -1,5 +1,6 @@
 #include "sonos/track_metadata.h"
 
+#include "log/log.h"
 #include "sonos/playback.h"
 #include "sonos/soap.h"
 #include "sonos/xml_reader.h"
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <charconv>
+#include <initializer_list>
 #include <utility>
 
 namespace trellin::sonos {
@@ -43,7 +45,10 @@ public:
         if (field_) field_->append(piece);
     }
 
-    TrackMetadata take() && { return std::move(meta_); }
+    TrackMetadata take() && {
+        meta_.stream_content = parse_stream_content(stream_text_);
+        return std::move(meta_);
+    }
 
 private:
     std::string* field_for(std::string_view local) {
@@ -51,12 +56,13 @@ private:
         if (local == "creator") return meta_.creator.empty() ? &meta_.creator : nullptr;
         if (local == "album") return meta_.album.empty() ? &meta_.album : nullptr;
         if (local == "albumArtURI") return meta_.album_art_uri.empty() ? &meta_.album_art_uri : nullptr;
-        if (local == "streamContent") return &meta_.stream_content;
+        if (local == "streamContent") return &stream_text_;
         if (local == "class") return &meta_.item_class;
         return nullptr;
     }
 
     TrackMetadata meta_;
+    std::string stream_text_;
     std::string* field_ = nullptr;
     int depth_ = 0;
     int item_depth_ = 0;
@@ -75,17 +81,100 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+bool starts_with_any(std::string_view uri, std::initializer_list<std::string_view> prefixes) {
+    for (auto prefix : prefixes) {
+        if (uri.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+// "x-sonos-vli:RINCON_...:1,airplay:b028..." : the word after the comma.
+SourceKind app_stream_kind(std::string_view uri) {
+    const auto comma = uri.find(',');
+    if (comma == std::string_view::npos) return SourceKind::streaming;
+    std::string_view kind = uri.substr(comma + 1);
+    kind = kind.substr(0, kind.find(':'));
+    if (kind == "airplay") return SourceKind::airplay;
+    if (kind == "spotify") return SourceKind::spotify;
+    return SourceKind::streaming;
+}
+
+// One field of the tagged stream text: "TITLE Song" or
+// "TITLE text=\"Song\" amgTrackId=\"1234\"".
+std::string tagged_value(std::string_view rest) {
+    rest = trim(rest);
+    const auto eq = rest.find("=\"");
+    const bool attributes = eq != std::string_view::npos && eq > 0 &&
+                            rest.substr(0, eq).find_first_of(" \t") == std::string_view::npos;
+    if (!attributes) return std::string(rest);
+    // name="value" pairs: the text attribute is the value.
+    while (!rest.empty()) {
+        const auto name_end = rest.find("=\"");
+        if (name_end == std::string_view::npos) break;
+        const std::string_view name = trim(rest.substr(0, name_end));
+        const auto value_end = rest.find('"', name_end + 2);
+        if (value_end == std::string_view::npos) break;
+        if (name == "text") return std::string(rest.substr(name_end + 2, value_end - name_end - 2));
+        rest = trim(rest.substr(value_end + 1));
+    }
+    return {};
+}
+
 }  // namespace
 
-SourceKind source_kind(std::string_view uri) {
+StreamContent parse_stream_content(std::string_view text) {
+    text = trim(text);
+    // Tagged: '|'-separated fields, one of them "TYPE=..." (not always the first).
+    std::string_view type, title, artist;
+    bool tagged = false;
+    for (std::string_view rest = text; !rest.empty();) {
+        const auto bar = rest.find('|');
+        const std::string_view field = trim(rest.substr(0, bar));
+        if (field.starts_with("TYPE=")) {
+            tagged = true;
+            type = field.substr(5);
+        } else if (field == "TITLE" || field.starts_with("TITLE ")) {
+            title = field.substr(5);
+        } else if (field == "ARTIST" || field.starts_with("ARTIST ")) {
+            artist = field.substr(6);
+        }
+        if (bar == std::string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    StreamContent out;
+    if (!tagged) {
+        out.text = std::string(text);
+        return out;
+    }
+    if (type != "SNG") return out;
+    out.song_title = tagged_value(title);
+    out.song_artist = tagged_value(artist);
+    if (out.song_artist.empty()) {
+        // Some stations put the whole "Artist - Title" into TITLE.
+        if (const auto dash = out.song_title.find(" - "); dash != std::string::npos && dash > 0) {
+            out.song_artist = out.song_title.substr(0, dash);
+            out.song_title.erase(0, dash + 3);
+        }
+    }
+    return out;
+}
+
+SourceKind source_kind(std::string_view uri, std::string_view item_class) {
     if (uri.empty()) return SourceKind::none;
     if (uri.starts_with("x-rincon-stream:")) return SourceKind::line_in;
     if (uri.starts_with("x-sonos-htastream:")) return SourceKind::tv;
-    static constexpr std::array<std::string_view, 5> kRadio = {"x-sonosapi-stream:", "x-sonosapi-radio:",
-                                                               "x-rincon-mp3radio:", "aac:", "x-sonosapi-hls:"};
-    for (auto scheme : kRadio) {
-        if (uri.starts_with(scheme)) return SourceKind::radio;
+    if (uri.starts_with("x-sonos-vli:")) return app_stream_kind(uri);
+    if (starts_with_any(uri, {"x-sonosapi-stream:", "x-sonosapi-radio:", "x-rincon-mp3radio:", "aac:",
+                              "x-sonosapi-hls:", "hls-radio:", "x-sonos-http:sonos"})) {
+        return SourceKind::radio;
     }
+    // Plain web streams, and what no scheme tells: the item's class does.
+    const bool class_decides = uri.starts_with("x-sonos-http:") || uri.starts_with("http:") ||
+                               uri.starts_with("https:") ||
+                               !starts_with_any(uri, {"x-rincon-queue:", "x-rincon:", "x-file-cifs:", "x-sonos-spotify:",
+                                                      "x-sonosapi-hls-static:", "x-rincon-playlist:",
+                                                      "x-rincon-cpcontainer:", "x-sonosapi-rtrecent:"});
+    if (class_decides && item_class.find("audioBroadcast") != std::string_view::npos) return SourceKind::radio;
     return SourceKind::track;
 }
 
@@ -130,12 +219,17 @@ Result<TrackMetadata> parse_track_metadata(std::string_view didl) {
     return std::move(reader).take();
 }
 
+TrackMetadata field_metadata(std::string_view field, std::string_view didl) {
+    auto meta = parse_track_metadata(didl);
+    if (meta) return std::move(*meta);
+    log::get("trellin.sonos.track_metadata")->debug("{}: malformed metadata ignored", field);
+    return {};
+}
+
 Result<PositionInfo> parse_position_info(std::string_view reply) {
     PositionInfo info;
     info.track_uri = html_unescape(parse_soap_value(reply, "TrackURI").value_or(""));
-    auto track = parse_track_metadata(html_unescape(parse_soap_value(reply, "TrackMetaData").value_or("")));
-    if (!track) return std::unexpected(track.error());
-    info.track = std::move(*track);
+    info.track = field_metadata("TrackMetaData", html_unescape(parse_soap_value(reply, "TrackMetaData").value_or("")));
     info.duration = parse_duration(parse_soap_value(reply, "TrackDuration").value_or(""));
     if (!info.duration || info.duration->count() == 0) info.duration = info.track.duration;
     return info;
@@ -144,9 +238,10 @@ Result<PositionInfo> parse_position_info(std::string_view reply) {
 Result<MediaInfo> parse_media_info(std::string_view reply) {
     MediaInfo info;
     info.current_uri = html_unescape(parse_soap_value(reply, "CurrentURI").value_or(""));
-    auto meta = parse_track_metadata(html_unescape(parse_soap_value(reply, "CurrentURIMetaData").value_or("")));
-    if (!meta) return std::unexpected(meta.error());
-    info.title = std::move(meta->title);
+    auto meta = field_metadata("CurrentURIMetaData",
+                               html_unescape(parse_soap_value(reply, "CurrentURIMetaData").value_or("")));
+    info.title = std::move(meta.title);
+    info.item_class = std::move(meta.item_class);
     return info;
 }
 

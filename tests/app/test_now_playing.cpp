@@ -71,9 +71,9 @@ TEST(NowPlayingLine, Table) {
     PlayingTrack radio;
     radio.source = sonos::SourceKind::radio;
     radio.station = "Radio One";
-    radio.stream_content = "Band - Song";
+    radio.stream_content.text = "Band - Song";
     PlayingTrack radio_quiet = radio;
-    radio_quiet.stream_content.clear();
+    radio_quiet.stream_content = {};
     PlayingTrack line_in;
     line_in.source = sonos::SourceKind::line_in;
     PlayingTrack tv;
@@ -106,7 +106,7 @@ TEST(PlayingTrackFrom, SourcesAsThePlayerReportsThem) {
 
     sonos::PositionInfo stream;
     stream.track_uri = "x-sonosapi-stream:s1?sid=254";
-    stream.track.stream_content = "Now: Song";
+    stream.track.stream_content.text = "Now: Song";
     stream.duration = std::chrono::milliseconds(0);
     auto radio = playing_track_from(stream, sonos::MediaInfo{"x-sonosapi-stream:s1?sid=254", "Radio One"}, {});
     EXPECT_EQ(radio.source, sonos::SourceKind::radio);

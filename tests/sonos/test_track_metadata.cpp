@@ -1,5 +1,6 @@
 #include "sonos/track_metadata.h"
 
+#include "log/log.h"
 #include "sonos/event_body.h"
 #include "sonos/event_changes.h"
 #include "sonos/fixture_file.h"
@@ -43,7 +44,7 @@ TEST_P(PositionInfoFixtures, TrackFieldsDecodedOnce) {
     EXPECT_TRUE(info->track.album_art_uri.starts_with(c.art_prefix)) << info->track.album_art_uri;
     EXPECT_EQ(info->track.item_class, "object.item.audioItem.musicTrack");
     EXPECT_EQ(info->duration, c.duration);
-    EXPECT_EQ(info->track.stream_content, "");
+    EXPECT_TRUE(info->track.stream_content.empty());
     EXPECT_EQ(source_kind(info->track_uri), SourceKind::track);
     // One level of unescaping in the SOAP layer, one in the XML reader: the
     // URI's own "&" arrives as a plain "&".
@@ -104,7 +105,7 @@ TEST(TrackMetadata, RadioStreamContentAndOnlyTheFirstItem) {
         R"(<item id="-1"><res>x-sonosapi-stream:s1234?sid=254</res><r:streamContent>Band &amp; Song</r:streamContent>)"
         R"(<dc:title>x-sonosapi-stream:s1234</dc:title></item><item><dc:title>second</dc:title></item></DIDL-Lite>)");
     ASSERT_TRUE(meta.has_value());
-    EXPECT_EQ(meta->stream_content, "Band & Song");
+    EXPECT_EQ(meta->stream_content.text, "Band & Song");
     EXPECT_EQ(meta->title, "x-sonosapi-stream:s1234");
     EXPECT_FALSE(meta->duration.has_value());
 }
@@ -124,13 +125,67 @@ TEST(Duration, Table) {
 }
 
 TEST(SourceKind, Table) {
-    EXPECT_EQ(source_kind(""), SourceKind::none);
-    EXPECT_EQ(source_kind("x-rincon-queue:RINCON_1#0"), SourceKind::track);
-    EXPECT_EQ(source_kind("x-file-cifs://nas/a.flac"), SourceKind::track);
-    EXPECT_EQ(source_kind("x-sonosapi-stream:s1234?sid=254"), SourceKind::radio);
-    EXPECT_EQ(source_kind("x-rincon-mp3radio://example.org/live"), SourceKind::radio);
-    EXPECT_EQ(source_kind("x-rincon-stream:RINCON_1"), SourceKind::line_in);
-    EXPECT_EQ(source_kind("x-sonos-htastream:RINCON_1:spdif"), SourceKind::tv);
+    constexpr const char* kBroadcast = "object.item.audioItem.audioBroadcast";
+    struct Case {
+        const char* uri;
+        const char* item_class;
+        SourceKind want;
+    };
+    const Case cases[] = {
+        {"", "", SourceKind::none},
+        {"x-rincon-queue:RINCON_1#0", "", SourceKind::track},
+        {"x-file-cifs://nas/a.flac", "", SourceKind::track},
+        {"x-sonosapi-stream:s1234?sid=254", "", SourceKind::radio},
+        {"x-rincon-mp3radio://example.org/live", "", SourceKind::radio},
+        {"x-rincon-stream:RINCON_1", "", SourceKind::line_in},
+        {"x-sonos-htastream:RINCON_1:spdif", "", SourceKind::tv},
+        // Streams an app sends to the player: the kind after the comma.
+        {"x-sonos-vli:RINCON_000E58A0D00501400:1,airplay:b0287f3c1c55", "object.item.audioItem.audioBroadcast.live",
+         SourceKind::airplay},
+        {"x-sonos-vli:RINCON_000E58A0D00501400:2,spotify:e934941535d7", "", SourceKind::spotify},
+        {"x-sonos-vli:RINCON_000E58A0D00501400:3,tidal:5f1c", "", SourceKind::streaming},
+        {"x-sonos-vli:RINCON_000E58A0D00501400:4", "", SourceKind::streaming},
+        {"hls-radio://http://example.org/hls.m3u8?TGT=TuneIn&partnertok=abc", "", SourceKind::radio},
+        {"x-sonos-http:sonos%3a123?sid=303", "", SourceKind::radio},
+        {"x-sonosapi-hls:Api%3atune%3aliveAudio%3ajazzcafe?sid=37", "", SourceKind::radio},
+        // Apple Music tracks come as HLS too, and stay tracks whatever the class.
+        {"x-sonosapi-hls-static:ALkSOiGfUBY?sid=204&flags=8224&sn=4", kBroadcast, SourceKind::track},
+        // The class decides only for web streams and schemes not known.
+        {"x-sonos-http:librarytrack%3ai.1?sid=204", "", SourceKind::track},
+        {"x-sonos-http:librarytrack%3ai.1?sid=204", kBroadcast, SourceKind::radio},
+        {"http://example.org/live.mp3", kBroadcast, SourceKind::radio},
+        {"https://example.org/song.mp3", "object.item.audioItem.musicTrack", SourceKind::track},
+        {"x-newservice:abc", kBroadcast, SourceKind::radio},
+        {"x-newservice:abc", "", SourceKind::track},
+        {"x-file-cifs://nas/a.flac", kBroadcast, SourceKind::track},
+    };
+    for (const Case& c : cases) EXPECT_EQ(source_kind(c.uri, c.item_class), c.want) << c.uri << " " << c.item_class;
+}
+
+TEST(StreamContent, TheFormsStationsWrite) {
+    struct Case {
+        const char* text;
+        StreamContent want;
+    };
+    const Case cases[] = {
+        {"Band - Song", {"Band - Song", "", ""}},
+        {"  Live from the Studio ", {"Live from the Studio", "", ""}},
+        {"", {}},
+        {"TYPE=SNG|TITLE Couleurs|ARTIST M83|ALBUM Saturdays = Youth", {"", "Couleurs", "M83"}},
+        {"BR P|TYPE=SNG|TITLE 7.15.17 LA|ARTIST Eagles|ALBUM ", {"", "7.15.17 LA", "Eagles"}},
+        {"TYPE=SNG|TITLE text=\"Spot Block End\" amgTrackId=\"1234567\"|ARTIST |ALBUM ", {"", "Spot Block End", ""}},
+        {"TYPE=SNG|TITLE text=\"Blue\" amgTrackId=\"1\"|ARTIST text=\"Joni Mitchell\" amgArtistId=\"2\"|ALBUM ",
+         {"", "Blue", "Joni Mitchell"}},
+        {"TYPE=SNG|TITLE Green Day - Time Of Your Life (Good Riddance)|ARTIST |ALBUM ",
+         {"", "Time Of Your Life (Good Riddance)", "Green Day"}},
+        // The station alone: no title, or not a song.
+        {"TYPE=SNG|TITLE |ARTIST |ALBUM ", {}},
+        {"BR P|TYPE=SNG|TITLE |ARTIST |ALBUM", {}},
+        {"TYPE=ADV|TITLE Our sponsor|ARTIST |ALBUM ", {}},
+        // A '|' alone does not make the tagged form.
+        {"Rock | Pop", {"Rock | Pop", "", ""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_stream_content(c.text), c.want) << c.text;
 }
 
 TEST(TransportActions, Table) {
@@ -147,6 +202,40 @@ TEST(TransportActions, Table) {
         {"X_Next, NextTrack, previous", {false, false}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_transport_actions(c.list), c.want) << c.list;
+}
+
+// Debug lines of the metadata reader captured while alive.
+struct MetadataLog {
+    MetadataLog() { logger->set_level(spdlog::level::debug); }
+    ~MetadataLog() { logger->set_level(before); }
+    std::size_t count(std::string_view text) const { return capture.count(text); }
+    std::shared_ptr<spdlog::logger> logger = log::get("trellin.sonos.track_metadata");
+    spdlog::level::level_enum before = logger->level();
+    log::Capture capture;
+};
+
+// One metadata field that is not well-formed loses only itself: the rest of
+// the reply is read, and the field is logged once.
+TEST(MalformedMetadata, LosesOnlyItsField) {
+    // As real players have sent it: no space before an attribute, an
+    // attribute without a value.
+    const std::string bad = "&lt;DIDL-Lite xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot;xmlns:upnp=&quot;u&quot;&gt;"
+                            "&lt;item&gt;&lt;res x-rincon-stream&gt;&lt;/res&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;";
+    MetadataLog capture;
+    auto media = parse_media_info("<u:GetMediaInfoResponse><CurrentURI>x-rincon-stream:RINCON_1</CurrentURI>"
+                                  "<CurrentURIMetaData>" + bad + "</CurrentURIMetaData></u:GetMediaInfoResponse>");
+    ASSERT_TRUE(media.has_value()) << media.error().message;
+    EXPECT_EQ(*media, (MediaInfo{"x-rincon-stream:RINCON_1", "", ""}));
+    EXPECT_EQ(capture.count("CurrentURIMetaData: malformed metadata ignored"), 1u);
+
+    auto position = parse_position_info("<u:GetPositionInfoResponse><TrackDuration>0:03:22</TrackDuration><TrackMetaData>" +
+                                        bad + "</TrackMetaData><TrackURI>x-file-cifs://nas/a.flac</TrackURI>"
+                                        "</u:GetPositionInfoResponse>");
+    ASSERT_TRUE(position.has_value()) << position.error().message;
+    EXPECT_EQ(position->track_uri, "x-file-cifs://nas/a.flac");
+    EXPECT_EQ(position->duration, milliseconds(202000));
+    EXPECT_TRUE(position->track.empty());
+    EXPECT_EQ(capture.count("TrackMetaData: malformed metadata ignored"), 1u);
 }
 
 TEST(MediaInfo, StationNameFromCurrentUriMetaData) {
@@ -264,6 +353,26 @@ TEST(EventChanges, TransportStateTrackAndActions) {
     EXPECT_FALSE(state_only->actions);
     EXPECT_TRUE(parse_transport_change({})->state == std::nullopt);
     EXPECT_FALSE(parse_transport_change({{"LastChange", "<Event"}})) << "malformed";
+}
+
+TEST(EventChanges, MalformedTrackMetadataLosesOnlyItself) {
+    MetadataLog capture;
+    auto change = parse_transport_change(last_change(
+        "<TransportState val=\"PLAYING\"/><CurrentTransportActions val=\"Play, Next\"/>"
+        "<CurrentTrackURI val=\"x-sonos-vli:RINCON_1:1,airplay:b028\"/>"
+        "<CurrentTrackMetaData val=\"&lt;DIDL-Lite&gt;&lt;item&gt;&lt;dc:title&gt;cut\"/>"
+        "<AVTransportURI val=\"x-sonos-vli:RINCON_1:1,airplay:b028\"/>"
+        "<AVTransportURIMetaData val=\"&lt;DIDL-Lite&gt;&lt;item&gt;&lt;res x-rincon-stream&gt;\"/>"));
+    ASSERT_TRUE(change) << change.error().message;
+    ASSERT_TRUE(change->state);
+    EXPECT_EQ(change->state->state, TransportState::playing);
+    EXPECT_EQ(change->actions, (TransportActions{.next = true, .previous = false}));
+    ASSERT_TRUE(change->track);
+    EXPECT_TRUE(change->track->position.track.empty());
+    EXPECT_EQ(change->track->position.track_uri, "x-sonos-vli:RINCON_1:1,airplay:b028");
+    EXPECT_EQ(change->track->media.current_uri, "x-sonos-vli:RINCON_1:1,airplay:b028");
+    EXPECT_EQ(capture.count("CurrentTrackMetaData: malformed metadata ignored"), 1u);
+    EXPECT_EQ(capture.count("AVTransportURIMetaData: malformed metadata ignored"), 1u);
 }
 
 TEST(EventChanges, VolumeAndMuteOfBothRenderingServices) {

@@ -88,6 +88,10 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"/next-track", [](Household& h, const json& j) { h.next_track(player_of(j)); }},
         {"/stream-content",
          [](Household& h, const json& j) { h.set_stream_content(player_of(j), field<std::string>(j, "text")); }},
+        {"/source",
+         [](Household& h, const json& j) {
+             h.set_transport_uri(player_of(j), field<std::string>(j, "uri"), field_or<std::string>(j, "metadata", ""));
+         }},
         {"/events", [](Household& h, const json& j) { h.set_events_enabled(field<bool>(j, "enabled")); }},
         {"/offline",
          [](Household& h, const json& j) { h.set_offline(player_of(j), field_or<bool>(j, "offline", true)); }},

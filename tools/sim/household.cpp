@@ -125,6 +125,7 @@ struct Household::Impl {
             Player player;
             player.setup = p;
             player.transport_uri = p.transport_uri.value_or("x-rincon-queue:" + p.uuid + "#0");
+            player.transport_metadata = p.transport_metadata;
             player.description = device_description(p);
             player.server_header = server_string(p);
             for (std::size_t t = 0; t < p.queue.size(); ++t) {

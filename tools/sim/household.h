@@ -51,6 +51,7 @@ struct PlayerSetup {
     // Media loaded at start. Unset: the player's own queue
     // ("x-rincon-queue:{uuid}#0"); empty: nothing loaded (Play answers 701).
     std::optional<std::string> transport_uri;
+    std::string transport_metadata;  // its CurrentURIMetaData (plain markup): a station's name
     int volume = 20;
     bool muted = false;
     std::vector<TrackSetup> queue;  // the player's queue at start; the first track is current

@@ -47,7 +47,7 @@ void read(const json& object, const char* key, T& out, const std::string& where)
 PlayerSetup read_player(const json& j, const std::string& where) {
     only_keys(j, where,
               {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
-               "upnp_enabled", "satellites", "transport_state", "transport_uri", "volume", "muted", "queue", "stream_content"});
+               "upnp_enabled", "satellites", "transport_state", "transport_uri", "transport_metadata", "volume", "muted", "queue", "stream_content"});
     PlayerSetup p;
     read(j, "uuid", p.uuid, where);
     read(j, "room", p.room, where);
@@ -65,6 +65,7 @@ PlayerSetup read_player(const json& j, const std::string& where) {
         read(j, "transport_uri", uri, where);
         p.transport_uri = uri;
     }
+    read(j, "transport_metadata", p.transport_metadata, where);
     read(j, "volume", p.volume, where);
     read(j, "muted", p.muted, where);
     read(j, "stream_content", p.stream_content, where);

@@ -25,6 +25,14 @@ std::string duration_in(std::string_view didl) {
     return std::string(didl.substr(at, didl.find('"', at) - at));
 }
 
+// What players title a stream with: an HLS station after its playlist's file
+// name ("bbc_radio_two.m3u8", "hls.m3u8?TGT=..."), others after the URI
+// without its query.
+std::string stream_title(std::string_view uri) {
+    if (uri.starts_with("hls-radio:")) return std::string(uri.substr(uri.substr(0, uri.find('?')).rfind('/') + 1));
+    return std::string(uri.substr(0, uri.find('?')));
+}
+
 // A radio stream's current track: the station's stream content, no duration.
 std::string radio_track_didl(const MediaView& m) {
     std::string d(kDidlOpen);
@@ -35,8 +43,20 @@ std::string radio_track_didl(const MediaView& m) {
     append_element(d, "r:streamContent", m.stream_content);
     append_element(d, "r:radioShowMd", "");
     append_element(d, "upnp:albumArtURI", "/getaa?s=1&u=" + m.transport_uri);
-    append_element(d, "dc:title", m.transport_uri.substr(0, m.transport_uri.find('?')));
+    append_element(d, "dc:title", stream_title(m.transport_uri));
     append_element(d, "upnp:class", "object.item");
+    d += "</item></DIDL-Lite>";
+    return d;
+}
+
+// A stream an app sends (AirPlay): a live broadcast with no resource and no
+// title, unless the app said more when it started it.
+std::string app_stream_didl(const MediaView& m) {
+    if (!m.transport_metadata.empty()) return m.transport_metadata;
+    std::string d(kDidlOpen);
+    d += "<item id=\"-1\" parentID=\"-1\" restricted=\"true\"><res></res>";
+    append_element(d, "r:streamContent", "");
+    append_element(d, "upnp:class", "object.item.audioItem.audioBroadcast.live");
     d += "</item></DIDL-Lite>";
     return d;
 }
@@ -58,8 +78,9 @@ MediaSource media_source(std::string_view uri) {
     if (uri.starts_with("x-rincon-queue:")) return MediaSource::queue;
     if (uri.starts_with("x-rincon-stream:")) return MediaSource::line_in;
     if (uri.starts_with("x-sonos-htastream:")) return MediaSource::tv;
+    if (uri.starts_with("x-sonos-vli:")) return MediaSource::app_stream;
     if (uri.starts_with("x-sonosapi-stream:") || uri.starts_with("x-rincon-mp3radio:") ||
-        uri.starts_with("x-sonosapi-radio:") || uri.starts_with("aac:"))
+        uri.starts_with("x-sonosapi-radio:") || uri.starts_with("aac:") || uri.starts_with("hls-radio:"))
         return MediaSource::radio;
     return MediaSource::other;
 }
@@ -105,6 +126,7 @@ std::string current_track_metadata(const MediaView& m) {
     case MediaSource::radio: return radio_track_didl(m);
     case MediaSource::line_in: return line_in_didl(m);
     case MediaSource::tv: return "NOT_IMPLEMENTED";
+    case MediaSource::app_stream: return app_stream_didl(m);
     case MediaSource::other: return m.transport_metadata;
     case MediaSource::none: break;
     }
@@ -122,7 +144,8 @@ std::string current_transport_actions(const MediaView& m) {
     case MediaSource::queue:
         if (!current_item(m)) return "Set";
         return "Set, Stop, Pause, Play, X_DLNA_SeekTime, Next, X_DLNA_SeekTrackNr, Previous";
-    case MediaSource::radio: return "Set, Stop, Pause, Play";
+    case MediaSource::radio:
+    case MediaSource::app_stream: return "Set, Stop, Pause, Play";
     case MediaSource::line_in:
     case MediaSource::tv: return "Set, Stop, Play";
     case MediaSource::other: return "Set, Stop, Pause, Play, X_DLNA_SeekTime";

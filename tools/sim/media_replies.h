@@ -2,8 +2,9 @@
 // What a player says about the media it plays, in the players' own format:
 // GetPositionInfo, GetMediaInfo and GetCurrentTransportActions replies, and
 // the DIDL-Lite of a library track. The sources real players have: a queue of
-// library tracks (possibly empty), a radio stream with its stream content, a
-// line-in and a TV (home-theatre) input.
+// library tracks (possibly empty), a radio stream with its stream content
+// (HLS stations too), a line-in, a TV (home-theatre) input and a stream an app
+// sends to the player (AirPlay, Spotify Connect).
 #include "sim/household.h"
 
 #include <cstddef>
@@ -24,7 +25,7 @@ struct MediaView {
     std::string stream_content;         // what a radio station plays now
 };
 
-enum class MediaSource { none, queue, radio, line_in, tv, other };
+enum class MediaSource { none, queue, radio, line_in, tv, app_stream, other };
 MediaSource media_source(std::string_view transport_uri);
 
 // DIDL-Lite of one library track, the way players describe queue items.

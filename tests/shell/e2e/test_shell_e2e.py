@@ -14,6 +14,12 @@ from harness import GLib, Home, Sim, Tray, Watcher, wait_for  # noqa: E402
 
 MICHAEL = "Michael's Room"
 MICHAEL_ID = "speaker:RINCON_000E58A0D00A01400"
+# A station's own metadata, as a favorite or the app that started it gives it.
+STATION_DIDL = ('<DIDL-Lite xmlns:dc="http://purl.org/dc/elements/1.1/" '
+                'xmlns:upnp="urn:schemas-upnp-org:metadata-1-0/upnp/" '
+                'xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/"><item id="-1" parentID="-1" restricted="true">'
+                '<dc:title>%s</dc:title><upnp:class>object.item.audioItem.audioBroadcast</upnp:class>'
+                '</item></DIDL-Lite>')
 
 
 class TrayTest(unittest.TestCase):
@@ -260,6 +266,20 @@ class TrayTest(unittest.TestCase):
         # The tooltip: what plays, under the target's name.
         tooltip = tray.prop("ToolTip")
         self.assertEqual((tooltip[2], tooltip[3]), (MICHAEL, "Turn Down for What \u2014 DJ Snake & Lil Jon"))
+        # Other sources another app starts, each as its line and its Now Playing names.
+        uuid = sim.player(MICHAEL)["uuid"]
+        line = lambda: tray.entries()["children"][0]["label"]  # noqa: E731
+        sim.post("/source", {"player": MICHAEL, "uri": f"x-sonos-vli:{uuid}:1,airplay:b0287f3c1c55"})
+        wait_for(lambda: line() == "AirPlay", what="the AirPlay line")
+        wait_for(lambda: playerctl("metadata", "title") == "AirPlay", what="AirPlay as the title")
+        sim.post("/source", {"player": MICHAEL, "uri": "hls-radio://http://radio.example/hls/bbc_radio_two.m3u8",
+                             "metadata": STATION_DIDL % "BBC Radio 2"})
+        sim.post("/stream-content", {"player": MICHAEL, "text": "BR P|TYPE=SNG|TITLE 7.15.17 LA|ARTIST Eagles|ALBUM "})
+        wait_for(lambda: line() == "BBC Radio 2 \u2014 7.15.17 LA \u2014 Eagles", what="the station's song")
+        self.assertEqual((playerctl("metadata", "title"), playerctl("metadata", "artist"),
+                          playerctl("metadata", "album")), ("7.15.17 LA", "Eagles", "BBC Radio 2"))
+        sim.post("/source", {"player": MICHAEL, "uri": f"x-rincon-stream:{uuid}"})
+        wait_for(lambda: line() == f"Line-In \u2014 {MICHAEL}", what="the line-in line")
         # Every event was taken by the tray's listener.
         sent = sim.get("/notifications")
         self.assertTrue(sent)

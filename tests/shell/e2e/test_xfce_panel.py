@@ -198,6 +198,21 @@ class XfcePanelTest(unittest.TestCase):
         self.assertEqual((tooltip[2], tooltip[3]), (MICHAEL, line["label"]))
         self.open_menu_height(icon, "playing-menu")
 
+        #    Another app plays to the speaker over AirPlay, then an HLS station
+        #    plays a song: the line names each.
+        uuid = sim.player(MICHAEL)["uuid"]
+        first_line = lambda: tray.entries()["children"][0]["label"]  # noqa: E731
+        sim.post("/source", {"player": MICHAEL, "uri": f"x-sonos-vli:{uuid}:1,airplay:b0287f3c1c55"})
+        wait_for(lambda: first_line() == "AirPlay", 10, what="the AirPlay line")
+        sim.post("/source", {"player": MICHAEL, "uri": "hls-radio://http://radio.example/hls/bbc_radio_two.m3u8",
+                             "metadata": '<DIDL-Lite xmlns:dc="http://purl.org/dc/elements/1.1/" '
+                                         'xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/"><item id="-1">'
+                                         '<dc:title>BBC Radio 2</dc:title></item></DIDL-Lite>'})
+        sim.post("/stream-content", {"player": MICHAEL, "text": "BR P|TYPE=SNG|TITLE 7.15.17 LA|ARTIST Eagles|ALBUM "})
+        wait_for(lambda: first_line() == "BBC Radio 2 \u2014 7.15.17 LA \u2014 Eagles", 10, what="the station's song")
+        self.assertEqual(tray.prop("ToolTip")[3], first_line())
+        self.open_menu_height(icon, "station-menu")
+
         # 5. Garage joins Michael's Room from Group Rooms: the speakers play
         #    together under Michael's Room, which the menu shows.
         michael = sim.player(MICHAEL)["uuid"]
