@@ -1,6 +1,7 @@
 // What GNUstep 0.29 lacks of the AppKit calls the shell makes, filled in for
 // the tests only (this file is never built on a Mac): the template flag of an
-// image, and a scroll event's precise delta as GNUstep's plain delta.
+// image, and of a scroll event what a wheel on a Mac without natural
+// scrolling sends: GNUstep's plain delta, in lines, not inverted.
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/gnustep_compat.h"
@@ -31,5 +32,11 @@ std::set<const void*>& template_images() {
 @implementation NSEvent (TrellinTestFillIns)
 - (CGFloat)scrollingDeltaY {
     return [self deltaY];
+}
+- (BOOL)hasPreciseScrollingDeltas {
+    return NO;
+}
+- (BOOL)isDirectionInvertedFromDevice {
+    return NO;
 }
 @end

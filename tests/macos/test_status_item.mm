@@ -1,6 +1,6 @@
 // The status item's button as the shell drives it, through a stand-in button
 // (GNUstep's status item is a placeholder): template images at half their
-// pixels, titles, the left click.
+// pixels, titles, the clicks.
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/status_item.h"
@@ -20,11 +20,15 @@
     trellin::platform::macos::Strong<NSWindow> window_;
     id target_;
     SEL action_;
+    NSInteger action_mask_;
+    NSCellImagePosition image_position_;
 }
 - (NSImage*)image;
 - (const std::string&)titleText;
 - (const std::string&)tooltipText;
 - (void)setWindow:(NSWindow*)window;
+- (NSInteger)actionMask;
+- (NSCellImagePosition)imagePosition;
 - (void)click;
 @end
 
@@ -34,6 +38,15 @@
 - (void)setToolTip:(NSString*)toolTip { tooltip_ = trellin::platform::macos::std_text(toolTip); }
 - (void)setTarget:(id)target { target_ = target; }
 - (void)setAction:(SEL)action { action_ = action; }
+- (NSInteger)sendActionOn:(NSEventMask)mask {
+    NSInteger before = action_mask_;
+    action_mask_ = static_cast<NSInteger>(mask);
+    return before;
+}
+- (void)setImagePosition:(NSCellImagePosition)imagePosition { image_position_ = imagePosition; }
+- (void)performClick:(id)sender { [self click]; }
+- (NSInteger)actionMask { return action_mask_; }
+- (NSCellImagePosition)imagePosition { return image_position_; }
 - (NSWindow*)window { return window_.get(); }
 - (NSImage*)image { return image_.get(); }
 - (const std::string&)titleText { return title_; }
@@ -115,13 +128,47 @@ TEST_F(StatusItemTest, TitleAndTooltip) {
     EXPECT_EQ([button() tooltipText], "Kitchen\nBlue in Green — Miles Davis");
 }
 
-TEST_F(StatusItemTest, LeftClickGoesThroughTheButtonsAction) {
+TEST_F(StatusItemTest, TheImageStandsBesideTheTitle) {
     StatusItem item(button(), true);
-    int clicks = 0;
-    item.set_left_click([&] { ++clicks; });
+    EXPECT_EQ([button() imagePosition], NSImageLeading);
+}
+
+// Makes `event` the application's current event, as the run loop does
+// before it hands the event to the button.
+void make_current(NSEvent* event) {
+    [NSApp postEvent:event atStart:YES];
+    NSEvent* fetched = [NSApp nextEventMatchingMask:NSAnyEventMask
+                                          untilDate:[NSDate distantPast]
+                                             inMode:NSDefaultRunLoopMode
+                                            dequeue:YES];
+    ASSERT_EQ(fetched, event);
+    ASSERT_EQ([NSApp currentEvent], event);
+}
+
+NSEvent* mouse_event(NSEventType type, NSEventModifierFlags modifiers) {
+    return [NSEvent mouseEventWithType:type
+                              location:NSMakePoint(5, 5)
+                         modifierFlags:modifiers
+                             timestamp:0
+                          windowNumber:0
+                               context:nil
+                           eventNumber:0
+                            clickCount:1
+                              pressure:0];
+}
+
+TEST_F(StatusItemTest, EachClickThroughTheButtonsActionSaysWhatItMeans) {
+    StatusItem item(button(), true);
+    std::vector<StatusClick> clicks;
+    item.set_click_handler([&](StatusClick click) { clicks.push_back(click); });
+    EXPECT_EQ(static_cast<NSEventMask>([button() actionMask]), NSEventMaskLeftMouseUp | NSEventMaskRightMouseUp);
+    make_current(mouse_event(NSEventTypeLeftMouseUp, 0));
     [button() click];
+    make_current(mouse_event(NSEventTypeRightMouseUp, 0));
     [button() click];
-    EXPECT_EQ(clicks, 2);
+    make_current(mouse_event(NSEventTypeLeftMouseUp, NSEventModifierFlagControl));
+    [button() click];
+    EXPECT_EQ(clicks, (std::vector<StatusClick>{StatusClick::play_pause, StatusClick::menu, StatusClick::menu}));
 }
 
 TEST_F(StatusItemTest, WindowNumberOfTheButtonsWindow) {

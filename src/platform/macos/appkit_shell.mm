@@ -148,16 +148,12 @@ Result<> AppKitShell::set_status_title(const std::string& item_id, const std::st
 bool AppKitShell::set_status_handlers(const std::string& item_id, StatusItemHandlers handlers) {
     if (!has_status_item(item_id)) return false;
     parts_->handlers = std::move(handlers);
-    parts_->item->set_left_click([this] {
-        if (parts_->handlers.left_click) parts_->handlers.left_click();
-    });
-    std::optional<NSInteger> window = parts_->item->window_number();
-    if (!window) return true;  // left clicks work; no window, no menu
-    NSInteger status_window = *window;
-    monitor_right_mouse_down([this, status_window](NSEvent* event) {
-        if ([event windowNumber] != status_window) return false;
-        open_menu();
-        return true;
+    parts_->item->set_click_handler([this](StatusClick click) {
+        if (click == StatusClick::menu) {
+            open_menu();
+        } else if (parts_->handlers.left_click) {
+            parts_->handlers.left_click();
+        }
     });
     return true;
 }
@@ -173,18 +169,19 @@ void AppKitShell::open_menu() {
     NSMenu* menu = render_menu(parts_->handlers.build_menu(), target);
     parts_->menu_target.reset(target);
     parts_->menu.reset(menu);
-    [parts_->native_item.get() popUpStatusItemMenu:menu];
+    parts_->item->show_menu(parts_->native_item.get(), menu);
 }
 
 bool AppKitShell::set_scroll_handler(const std::string& item_id, std::function<void(double delta_y)> scrolled) {
     if (!has_status_item(item_id)) return false;
-    std::optional<NSInteger> window = parts_->item->window_number();
-    if (!window) {
+    // The window is asked again at each event: the menu bar may give the
+    // button its window only once the loop runs, and another one later.
+    if (std::optional<NSInteger> window = parts_->item->window_number()) {
+        log::get("trellin")->info("[scroll] monitoring scroll on window #{}", static_cast<long>(*window));
+    } else {
         log::get("trellin")->warn("[scroll] no window on status bar button");
-        return false;
     }
-    log::get("trellin")->info("[scroll] monitoring scroll on window #{}", static_cast<long>(*window));
-    parts_->scroll.emplace(*window, std::move(scrolled));
+    parts_->scroll.emplace([this] { return parts_->item->window_number(); }, std::move(scrolled));
     monitor_scroll_wheel([this](NSEvent* event) {
         parts_->scroll->handle(event);
         return false;  // the scroll still reaches its window
