@@ -48,6 +48,7 @@ public:
 private:
     struct Parts;
     void open_menu();
+    void stop_core();  // runs before_quit once, for Quit and for terminate:
     void quit_now();
 
     std::unique_ptr<Parts> parts_;  // the Objective-C side

@@ -4,9 +4,11 @@
 
 #include "log/log.h"
 #include "platform/macos/about_window.h"
+#include "platform/macos/app_delegate.h"
 #include "platform/macos/event_monitors.h"
 #include "platform/macos/gnustep_compat.h"
 #include "platform/macos/login_item.h"
+#include "platform/macos/main_menu.h"
 #include "platform/macos/main_thread.h"
 #include "platform/macos/media_center.h"
 #include "platform/macos/menu_renderer.h"
@@ -43,6 +45,8 @@ struct AppKitShell::Parts {
     Strong<NSMenu> menu;
     Strong<TRMenuTarget> menu_target;
     std::optional<ScrollFilter> scroll;
+    Strong<TRAppDelegate> delegate;
+    Strong<TRMenuTarget> main_menu_target;
 
     std::shared_ptr<AboutHandlers> about_handlers = std::make_shared<AboutHandlers>();
     std::unique_ptr<AboutWindow> about;
@@ -57,10 +61,19 @@ AppKitShell::AppKitShell() : parts_(std::make_unique<Parts>()) {
     [NSApp setActivationPolicy:NSApplicationActivationPolicyAccessory];
     parts_->about = std::make_unique<AboutWindow>(parts_->about_handlers);
     set_show_request_handler([this] { parts_->about->show(); });
+
+    parts_->delegate.reset(TR_AUTORELEASE([[TRAppDelegate alloc] initWithReopened:[this] { parts_->about->show(); }
+                                                                      terminating:[this] { stop_core(); }]));
+    [NSApp setDelegate:parts_->delegate.get()];
+    MenuActions main_menu_actions;
+    main_menu_actions.quit = [this] { quit(); };
+    parts_->main_menu_target.reset(TR_AUTORELEASE([[TRMenuTarget alloc] initWithActions:std::move(main_menu_actions)]));
+    [NSApp setMainMenu:make_main_menu(parts_->main_menu_target.get(), @selector(handleQuit:))];
 }
 
 AppKitShell::~AppKitShell() {
     ended_ = true;
+    [NSApp setDelegate:nil];
     if (parts_->native_item) [[NSStatusBar systemStatusBar] removeStatusItem:parts_->native_item.get()];
 }
 
@@ -86,12 +99,18 @@ void AppKitShell::quit() {
     post_to_main_loop([this] { quit_now(); });
 }
 
+void AppKitShell::stop_core() {
+    // The core stops its run time and joins its workers here, before the
+    // loop that they post to goes away.
+    std::function<void()> before_quit = std::move(before_quit_);
+    before_quit_ = nullptr;
+    if (before_quit) before_quit();
+}
+
 void AppKitShell::quit_now() {
     if (quitting_) return;
     quitting_ = true;
-    // The core stops its run time and joins its workers here, before the
-    // loop that they post to goes away.
-    if (before_quit_) before_quit_();
+    stop_core();
     parts_->about->hide();
     [NSApp stop:nil];
     // stop: takes effect once the loop has handled an event: send it one.
@@ -225,15 +244,17 @@ void AppKitShell::set_network_change_handler(std::function<void()> changed) {
 Result<> AppKitShell::enable_launch_at_login() { return register_login_item(); }
 Result<> AppKitShell::disable_launch_at_login() { return unregister_login_item(); }
 
+// MediaPlayer's objects are used on the main thread only.
 void AppKitShell::register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) {
-    parts_->media.register_command(command, std::move(handler));
+    post_to_main([this, command, handler = std::move(handler)]() mutable {
+        parts_->media.register_command(command, std::move(handler));
+    });
 }
 
 void AppKitShell::publish_now_playing(const NowPlaying& info) {
-    parts_->media.publish(info);
-    std::string tip = tooltip(info);
-    post_to_main([this, tip] {
-        if (parts_->item) parts_->item->set_tooltip(tip);
+    post_to_main([this, info] {
+        parts_->media.publish(info);
+        if (parts_->item) parts_->item->set_tooltip(tooltip(info));
     });
 }
 

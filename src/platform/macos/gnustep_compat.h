@@ -42,6 +42,7 @@ static const NSEventMask NSEventMaskLeftMouseUp = NSLeftMouseUpMask;
 static const NSEventMask NSEventMaskRightMouseUp = NSRightMouseUpMask;
 static const NSEventModifierFlags NSEventModifierFlagControl = NSControlKeyMask;
 static const NSEventModifierFlags NSEventModifierFlagShift = NSShiftKeyMask;
+static const NSEventModifierFlags NSEventModifierFlagCommand = NSCommandKeyMask;
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied = NSAlphaNonpremultipliedBitmapFormat;
 // https://developer.apple.com/documentation/appkit/nscontrol/imageposition/imageleading
 // (macOS 10.12): 7 in Apple's NSCellImagePosition, which GNUstep ends at 6.
