@@ -75,7 +75,7 @@ gnustep_defs="-DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTI
 # hides std::expected (the core's Result); it compiles the header as it is.
 cxx_std="-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L"
 common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src/tests"
-arc_flags="-fobjc-runtime=macosx-13.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
+arc_flags="-fobjc-runtime=macosx-14.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
 run_flags="-fobjc-runtime=gcc -fconstant-string-class=NSConstantString -fobjc-exceptions -fexceptions -g -O0 -I/usr/include/GNUstep -isystem $gcc_include"
 
 apple_only="$src/src/platform/macos/apple_only.txt"

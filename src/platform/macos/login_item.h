@@ -1,6 +1,6 @@
 #pragma once
 // Launch at login through the application's own login item (Apple only:
-// ServiceManagement's SMAppService, macOS 13 and later).
+// ServiceManagement's SMAppService).
 #include "common/result.h"
 
 namespace trellin::platform::macos {
