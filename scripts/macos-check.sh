@@ -159,7 +159,7 @@ $CXX $cxx_std -c "$src/src/common/utf8.cpp" -I"$src/src" -o "$out/obj/utf8.o"
 # shellcheck disable=SC2086
 $CXX -o "$out/test_macos_shell" $test_objects \
   "$out/obj/menu_renderer.o" "$out/obj/main_menu.o" "$out/obj/app_delegate.o" "$out/obj/status_item.o" "$out/obj/status_click.o" "$out/obj/scroll_filter.o" \
-  "$out/obj/ns_text.o" "$out/obj/main_thread.o" "$out/obj/utf8.o" \
+  "$out/obj/ns_text.o" "$out/obj/login_item_state.o" "$out/obj/main_thread.o" "$out/obj/utf8.o" \
   -L"$gcc_lib" -lgtest -lpthread -lgnustep-gui -lgnustep-base -lobjc
 
 # GNUstep keeps its defaults and a notification daemon per user: a home of

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace trellin::platform::macos {
 
@@ -39,11 +40,14 @@ public:
 
     Result<> enable_launch_at_login() override;
     Result<> disable_launch_at_login() override;
+    std::optional<LoginItemStatus> launch_at_login_status() const override;
+    void open_login_item_settings() override;
 
     bool remote_commands_available() const override { return true; }
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
     bool now_playing_available() const override { return true; }
     void publish_now_playing(const NowPlaying& info) override;
+    void set_remote_commands_enabled(bool enabled) override;
 
 private:
     struct Parts;

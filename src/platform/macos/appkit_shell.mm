@@ -243,12 +243,21 @@ void AppKitShell::set_network_change_handler(std::function<void()> changed) {
 
 Result<> AppKitShell::enable_launch_at_login() { return register_login_item(); }
 Result<> AppKitShell::disable_launch_at_login() { return unregister_login_item(); }
+std::optional<LoginItemStatus> AppKitShell::launch_at_login_status() const { return login_item_status(); }
+
+void AppKitShell::open_login_item_settings() {
+    post_to_main([] { macos::open_login_item_settings(); });
+}
 
 // MediaPlayer's objects are used on the main thread only.
 void AppKitShell::register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) {
     post_to_main([this, command, handler = std::move(handler)]() mutable {
         parts_->media.register_command(command, std::move(handler));
     });
+}
+
+void AppKitShell::set_remote_commands_enabled(bool enabled) {
+    post_to_main([this, enabled] { parts_->media.set_keys_enabled(enabled); });
 }
 
 void AppKitShell::publish_now_playing(const NowPlaying& info) {

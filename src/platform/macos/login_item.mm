@@ -3,6 +3,7 @@
 #import <Foundation/Foundation.h>
 #import <ServiceManagement/ServiceManagement.h>
 
+#include "platform/macos/login_item_state.h"
 #include "platform/macos/ns_text.h"
 
 #include <string>
@@ -15,6 +16,10 @@ Result<> outcome(BOOL done, NSError* error, const char* what) {
     std::string reason = error ? std_text([error localizedDescription]) : std::string("no reason given");
     return fail(std::string(what) + ": " + reason);
 }
+
+// login_item_state() reads the raw values.
+static_assert(SMAppServiceStatusNotRegistered == 0 && SMAppServiceStatusEnabled == 1 &&
+              SMAppServiceStatusRequiresApproval == 2 && SMAppServiceStatusNotFound == 3);
 
 }  // namespace
 
@@ -29,5 +34,13 @@ Result<> unregister_login_item() {
     BOOL done = [[SMAppService mainAppService] unregisterAndReturnError:&error];
     return outcome(done, error, "cannot unregister the login item");
 }
+
+// https://developer.apple.com/documentation/servicemanagement/smappservice/status-swift.property
+LoginItemStatus login_item_status() {
+    return login_item_state(static_cast<NSInteger>([[SMAppService mainAppService] status]));
+}
+
+// https://developer.apple.com/documentation/servicemanagement/smappservice/opensystemsettingsloginitems()
+void open_login_item_settings() { [SMAppService openSystemSettingsLoginItems]; }
 
 }  // namespace trellin::platform::macos
