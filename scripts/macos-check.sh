@@ -1,12 +1,14 @@
 #!/bin/sh
 # The macOS shell, checked on Debian against GNUstep (no Mac here):
-#   1. API and ARC check: every .mm of src/platform/macos that is not on
-#      apple_only.txt is compiled by clang-16 with ARC and the macOS runtime,
-#      syntax only, against GNUstep's AppKit headers;
+#   1. API and ARC check: every .mm of src/platform/macos is compiled by
+#      clang-16 with ARC and the macOS runtime, syntax only, against GNUstep's
+#      AppKit headers; those on apple_only.txt (which cannot be linked here)
+#      also against the declaration layer of tests/macos/apple_declarations;
+#      no call Apple deprecated (tests/macos/apple_declarations/deprecated.txt);
 #   2. running check: the same files built without ARC on the GNU runtime,
 #      linked against GNUstep with the tests of tests/macos, run under Xvfb.
-# Every .mm is listed with what was done to it; a .mm that is neither compiled
-# nor on the Apple-only list fails the lane.
+# Every .mm is listed with what was done to it; a .mm that is not compiled
+# fails the lane.
 # Usage: scripts/macos-check.sh [build dir]   (default: build-gnustep)
 set -eu
 
@@ -18,6 +20,7 @@ if [ "${1:-}" = "--compile-job" ]; then
   # shellcheck disable=SC2086
   case "$kind" in
     arc) $CXX $common $gnustep_defs $arc_flags "$file" && touch "$out/obj-arc/$base.ok" ;;
+    apple) $CXX $common $gnustep_defs $arc_flags $apple_flags "$file" && touch "$out/obj-arc/$base.ok" ;;
     mrc) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/$base.o" ;;
     test) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/test_$base.o" ;;
   esac >"$out/log/$kind-$base.txt" 2>&1
@@ -76,6 +79,9 @@ gnustep_defs="-DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTI
 cxx_std="-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L"
 common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src/tests"
 arc_flags="-fobjc-runtime=macosx-14.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
+# The Apple-only files are checked the same way against a declaration layer of
+# Apple's frameworks (tests/macos/apple_declarations): they cannot be linked here.
+apple_flags="-I$src/tests/macos/apple_declarations -include $src/tests/macos/apple_declarations/appkit_blocks.h $(pkg-config --cflags glib-2.0) -DTRELLIN_VERSION=\"0\" -DTRELLIN_WEBSITE_URL=\"https://example.invalid/\""
 run_flags="-fobjc-runtime=gcc -fconstant-string-class=NSConstantString -fobjc-exceptions -fexceptions -g -O0 -I/usr/include/GNUstep -isystem $gcc_include"
 
 apple_only="$src/src/platform/macos/apple_only.txt"
@@ -87,18 +93,30 @@ mkdir -p "$out/log"
 jobs_list="$out/jobs.txt"
 : >"$jobs_list"
 for file in "$src"/src/platform/macos/*.mm; do
-  if ! is_apple_only "$file"; then printf 'arc %s\nmrc %s\n' "$file" "$file" >>"$jobs_list"; fi
+  if is_apple_only "$file"; then
+    printf 'apple %s\n' "$file" >>"$jobs_list"
+  else
+    printf 'arc %s\nmrc %s\n' "$file" "$file" >>"$jobs_list"
+  fi
 done
 for file in "$src"/tests/macos/*.mm; do printf 'test %s\n' "$file" >>"$jobs_list"; done
-export CXX common gnustep_defs arc_flags run_flags out
-xargs -P "$(nproc)" -L 1 "$0" --compile-job <"$jobs_list" || true
+export CXX common gnustep_defs arc_flags apple_flags run_flags out
+# At most eight compiles at once: the machine may be shared.
+jobs="$(nproc)"
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+xargs -P "$jobs" -L 1 "$0" --compile-job <"$jobs_list" || true
 
 failed=0
 for file in "$src"/src/platform/macos/*.mm; do
   base="$(basename "$file" .mm)"
   name="src/platform/macos/$base.mm"
-  if is_apple_only "$file"; then
-    echo "macos-check: $name: Apple only (built on a Mac)"
+  if is_apple_only "$file" && [ -f "$out/obj-arc/$base.ok" ]; then
+    cat "$out/log/apple-$base.txt"
+    echo "macos-check: $name: ARC check against the declaration layer (linked on a Mac only)"
+  elif is_apple_only "$file"; then
+    cat "$out/log/apple-$base.txt" >&2
+    echo "macos-check: $name: FAILED the ARC check against the declaration layer" >&2
+    failed=1
   elif [ ! -f "$out/obj-arc/$base.ok" ]; then
     cat "$out/log/arc-$base.txt" >&2
     echo "macos-check: $name: FAILED the ARC check" >&2
@@ -133,6 +151,18 @@ for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
     echo "macos-check: $file: weak references are for the Apple-only files" >&2
     failed=1
   fi
+done
+
+# No call or constant that Apple deprecated (GNUstep's headers do not say so).
+deprecated="$src/tests/macos/apple_declarations/deprecated.txt"
+for name in $(grep -v '^#' "$deprecated" | awk '{print $1}'); do
+  for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
+    case "$file" in */gnustep_compat.h) continue ;; esac
+    if grep -nw "$name" "$file" >&2; then
+      echo "macos-check: $file: $name is deprecated ($(grep "^$name " "$deprecated" | awk '{print $2}'))" >&2
+      failed=1
+    fi
+  done
 done
 
 # Every file named on the Apple-only list exists: a renamed file cannot hide there.
