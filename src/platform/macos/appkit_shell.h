@@ -43,6 +43,8 @@ public:
     std::optional<LoginItemStatus> launch_at_login_status() const override;
     void open_login_item_settings() override;
 
+    std::string facility_name(Facility facility) const override;
+
     bool remote_commands_available() const override { return true; }
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
     bool now_playing_available() const override { return true; }

@@ -249,6 +249,12 @@ void AppKitShell::open_login_item_settings() {
     post_to_main([] { macos::open_login_item_settings(); });
 }
 
+std::string AppKitShell::facility_name(Facility facility) const {
+    // The menu opens from the button's own action, not from an event monitor.
+    if (facility == Facility::menu_monitor) return "status item click action";
+    return Shell::facility_name(facility);
+}
+
 // MediaPlayer's objects are used on the main thread only.
 void AppKitShell::register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) {
     post_to_main([this, command, handler = std::move(handler)]() mutable {
