@@ -1,6 +1,6 @@
 #pragma once
 // Launch at login through the application's own login item (Apple only:
-// ServiceManagement's SMAppService).
+// ServiceManagement's SMAppService). Any thread.
 #include "common/result.h"
 #include "platform/shell.h"
 

@@ -23,21 +23,29 @@ static_assert(SMAppServiceStatusNotRegistered == 0 && SMAppServiceStatusEnabled 
 
 }  // namespace
 
+// These run on the core's worker threads, which have no autorelease pool of
+// their own: each call brings one.
 Result<> register_login_item() {
-    NSError* error = nil;
-    BOOL done = [[SMAppService mainAppService] registerAndReturnError:&error];
-    return outcome(done, error, "cannot register the login item");
+    @autoreleasepool {
+        NSError* error = nil;
+        BOOL done = [[SMAppService mainAppService] registerAndReturnError:&error];
+        return outcome(done, error, "cannot register the login item");
+    }
 }
 
 Result<> unregister_login_item() {
-    NSError* error = nil;
-    BOOL done = [[SMAppService mainAppService] unregisterAndReturnError:&error];
-    return outcome(done, error, "cannot unregister the login item");
+    @autoreleasepool {
+        NSError* error = nil;
+        BOOL done = [[SMAppService mainAppService] unregisterAndReturnError:&error];
+        return outcome(done, error, "cannot unregister the login item");
+    }
 }
 
 // https://developer.apple.com/documentation/servicemanagement/smappservice/status-swift.property
 LoginItemStatus login_item_status() {
-    return login_item_state(static_cast<NSInteger>([[SMAppService mainAppService] status]));
+    @autoreleasepool {
+        return login_item_state(static_cast<NSInteger>([[SMAppService mainAppService] status]));
+    }
 }
 
 // https://developer.apple.com/documentation/servicemanagement/smappservice/opensystemsettingsloginitems()
