@@ -93,7 +93,7 @@ TEST_F(StatusItemTest, EveryImageIsATemplateAtHalfItsPixels) {
         EXPECT_EQ([rep pixelsWide], 44);
         EXPECT_EQ([rep pixelsHigh], 44);
         EXPECT_EQ([rep size].width, 22.0);
-        EXPECT_EQ([rep bitmapFormat] & NSAlphaNonpremultipliedBitmapFormat, NSAlphaNonpremultipliedBitmapFormat);
+        EXPECT_EQ([rep bitmapFormat] & NSBitmapFormatAlphaNonpremultiplied, NSBitmapFormatAlphaNonpremultiplied);
         // The alpha channel, which alone draws a template image, arrives unchanged.
         const Image expected = tray_image();
         EXPECT_EQ(std::vector<std::uint8_t>([rep bitmapData], [rep bitmapData] + expected.rgba.size()), expected.rgba);
@@ -137,7 +137,7 @@ TEST_F(StatusItemTest, TheImageStandsBesideTheTitle) {
 // before it hands the event to the button.
 void make_current(NSEvent* event) {
     [NSApp postEvent:event atStart:YES];
-    NSEvent* fetched = [NSApp nextEventMatchingMask:NSAnyEventMask
+    NSEvent* fetched = [NSApp nextEventMatchingMask:NSEventMaskAny
                                           untilDate:[NSDate distantPast]
                                              inMode:NSDefaultRunLoopMode
                                             dequeue:YES];

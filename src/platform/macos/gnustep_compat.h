@@ -40,6 +40,7 @@ static const NSEventType NSEventTypeKeyDown = NSKeyDown;
 static const NSEventType NSEventTypeScrollWheel = NSScrollWheel;
 static const NSEventMask NSEventMaskLeftMouseUp = NSLeftMouseUpMask;
 static const NSEventMask NSEventMaskRightMouseUp = NSRightMouseUpMask;
+static const NSEventMask NSEventMaskAny = NSAnyEventMask;
 static const NSEventModifierFlags NSEventModifierFlagControl = NSControlKeyMask;
 static const NSEventModifierFlags NSEventModifierFlagShift = NSShiftKeyMask;
 static const NSEventModifierFlags NSEventModifierFlagCommand = NSCommandKeyMask;
