@@ -81,6 +81,8 @@ common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src/t
 arc_flags="-fobjc-runtime=macosx-14.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
 # The Apple-only files are checked the same way against a declaration layer of
 # Apple's frameworks (tests/macos/apple_declarations): they cannot be linked here.
+# The quotes of the two string macros are meant to reach the compiler as they are.
+# shellcheck disable=SC2089,SC2090
 apple_flags="-I$src/tests/macos/apple_declarations -include $src/tests/macos/apple_declarations/appkit_blocks.h $(pkg-config --cflags glib-2.0) -DTRELLIN_VERSION=\"0\" -DTRELLIN_WEBSITE_URL=\"https://example.invalid/\""
 run_flags="-fobjc-runtime=gcc -fconstant-string-class=NSConstantString -fobjc-exceptions -fexceptions -g -O0 -I/usr/include/GNUstep -isystem $gcc_include"
 
@@ -100,6 +102,7 @@ for file in "$src"/src/platform/macos/*.mm; do
   fi
 done
 for file in "$src"/tests/macos/*.mm; do printf 'test %s\n' "$file" >>"$jobs_list"; done
+# shellcheck disable=SC2090
 export CXX common gnustep_defs arc_flags apple_flags run_flags out
 # At most eight compiles at once: the machine may be shared.
 jobs="$(nproc)"
@@ -155,15 +158,16 @@ done
 
 # No call or constant that Apple deprecated (GNUstep's headers do not say so).
 deprecated="$src/tests/macos/apple_declarations/deprecated.txt"
-for name in $(grep -v '^#' "$deprecated" | awk '{print $1}'); do
+grep -v '^#' "$deprecated" >"$out/deprecated.txt"
+while read -r name page; do
   for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
     case "$file" in */gnustep_compat.h) continue ;; esac
     if grep -nw "$name" "$file" >&2; then
-      echo "macos-check: $file: $name is deprecated ($(grep "^$name " "$deprecated" | awk '{print $2}'))" >&2
+      echo "macos-check: $file: $name is deprecated ($page)" >&2
       failed=1
     fi
   done
-done
+done <"$out/deprecated.txt"
 
 # Every file named on the Apple-only list exists: a renamed file cannot hide there.
 for listed in $(grep -v '^#' "$apple_only"); do
