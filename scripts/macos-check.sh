@@ -23,6 +23,7 @@ if [ "${1:-}" = "--compile-job" ]; then
     apple) $CXX $common $gnustep_defs $arc_flags $apple_flags "$file" && touch "$out/obj-arc/$base.ok" ;;
     mrc) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/$base.o" ;;
     test) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/test_$base.o" ;;
+    standin) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/standin_$base.o" ;;
   esac >"$out/log/$kind-$base.txt" 2>&1
   exit 0
 fi
@@ -102,6 +103,7 @@ for file in "$src"/src/platform/macos/*.mm; do
   fi
 done
 for file in "$src"/tests/macos/*.mm; do printf 'test %s\n' "$file" >>"$jobs_list"; done
+for file in "$src"/tests/macos/stand_ins/*.mm; do printf 'standin %s\n' "$file" >>"$jobs_list"; done
 # shellcheck disable=SC2090
 export CXX common gnustep_defs arc_flags apple_flags run_flags out
 # At most eight compiles at once: the machine may be shared.
@@ -147,6 +149,20 @@ for file in "$src"/tests/macos/*.mm; do
   fi
 done
 
+standin_objects=""
+for file in "$src"/tests/macos/stand_ins/*.mm; do
+  base="$(basename "$file" .mm)"
+  if [ -f "$out/obj/standin_$base.o" ]; then
+    cat "$out/log/standin-$base.txt"
+    echo "macos-check: tests/macos/stand_ins/$base.mm: built"
+    standin_objects="$standin_objects $out/obj/standin_$base.o"
+  else
+    cat "$out/log/standin-$base.txt" >&2
+    echo "macos-check: tests/macos/stand_ins/$base.mm: FAILED to build" >&2
+    failed=1
+  fi
+done
+
 # Files built against GNUstep hold no weak references: the GNU runtime build
 # would take them without complaint and without meaning.
 for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
@@ -180,7 +196,7 @@ done
 # Every .mm in the tree is one of the above.
 for file in $(cd "$src" && git ls-files --cached --others --exclude-standard '*.mm'); do
   case "$file" in
-    src/platform/macos/*.mm | tests/macos/*.mm) ;;
+    src/platform/macos/*.mm | tests/macos/*.mm | tests/macos/stand_ins/*.mm) ;;
     *) echo "macos-check: $file is neither built here nor on the Apple-only list" >&2; failed=1 ;;
   esac
 done
@@ -196,20 +212,35 @@ $CXX -o "$out/test_macos_shell" $test_objects \
   "$out/obj/ns_text.o" "$out/obj/login_item_state.o" "$out/obj/main_thread.o" "$out/obj/utf8.o" \
   -L"$gcc_lib" -lgtest -lpthread -lgnustep-gui -lgnustep-base -lobjc
 
+# The shell itself, every file of it that GNUstep can build, with the
+# Apple-only files' stand-ins (tests/macos/stand_ins) in their place.
+# shellcheck disable=SC2086
+$CXX $cxx_std -c "$src/src/log/log.cpp" -I"$src/src" -o "$out/obj/log.o"
+shell_objects=""
+for file in "$src"/src/platform/macos/*.mm; do
+  if ! is_apple_only "$file"; then shell_objects="$shell_objects $out/obj/$(basename "$file" .mm).o"; fi
+done
+# shellcheck disable=SC2086
+$CXX -o "$out/test_appkit_shell" "$out/obj/test_test_main.o" "$out/obj/test_gnustep_fill_ins.o" $standin_objects \
+  $shell_objects "$out/obj/utf8.o" "$out/obj/log.o" \
+  -L"$gcc_lib" -lgtest -lspdlog -lfmt -lpthread -lgnustep-gui -lgnustep-base -lobjc
+
 # GNUstep keeps its defaults and a notification daemon per user: a home of
 # their own keeps this run from touching the user's.
 home="$out/home"
 mkdir -p "$home"
 echo "macos-check: running the tests under Xvfb"
-set +e
-HOME="$home" GNUSTEP_USER_ROOT="$home/GNUstep" \
-  timeout 120 xvfb-run -a "$out/test_macos_shell" --gtest_brief=1 >"$out/test.log" 2>&1
-status=$?
-set -e
-# GNUstep's font back end complains once per style on a bare X server.
-grep -v 'Failed to determine offsets for style' "$out/test.log" || true
-if [ "$status" -ne 0 ]; then
-  echo "macos-check: the tests failed (status $status)" >&2
-  exit 1
-fi
+for program in test_macos_shell test_appkit_shell; do
+  set +e
+  HOME="$home" GNUSTEP_USER_ROOT="$home/GNUstep" \
+    timeout 120 xvfb-run -a "$out/$program" --gtest_brief=1 >"$out/$program.log" 2>&1
+  status=$?
+  set -e
+  # GNUstep's font back end complains once per style on a bare X server.
+  grep -v 'Failed to determine offsets for style' "$out/$program.log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "macos-check: $program failed (status $status)" >&2
+    exit 1
+  fi
+done
 echo "macos-check: passed"

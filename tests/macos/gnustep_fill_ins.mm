@@ -1,7 +1,8 @@
 // What GNUstep 0.29 lacks of the AppKit calls the shell makes, filled in for
 // the tests only (this file is never built on a Mac): the template flag of an
-// image, and of a scroll event what a wheel on a Mac without natural
-// scrolling sends: GNUstep's plain delta, in lines, not inverted.
+// image, of a scroll event what a wheel on a Mac without natural scrolling
+// sends (GNUstep's plain delta, in lines, not inverted), and the application's
+// activation policy (GNUstep has no Dock to keep an app out of).
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/gnustep_compat.h"
@@ -38,5 +39,12 @@ std::set<const void*>& template_images() {
 }
 - (BOOL)isDirectionInvertedFromDevice {
     return NO;
+}
+@end
+
+@implementation NSApplication (TrellinTestFillIns)
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy {
+    (void)activationPolicy;
+    return YES;
 }
 @end
