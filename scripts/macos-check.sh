@@ -196,7 +196,7 @@ done
 # Every .mm in the tree is one of the above.
 for file in $(cd "$src" && git ls-files --cached --others --exclude-standard '*.mm'); do
   case "$file" in
-    src/platform/macos/*.mm | tests/macos/*.mm | tests/macos/stand_ins/*.mm) ;;
+    src/platform/macos/*.mm | tests/macos/*.mm) ;;  # tests/macos/stand_ins too
     *) echo "macos-check: $file is neither built here nor on the Apple-only list" >&2; failed=1 ;;
   esac
 done
