@@ -4,6 +4,7 @@
 
 #include "platform/macos/scroll_filter.h"
 #include "platform/macos/gnustep_compat.h"
+#include "macos/synthetic_events.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,7 @@ namespace {
 
 constexpr NSInteger status_window = 7;
 
-// A wheel's event (lines, the device's own direction), as GNUstep makes it.
-NSEvent* scroll_event(NSInteger window, double delta_y) {
-    return [NSEvent mouseEventWithType:NSScrollWheel
-                              location:NSMakePoint(5, 5)
-                         modifierFlags:0
-                             timestamp:0
-                          windowNumber:window
-                               context:nil
-                           eventNumber:0
-                            clickCount:0
-                              pressure:0
-                          buttonNumber:0
-                                deltaX:0
-                                deltaY:delta_y
-                                deltaZ:0];
-}
+using test::scroll_event;
 
 TEST(ScrollFilter, NotchesOverTheStatusItemReachTheCoreInOrder) {
     std::vector<double> received;

@@ -6,6 +6,7 @@
 #include "platform/macos/status_item.h"
 #include "platform/macos/ns_text.h"
 #include "platform/macos/gnustep_compat.h"
+#include "macos/synthetic_events.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@
 
 namespace trellin::platform::macos {
 namespace {
+
+using test::make_current;
+using test::mouse_event;
 
 // A 44 x 44 drawing whose alpha varies across the image, as the tray's do.
 Image tray_image(int size = 44) {
@@ -131,30 +135,6 @@ TEST_F(StatusItemTest, TitleAndTooltip) {
 TEST_F(StatusItemTest, TheImageStandsBesideTheTitle) {
     StatusItem item(button(), true);
     EXPECT_EQ([button() imagePosition], NSImageLeading);
-}
-
-// Makes `event` the application's current event, as the run loop does
-// before it hands the event to the button.
-void make_current(NSEvent* event) {
-    [NSApp postEvent:event atStart:YES];
-    NSEvent* fetched = [NSApp nextEventMatchingMask:NSEventMaskAny
-                                          untilDate:[NSDate distantPast]
-                                             inMode:NSDefaultRunLoopMode
-                                            dequeue:YES];
-    ASSERT_EQ(fetched, event);
-    ASSERT_EQ([NSApp currentEvent], event);
-}
-
-NSEvent* mouse_event(NSEventType type, NSEventModifierFlags modifiers) {
-    return [NSEvent mouseEventWithType:type
-                              location:NSMakePoint(5, 5)
-                         modifierFlags:modifiers
-                             timestamp:0
-                          windowNumber:0
-                               context:nil
-                           eventNumber:0
-                            clickCount:1
-                              pressure:0];
 }
 
 TEST_F(StatusItemTest, EachClickThroughTheButtonsActionSaysWhatItMeans) {

@@ -18,6 +18,12 @@ struct Record {
     std::vector<bool> keys_enabled;                  // MediaCenter::set_keys_enabled
     std::vector<NowPlaying> published;               // MediaCenter::publish
     bool published_on_main_thread = true;
+    // The status bar's (status_bar.mm): the items made, kept for the test
+    // (the shell keeps its own reference), and each menu a click showed.
+    std::vector<id> status_items;
+    std::vector<NSMenu*> menus_shown;
+    // Runs while a shown menu is open, as the user's choice in it would.
+    std::function<void(NSMenu*)> while_menu_open;
 };
 
 Record& record();

@@ -1,14 +1,20 @@
 // The shell itself, AppKitShell, under GNUstep with the Apple-only files'
-// stand-ins: its loop, quitting by the menu and by the system, reopening,
-// and what the core's worker threads post to it.
+// stand-ins and a stand-in status bar: clicks, the menu, scrolling and the
+// title through the status item's real target/action and event paths; its
+// loop, quitting by the menu and by the system, reopening, and what the
+// core's worker threads post to it.
 #import <AppKit/AppKit.h>
 
 #include "macos/stand_ins/stand_ins.h"
+#include "macos/synthetic_events.h"
 #include "platform/macos/appkit_shell.h"
+#include "platform/macos/ns_text.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace trellin::platform::macos {
 namespace {
@@ -76,14 +82,56 @@ TEST_F(AppKitShellTest, MediaCommandsAndTheMediaKeysSettingReachTheMediaCenter) 
     EXPECT_EQ(stand_in::record().keys_enabled, (std::vector<bool>{false}));
 }
 
-TEST_F(AppKitShellTest, GnustepsStatusBarHasNoRoomAndSaysSo) {
-    // GNUstep's status bar is a placeholder that makes no items: the shell
-    // fails cleanly, and everything else goes on without one.
-    Image image{2, 2, std::vector<std::uint8_t>(16, 0), ""};
-    Result<> created = shell_.create_status_item("main", image, true);
-    ASSERT_FALSE(created);
-    EXPECT_EQ(created.error().message, "the menu bar has no room for a status item");
-    EXPECT_FALSE(shell_.has_status_item("main"));
+TEST_F(AppKitShellTest, ClicksTheMenuScrollingAndTheTitleThroughTheStatusItem) {
+    using test::make_current;
+    using test::mouse_event;
+    Result<> created = shell_.create_status_item("main", Image{2, 2, std::vector<std::uint8_t>(16, 0), ""}, true);
+    ASSERT_TRUE(created) << created.error().message;
+    int plays = 0;
+    std::vector<std::string> chosen;
+    StatusItemHandlers handlers{
+        .left_click = [&] { ++plays; },
+        .build_menu = [] { return Menu{MenuEntry::action("Pause", "toggle_play_pause"), MenuEntry::quit()}; },
+        .menu_event = [&](std::string id) { chosen.push_back(std::move(id)); },
+    };
+    ASSERT_TRUE(shell_.set_status_handlers("main", std::move(handlers)));
+    std::vector<double> steps;
+    ASSERT_TRUE(shell_.set_scroll_handler("main", [&](double delta) { steps.push_back(delta); }));
+    ASSERT_EQ(stand_in::record().status_items.size(), 1u);
+    NSStatusBarButton* button = [(NSStatusItem*)stand_in::record().status_items[0] button];
+    const NSInteger window = [[button window] windowNumber];
+
+    // A left click plays or pauses.
+    make_current(mouse_event(NSEventTypeLeftMouseUp, 0, window));
+    [button performClick:nil];
+    EXPECT_EQ(plays, 1);
+
+    // A right click shows the menu of that moment; a choice there reaches the core.
+    stand_in::record().while_menu_open = [](NSMenu* menu) { [menu performActionForItemAtIndex:0]; };
+    make_current(mouse_event(NSEventTypeRightMouseUp, 0, window));
+    [button performClick:nil];
+    ASSERT_EQ(stand_in::record().menus_shown.size(), 1u);
+    EXPECT_EQ(std_text([[stand_in::record().menus_shown[0] itemAtIndex:0] title]), "Pause");
+    EXPECT_EQ(chosen, (std::vector<std::string>{"toggle_play_pause"}));
+    EXPECT_EQ(plays, 1);
+
+    // The item keeps no menu: the next left click plays again; Control-left is a right click.
+    make_current(mouse_event(NSEventTypeLeftMouseUp, 0, window));
+    [button performClick:nil];
+    EXPECT_EQ(plays, 2);
+    make_current(mouse_event(NSEventTypeLeftMouseUp, NSEventModifierFlagControl, window));
+    [button performClick:nil];
+    EXPECT_EQ(stand_in::record().menus_shown.size(), 2u);
+    EXPECT_EQ(plays, 2);
+
+    // A wheel notch over the item is one step; elsewhere, nothing.
+    ASSERT_TRUE(stand_in::record().scroll_monitor);
+    EXPECT_EQ(stand_in::record().scroll_monitor(test::scroll_event(window, 1.0)), false);  // the event goes on
+    stand_in::record().scroll_monitor(test::scroll_event(window + 1, 1.0));
+    EXPECT_EQ(steps, (std::vector<double>{-5.0}));
+
+    ASSERT_TRUE(shell_.set_status_title("main", "Kitchen 35%"));
+    EXPECT_EQ(std_text([button title]), "Kitchen 35%");
 }
 
 }  // namespace
