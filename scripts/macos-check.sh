@@ -1,12 +1,14 @@
 #!/bin/sh
 # The macOS shell, checked on Debian against GNUstep (no Mac here):
-#   1. API and ARC check: every .mm of src/platform/macos that is not on
-#      apple_only.txt is compiled by clang-16 with ARC and the macOS runtime,
-#      syntax only, against GNUstep's AppKit headers;
+#   1. API and ARC check: every .mm of src/platform/macos is compiled by
+#      clang-16 with ARC and the macOS runtime, syntax only, against GNUstep's
+#      AppKit headers; those on apple_only.txt (which cannot be linked here)
+#      also against the declaration layer of tests/macos/apple_declarations;
+#      no call Apple deprecated (tests/macos/apple_declarations/deprecated.txt);
 #   2. running check: the same files built without ARC on the GNU runtime,
 #      linked against GNUstep with the tests of tests/macos, run under Xvfb.
-# Every .mm is listed with what was done to it; a .mm that is neither compiled
-# nor on the Apple-only list fails the lane.
+# Every .mm is listed with what was done to it; a .mm that is not compiled
+# fails the lane.
 # Usage: scripts/macos-check.sh [build dir]   (default: build-gnustep)
 set -eu
 
@@ -18,8 +20,10 @@ if [ "${1:-}" = "--compile-job" ]; then
   # shellcheck disable=SC2086
   case "$kind" in
     arc) $CXX $common $gnustep_defs $arc_flags "$file" && touch "$out/obj-arc/$base.ok" ;;
+    apple) $CXX $common $gnustep_defs $arc_flags $apple_flags "$file" && touch "$out/obj-arc/$base.ok" ;;
     mrc) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/$base.o" ;;
     test) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/test_$base.o" ;;
+    standin) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/standin_$base.o" ;;
   esac >"$out/log/$kind-$base.txt" 2>&1
   exit 0
 fi
@@ -75,7 +79,12 @@ gnustep_defs="-DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTI
 # hides std::expected (the core's Result); it compiles the header as it is.
 cxx_std="-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L"
 common="$cxx_std -Wall -Wextra -Werror -Wno-unused-parameter -I$src/src -I$src/tests"
-arc_flags="-fobjc-runtime=macosx-13.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
+arc_flags="-fobjc-runtime=macosx-14.0 -fobjc-arc -fblocks -fsyntax-only -Werror=objc-method-access -I$out/shim -I/usr/include/GNUstep -isystem $gcc_include"
+# The Apple-only files are checked the same way against a declaration layer of
+# Apple's frameworks (tests/macos/apple_declarations): they cannot be linked here.
+# The quotes of the two string macros are meant to reach the compiler as they are.
+# shellcheck disable=SC2089,SC2090
+apple_flags="-I$src/tests/macos/apple_declarations -include $src/tests/macos/apple_declarations/appkit_blocks.h $(pkg-config --cflags glib-2.0) -DTRELLIN_VERSION=\"0\" -DTRELLIN_WEBSITE_URL=\"https://example.invalid/\""
 run_flags="-fobjc-runtime=gcc -fconstant-string-class=NSConstantString -fobjc-exceptions -fexceptions -g -O0 -I/usr/include/GNUstep -isystem $gcc_include"
 
 apple_only="$src/src/platform/macos/apple_only.txt"
@@ -87,18 +96,32 @@ mkdir -p "$out/log"
 jobs_list="$out/jobs.txt"
 : >"$jobs_list"
 for file in "$src"/src/platform/macos/*.mm; do
-  if ! is_apple_only "$file"; then printf 'arc %s\nmrc %s\n' "$file" "$file" >>"$jobs_list"; fi
+  if is_apple_only "$file"; then
+    printf 'apple %s\n' "$file" >>"$jobs_list"
+  else
+    printf 'arc %s\nmrc %s\n' "$file" "$file" >>"$jobs_list"
+  fi
 done
 for file in "$src"/tests/macos/*.mm; do printf 'test %s\n' "$file" >>"$jobs_list"; done
-export CXX common gnustep_defs arc_flags run_flags out
-xargs -P "$(nproc)" -L 1 "$0" --compile-job <"$jobs_list" || true
+for file in "$src"/tests/macos/stand_ins/*.mm; do printf 'standin %s\n' "$file" >>"$jobs_list"; done
+# shellcheck disable=SC2090
+export CXX common gnustep_defs arc_flags apple_flags run_flags out
+# At most eight compiles at once: the machine may be shared.
+jobs="$(nproc)"
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+xargs -P "$jobs" -L 1 "$0" --compile-job <"$jobs_list" || true
 
 failed=0
 for file in "$src"/src/platform/macos/*.mm; do
   base="$(basename "$file" .mm)"
   name="src/platform/macos/$base.mm"
-  if is_apple_only "$file"; then
-    echo "macos-check: $name: Apple only (built on a Mac)"
+  if is_apple_only "$file" && [ -f "$out/obj-arc/$base.ok" ]; then
+    cat "$out/log/apple-$base.txt"
+    echo "macos-check: $name: ARC check against the declaration layer (linked on a Mac only)"
+  elif is_apple_only "$file"; then
+    cat "$out/log/apple-$base.txt" >&2
+    echo "macos-check: $name: FAILED the ARC check against the declaration layer" >&2
+    failed=1
   elif [ ! -f "$out/obj-arc/$base.ok" ]; then
     cat "$out/log/arc-$base.txt" >&2
     echo "macos-check: $name: FAILED the ARC check" >&2
@@ -126,6 +149,20 @@ for file in "$src"/tests/macos/*.mm; do
   fi
 done
 
+standin_objects=""
+for file in "$src"/tests/macos/stand_ins/*.mm; do
+  base="$(basename "$file" .mm)"
+  if [ -f "$out/obj/standin_$base.o" ]; then
+    cat "$out/log/standin-$base.txt"
+    echo "macos-check: tests/macos/stand_ins/$base.mm: built"
+    standin_objects="$standin_objects $out/obj/standin_$base.o"
+  else
+    cat "$out/log/standin-$base.txt" >&2
+    echo "macos-check: tests/macos/stand_ins/$base.mm: FAILED to build" >&2
+    failed=1
+  fi
+done
+
 # Files built against GNUstep hold no weak references: the GNU runtime build
 # would take them without complaint and without meaning.
 for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
@@ -134,6 +171,19 @@ for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
     failed=1
   fi
 done
+
+# No call or constant that Apple deprecated (GNUstep's headers do not say so).
+deprecated="$src/tests/macos/apple_declarations/deprecated.txt"
+grep -v '^#' "$deprecated" >"$out/deprecated.txt"
+while read -r name page; do
+  for file in "$src"/src/platform/macos/*.mm "$src"/src/platform/macos/*.h; do
+    case "$file" in */gnustep_compat.h) continue ;; esac
+    if grep -nw "$name" "$file" >&2; then
+      echo "macos-check: $file: $name is deprecated ($page)" >&2
+      failed=1
+    fi
+  done
+done <"$out/deprecated.txt"
 
 # Every file named on the Apple-only list exists: a renamed file cannot hide there.
 for listed in $(grep -v '^#' "$apple_only"); do
@@ -146,7 +196,7 @@ done
 # Every .mm in the tree is one of the above.
 for file in $(cd "$src" && git ls-files --cached --others --exclude-standard '*.mm'); do
   case "$file" in
-    src/platform/macos/*.mm | tests/macos/*.mm) ;;
+    src/platform/macos/*.mm | tests/macos/*.mm) ;;  # tests/macos/stand_ins too
     *) echo "macos-check: $file is neither built here nor on the Apple-only list" >&2; failed=1 ;;
   esac
 done
@@ -158,24 +208,39 @@ $CXX $cxx_std -c "$src/src/common/utf8.cpp" -I"$src/src" -o "$out/obj/utf8.o"
 # tests drive the renderer, the status item and the scroll filter.
 # shellcheck disable=SC2086
 $CXX -o "$out/test_macos_shell" $test_objects \
-  "$out/obj/menu_renderer.o" "$out/obj/status_item.o" "$out/obj/scroll_filter.o" \
-  "$out/obj/ns_text.o" "$out/obj/main_thread.o" "$out/obj/utf8.o" \
+  "$out/obj/menu_renderer.o" "$out/obj/main_menu.o" "$out/obj/app_delegate.o" "$out/obj/status_item.o" "$out/obj/status_click.o" "$out/obj/scroll_filter.o" \
+  "$out/obj/ns_text.o" "$out/obj/login_item_state.o" "$out/obj/main_thread.o" "$out/obj/utf8.o" \
   -L"$gcc_lib" -lgtest -lpthread -lgnustep-gui -lgnustep-base -lobjc
+
+# The shell itself, every file of it that GNUstep can build, with the
+# Apple-only files' stand-ins (tests/macos/stand_ins) in their place.
+# shellcheck disable=SC2086
+$CXX $cxx_std -c "$src/src/log/log.cpp" -I"$src/src" -o "$out/obj/log.o"
+shell_objects=""
+for file in "$src"/src/platform/macos/*.mm; do
+  if ! is_apple_only "$file"; then shell_objects="$shell_objects $out/obj/$(basename "$file" .mm).o"; fi
+done
+# shellcheck disable=SC2086
+$CXX -o "$out/test_appkit_shell" "$out/obj/test_test_main.o" "$out/obj/test_gnustep_fill_ins.o" $standin_objects \
+  $shell_objects "$out/obj/utf8.o" "$out/obj/log.o" \
+  -L"$gcc_lib" -lgtest -lspdlog -lfmt -lpthread -lgnustep-gui -lgnustep-base -lobjc
 
 # GNUstep keeps its defaults and a notification daemon per user: a home of
 # their own keeps this run from touching the user's.
 home="$out/home"
 mkdir -p "$home"
 echo "macos-check: running the tests under Xvfb"
-set +e
-HOME="$home" GNUSTEP_USER_ROOT="$home/GNUstep" \
-  timeout 120 xvfb-run -a "$out/test_macos_shell" --gtest_brief=1 >"$out/test.log" 2>&1
-status=$?
-set -e
-# GNUstep's font back end complains once per style on a bare X server.
-grep -v 'Failed to determine offsets for style' "$out/test.log" || true
-if [ "$status" -ne 0 ]; then
-  echo "macos-check: the tests failed (status $status)" >&2
-  exit 1
-fi
+for program in test_macos_shell test_appkit_shell; do
+  set +e
+  HOME="$home" GNUSTEP_USER_ROOT="$home/GNUstep" \
+    timeout 120 xvfb-run -a "$out/$program" --gtest_brief=1 >"$out/$program.log" 2>&1
+  status=$?
+  set -e
+  # GNUstep's font back end complains once per style on a bare X server.
+  grep -v 'Failed to determine offsets for style' "$out/$program.log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "macos-check: $program failed (status $status)" >&2
+    exit 1
+  fi
+done
 echo "macos-check: passed"

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,15 @@ struct Image {
 enum class RemoteCommand { play, pause, toggle_play_pause, next_track, previous_track };
 // A shell's media key service may want to know; command_failed: no handler.
 enum class CommandStatus { success = 0, command_failed = 200 };
+
+// Launch at Login as a desktop that keeps its own record of it has it
+// (macOS: the app's login item).
+enum class LoginItemStatus {
+    not_registered,     // off
+    enabled,            // on
+    requires_approval,  // registered, but the user has to allow it in the desktop's settings
+    not_found,          // the desktop cannot find the app to register
+};
 
 // What a shell installs for the core, named in the core's log lines
 // ("[scroll] <name> installed").
@@ -126,6 +136,11 @@ public:
     // --- facilities -----------------------------------------------------------
     virtual Result<> enable_launch_at_login() = 0;
     virtual Result<> disable_launch_at_login() = 0;
+    // The desktop's own record of Launch at Login; nullopt where it keeps
+    // none, and the setting is what the menu shows.
+    virtual std::optional<LoginItemStatus> launch_at_login_status() const { return std::nullopt; }
+    // Opens the desktop's settings where the user allows login items.
+    virtual void open_login_item_settings() {}
 
     // The name of what this shell installed for a facility, for the core's
     // log lines. The default names are the macOS services the lines were
@@ -145,6 +160,9 @@ public:
                                          std::function<CommandStatus()> handler) = 0;
     virtual bool now_playing_available() const = 0;
     virtual void publish_now_playing(const NowPlaying& info) = 0;
+    // The Media Keys setting: off, a shell whose registered commands would
+    // take the keys from other apps gives them up.
+    virtual void set_remote_commands_enabled(bool /*enabled*/) {}
     // A media client set the volume (0.0 to 1.0). The handler runs on the
     // main thread and returns at once.
     virtual void set_volume_handler(std::function<void(double volume)> /*handler*/) {}

@@ -298,5 +298,39 @@ TEST(BuildMenu, VolumeTitles) {
     }
 }
 
+TEST(BuildMenu, LaunchAtLoginShowsTheDesktopsOwnRecordWhereItKeepsOne) {
+    using platform::LoginItemStatus;
+    struct Case {
+        const char* what;
+        bool setting;
+        std::optional<LoginItemStatus> login_item;
+        bool checked;
+        const char* title;
+    } cases[] = {
+        {"no record, on", true, std::nullopt, true, "Launch at Login"},
+        {"no record, off", false, std::nullopt, false, "Launch at Login"},
+        {"enabled", false, LoginItemStatus::enabled, true, "Launch at Login"},
+        {"enabled, as set", true, LoginItemStatus::enabled, true, "Launch at Login"},
+        {"revoked in the desktop's settings", true, LoginItemStatus::requires_approval, true,
+         "Launch at Login (Needs Approval)"},
+        {"waiting for approval", false, LoginItemStatus::requires_approval, true, "Launch at Login (Needs Approval)"},
+        {"removed in the desktop's settings", true, LoginItemStatus::not_registered, false, "Launch at Login"},
+        {"not registered", false, LoginItemStatus::not_registered, false, "Launch at Login"},
+        {"app not found", true, LoginItemStatus::not_found, false, "Launch at Login"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuSnapshot snap = household();
+        snap.config.launch_at_login = c.setting;
+        snap.login_item = c.login_item;
+        std::vector<MenuEntry> entries;
+        collect_actions(build_menu(snap), entries);
+        auto entry = std::ranges::find_if(entries, [](const MenuEntry& e) { return e.id == "launch_at_login"; });
+        ASSERT_NE(entry, entries.end());
+        EXPECT_EQ(entry->checked, c.checked);
+        EXPECT_EQ(entry->title, c.title);
+    }
+}
+
 }  // namespace
 }  // namespace trellin::app

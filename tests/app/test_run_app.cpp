@@ -291,9 +291,13 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
         [&] { return home_->count("Office", "Previous") == 1 && home_->count("Office", "Next") == 1; }));
     EXPECT_EQ(shell_.count("publish_now_playing"), published);
 
-    // Media keys off: still success for the desktop, nothing sent.
+    // Media keys off: the shell is told (so that it may give the keys up),
+    // still success for the desktop, nothing sent.
+    EXPECT_EQ(shell_.count("set_remote_commands_enabled"), 1u);
+    EXPECT_EQ(shell_.count("set_remote_commands_enabled on"), 1u);
     choose("media_keys");
     ASSERT_TRUE(test::eventually([&] { return !find_entry(shell_.open_menu(), "media_keys")->checked; }));
+    EXPECT_EQ(shell_.count("set_remote_commands_enabled off"), 1u);
     std::size_t plays = home_->count("Office", "Play");
     EXPECT_EQ(shell_.press(RemoteCommand::pause), platform::CommandStatus::success);
     EXPECT_EQ(shell_.press(RemoteCommand::play), platform::CommandStatus::success);
@@ -650,6 +654,33 @@ TEST_F(CoreTest, EachSettingsToggleIsSavedAndTakesEffect) {
                !find_entry(shell_.open_menu(), "launch_at_login")->checked;
     }));
     EXPECT_TRUE(log_.contains("Could not disable launch at login"));
+}
+
+TEST_F(CoreTest, LaunchAtLoginFollowsTheDesktopsOwnRecord) {
+    start_household();
+    start_app();
+    using platform::LoginItemStatus;
+
+    // Allowed once, then revoked by the user: choosing it opens the
+    // desktop's settings, and nothing else changes.
+    shell_.set_login_item_status(LoginItemStatus::requires_approval);
+    const platform::Menu menu = shell_.open_menu();
+    const platform::MenuEntry* shown = find_entry(menu, "launch_at_login");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->checked);
+    EXPECT_EQ(shown->title, "Launch at Login (Needs Approval)");
+    choose("launch_at_login");
+    ASSERT_TRUE(test::eventually([&] { return shell_.count("open_login_item_settings") == 1; }));
+    EXPECT_EQ(shell_.count("enable_launch_at_login") + shell_.count("disable_launch_at_login"), 0u);
+
+    // Removed there while the setting is on: shown off, and choosing it
+    // switches it on again.
+    shell_.set_login_item_status(LoginItemStatus::not_registered);
+    EXPECT_FALSE(find_entry(shell_.open_menu(), "launch_at_login")->checked);
+    choose("launch_at_login");
+    ASSERT_TRUE(test::eventually([&] { return shell_.count("enable_launch_at_login") == 1; }));
+    EXPECT_TRUE(test::eventually([&] { return saved_settings() && saved_settings()->launch_at_login; }));
+    EXPECT_EQ(shell_.count("disable_launch_at_login"), 0u);
 }
 
 TEST_F(CoreTest, UnwritableSettingsStillChangeTheRunningProgram) {

@@ -1,6 +1,8 @@
 // What GNUstep 0.29 lacks of the AppKit calls the shell makes, filled in for
 // the tests only (this file is never built on a Mac): the template flag of an
-// image, and a scroll event's precise delta as GNUstep's plain delta.
+// image, of a scroll event what a wheel on a Mac without natural scrolling
+// sends (GNUstep's plain delta, in lines, not inverted), and the application's
+// activation policy (GNUstep has no Dock to keep an app out of).
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/gnustep_compat.h"
@@ -31,5 +33,18 @@ std::set<const void*>& template_images() {
 @implementation NSEvent (TrellinTestFillIns)
 - (CGFloat)scrollingDeltaY {
     return [self deltaY];
+}
+- (BOOL)hasPreciseScrollingDeltas {
+    return NO;
+}
+- (BOOL)isDirectionInvertedFromDevice {
+    return NO;
+}
+@end
+
+@implementation NSApplication (TrellinTestFillIns)
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy {
+    (void)activationPolicy;
+    return YES;
 }
 @end

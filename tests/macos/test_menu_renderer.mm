@@ -73,8 +73,8 @@ TEST_F(MenuRenderer, ShowsTheModelEntryByEntry) {
 TEST_F(MenuRenderer, EveryChoiceReachesTheCoreWithItsOwnId) {
     const Menu model = samples::household();
     NSMenu* menu = render(model);
-    // Each entry with an id, chosen through AppKit, in menu order; a disabled
-    // one sends nothing.
+    // Each entry with an id, chosen through AppKit, in menu order; a
+    // disabled one, whatever AppKit does with it, sends nothing.
     std::vector<std::string> expected;
     std::vector<std::pair<NSMenu*, const Menu*>> menus{{menu, &model}};
     for (std::size_t m = 0; m < menus.size(); ++m) {
@@ -84,8 +84,13 @@ TEST_F(MenuRenderer, EveryChoiceReachesTheCoreWithItsOwnId) {
             NSMenuItem* item = [native itemAtIndex:static_cast<NSInteger>(i)];
             if (entry.kind == MenuEntry::Kind::submenu) menus.push_back({[item submenu], &entry.children});
             if (!entry.has_id()) continue;
-            if (entry.enabled) expected.push_back(entry.id);
-            [native performActionForItemAtIndex:static_cast<NSInteger>(i)];
+            if (entry.enabled) {
+                expected.push_back(entry.id);
+                [native performActionForItemAtIndex:static_cast<NSInteger>(i)];
+            } else {
+                ASSERT_EQ([item target], (id)target_.get());
+                [target_.get() handleAction:item];
+            }
         }
     }
     EXPECT_EQ(chosen_, expected);

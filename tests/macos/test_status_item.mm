@@ -1,11 +1,12 @@
 // The status item's button as the shell drives it, through a stand-in button
 // (GNUstep's status item is a placeholder): template images at half their
-// pixels, titles, the left click.
+// pixels, titles, the clicks.
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/status_item.h"
 #include "platform/macos/ns_text.h"
 #include "platform/macos/gnustep_compat.h"
+#include "macos/synthetic_events.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,15 @@
     trellin::platform::macos::Strong<NSWindow> window_;
     id target_;
     SEL action_;
+    NSInteger action_mask_;
+    NSCellImagePosition image_position_;
 }
 - (NSImage*)image;
 - (const std::string&)titleText;
 - (const std::string&)tooltipText;
 - (void)setWindow:(NSWindow*)window;
+- (NSInteger)actionMask;
+- (NSCellImagePosition)imagePosition;
 - (void)click;
 @end
 
@@ -34,6 +39,15 @@
 - (void)setToolTip:(NSString*)toolTip { tooltip_ = trellin::platform::macos::std_text(toolTip); }
 - (void)setTarget:(id)target { target_ = target; }
 - (void)setAction:(SEL)action { action_ = action; }
+- (NSInteger)sendActionOn:(NSEventMask)mask {
+    NSInteger before = action_mask_;
+    action_mask_ = static_cast<NSInteger>(mask);
+    return before;
+}
+- (void)setImagePosition:(NSCellImagePosition)imagePosition { image_position_ = imagePosition; }
+- (void)performClick:(id)sender { [self click]; }
+- (NSInteger)actionMask { return action_mask_; }
+- (NSCellImagePosition)imagePosition { return image_position_; }
 - (NSWindow*)window { return window_.get(); }
 - (NSImage*)image { return image_.get(); }
 - (const std::string&)titleText { return title_; }
@@ -44,6 +58,9 @@
 
 namespace trellin::platform::macos {
 namespace {
+
+using test::make_current;
+using test::mouse_event;
 
 // A 44 x 44 drawing whose alpha varies across the image, as the tray's do.
 Image tray_image(int size = 44) {
@@ -80,7 +97,7 @@ TEST_F(StatusItemTest, EveryImageIsATemplateAtHalfItsPixels) {
         EXPECT_EQ([rep pixelsWide], 44);
         EXPECT_EQ([rep pixelsHigh], 44);
         EXPECT_EQ([rep size].width, 22.0);
-        EXPECT_EQ([rep bitmapFormat] & NSAlphaNonpremultipliedBitmapFormat, NSAlphaNonpremultipliedBitmapFormat);
+        EXPECT_EQ([rep bitmapFormat] & NSBitmapFormatAlphaNonpremultiplied, NSBitmapFormatAlphaNonpremultiplied);
         // The alpha channel, which alone draws a template image, arrives unchanged.
         const Image expected = tray_image();
         EXPECT_EQ(std::vector<std::uint8_t>([rep bitmapData], [rep bitmapData] + expected.rgba.size()), expected.rgba);
@@ -115,13 +132,23 @@ TEST_F(StatusItemTest, TitleAndTooltip) {
     EXPECT_EQ([button() tooltipText], "Kitchen\nBlue in Green — Miles Davis");
 }
 
-TEST_F(StatusItemTest, LeftClickGoesThroughTheButtonsAction) {
+TEST_F(StatusItemTest, TheImageStandsBesideTheTitle) {
     StatusItem item(button(), true);
-    int clicks = 0;
-    item.set_left_click([&] { ++clicks; });
+    EXPECT_EQ([button() imagePosition], NSImageLeading);
+}
+
+TEST_F(StatusItemTest, EachClickThroughTheButtonsActionSaysWhatItMeans) {
+    StatusItem item(button(), true);
+    std::vector<StatusClick> clicks;
+    item.set_click_handler([&](StatusClick click) { clicks.push_back(click); });
+    EXPECT_EQ(static_cast<NSEventMask>([button() actionMask]), NSEventMaskLeftMouseUp | NSEventMaskRightMouseUp);
+    make_current(mouse_event(NSEventTypeLeftMouseUp, 0));
     [button() click];
+    make_current(mouse_event(NSEventTypeRightMouseUp, 0));
     [button() click];
-    EXPECT_EQ(clicks, 2);
+    make_current(mouse_event(NSEventTypeLeftMouseUp, NSEventModifierFlagControl));
+    [button() click];
+    EXPECT_EQ(clicks, (std::vector<StatusClick>{StatusClick::play_pause, StatusClick::menu, StatusClick::menu}));
 }
 
 TEST_F(StatusItemTest, WindowNumberOfTheButtonsWindow) {

@@ -132,11 +132,25 @@ MenuEntry settings_submenu(const MenuSnapshot& snap) {
     entries.push_back(MenuEntry::checkbox("Show Volume", menu_id(Kind::show_volume), c.show_volume));
     entries.push_back(MenuEntry::checkbox("Invert Scroll", menu_id(Kind::invert_scroll), c.invert_scroll));
     entries.push_back(MenuEntry::checkbox("Media Keys", menu_id(Kind::media_keys), c.media_keys));
-    entries.push_back(MenuEntry::checkbox("Launch at Login", menu_id(Kind::launch_at_login), c.launch_at_login));
+    const LaunchAtLoginShown login = launch_at_login_shown(c.launch_at_login, snap.login_item);
+    entries.push_back(MenuEntry::checkbox(login.needs_approval ? "Launch at Login (Needs Approval)" : "Launch at Login",
+                                          menu_id(Kind::launch_at_login), login.checked));
     return MenuEntry::submenu("Settings", std::move(entries));
 }
 
 }  // namespace
+
+LaunchAtLoginShown launch_at_login_shown(bool setting, std::optional<platform::LoginItemStatus> login_item) {
+    if (!login_item) return {setting, false};
+    using platform::LoginItemStatus;
+    switch (*login_item) {
+        case LoginItemStatus::enabled: return {true, false};
+        case LoginItemStatus::requires_approval: return {true, true};
+        case LoginItemStatus::not_registered:
+        case LoginItemStatus::not_found: return {false, false};
+    }
+    return {setting, false};
+}
 
 Menu build_menu(const MenuSnapshot& snap) {
     Menu menu;

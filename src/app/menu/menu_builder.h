@@ -48,7 +48,18 @@ struct MenuSnapshot {
     std::string now_playing;  // the one-line description; empty: nothing loaded
     bool can_next = false;
     bool can_previous = false;
+    // The desktop's own record of Launch at Login, where it keeps one
+    // (Shell::launch_at_login_status); else the setting is shown.
+    std::optional<platform::LoginItemStatus> login_item;
 };
+
+// Launch at Login as the menu shows it: checked, and titled
+// "Launch at Login (Needs Approval)" while the desktop waits for the user.
+struct LaunchAtLoginShown {
+    bool checked = false;
+    bool needs_approval = false;
+};
+LaunchAtLoginShown launch_at_login_shown(bool setting, std::optional<platform::LoginItemStatus> login_item);
 
 // One lock at a time, in this order: targets, active_target_id, favorites,
 // config, volume, transport_state, refusing_players, muted, playing_track,

@@ -46,6 +46,7 @@ void setup_media_keys(AppHandle app) {
                                   RemoteCommand::next_track, RemoteCommand::previous_track}) {
         shell.register_remote_command(command, [app, command] { return handle_remote_command(app, command); });
     }
+    shell.set_remote_commands_enabled(media_keys_enabled(*app));
     refresh_view(*app);
     log->info("[media-keys] registered {} handlers", shell.facility_name(platform::Facility::remote_commands));
 }

@@ -209,7 +209,22 @@ Result<> HeadlessShell::disable_launch_at_login() {
     return {};
 }
 
+std::optional<LoginItemStatus> HeadlessShell::launch_at_login_status() const {
+    std::lock_guard lock(mutex_);
+    return login_item_status_;
+}
+
+void HeadlessShell::open_login_item_settings() {
+    std::lock_guard lock(mutex_);
+    record("open_login_item_settings");
+}
+
 // --- media keys and Now Playing ----------------------------------------------------
+
+void HeadlessShell::set_remote_commands_enabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    record(std::string("set_remote_commands_enabled ") + (enabled ? "on" : "off"));
+}
 
 bool HeadlessShell::remote_commands_available() const {
     std::lock_guard lock(mutex_);
@@ -257,6 +272,11 @@ void HeadlessShell::set_remote_commands_available(bool available) {
 void HeadlessShell::fail_launch_at_login(bool fail) {
     std::lock_guard lock(mutex_);
     fail_launch_at_login_ = fail;
+}
+
+void HeadlessShell::set_login_item_status(std::optional<LoginItemStatus> status) {
+    std::lock_guard lock(mutex_);
+    login_item_status_ = status;
 }
 
 // --- the user -----------------------------------------------------------------------

@@ -49,6 +49,9 @@ public:
 
     Result<> enable_launch_at_login() override;
     Result<> disable_launch_at_login() override;
+    std::optional<LoginItemStatus> launch_at_login_status() const override;
+    void open_login_item_settings() override;
+    void set_remote_commands_enabled(bool enabled) override;
 
     bool remote_commands_available() const override;
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
@@ -61,6 +64,9 @@ public:
     void fail_status_item(bool fail);  // create_status_item fails
     void set_remote_commands_available(bool available);
     void fail_launch_at_login(bool fail);  // enable and disable fail
+    // A desktop that keeps its own record of Launch at Login, in this state
+    // (nullopt, as at first: none).
+    void set_login_item_status(std::optional<LoginItemStatus> status);
 
     // --- the user, from a test thread (each waits until the main thread is done)
     // Waits until the start-up hook has run and the loop dispatches.
@@ -142,6 +148,7 @@ private:
     bool fail_status_item_ = false;
     bool remote_commands_available_ = true;
     bool fail_launch_at_login_ = false;
+    std::optional<LoginItemStatus> login_item_status_;
 };
 
 }  // namespace trellin::platform

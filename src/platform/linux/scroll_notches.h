@@ -5,14 +5,14 @@
 // like a GNOME notch), so the host is recognised by the process that called,
 // and each host has one rule in a table. An unrecognised caller is read by
 // the size of what it sends: Qt's units from half a Qt notch up, else GTK's.
+#include "platform/scroll_units.h"
+
 #include <string_view>
 
 namespace trellin::platform::linux_shell {
 
-inline constexpr double core_delta_per_notch = 5.0;
-// A single call never moves the volume by more than this many steps, whatever
-// a host sends or however its units were misjudged.
-inline constexpr double max_notches_per_scroll = 5.0;
+using platform::core_delta_per_notch;
+using platform::max_notches_per_scroll;
 
 struct ScrollRule {
     std::string_view name;        // for the log and the docs

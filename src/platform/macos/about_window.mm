@@ -123,6 +123,10 @@ AboutWindow::AboutWindow(std::shared_ptr<const AboutHandlers> handlers) : impl_(
                       defer:NO]);
     [window setReleasedWhenClosed:NO];
     [window setTitle:@"Trellin"];
+    // The content rectangle is in screen coordinates: the window would open
+    // at the screen's bottom-left corner.
+    // https://developer.apple.com/documentation/appkit/nswindow/center()
+    [window center];
     [window setDelegate:controller];
 
     WKWebView* view = TR_AUTORELEASE([[WKWebView alloc] initWithFrame:frame configuration:configuration]);
@@ -145,7 +149,10 @@ AboutWindow::~AboutWindow() {
 }
 
 void AboutWindow::show() {
-    [NSApp activateIgnoringOtherApps:YES];
+    // A request since macOS 14, granted when the user asked for the window
+    // (a click in our menu, a second launch that yielded to this copy).
+    // https://developer.apple.com/documentation/appkit/nsapplication/activate()
+    [NSApp activate];
     [impl_->window.get() makeKeyAndOrderFront:nil];
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace trellin::platform::macos {
 
@@ -39,15 +40,21 @@ public:
 
     Result<> enable_launch_at_login() override;
     Result<> disable_launch_at_login() override;
+    std::optional<LoginItemStatus> launch_at_login_status() const override;
+    void open_login_item_settings() override;
+
+    std::string facility_name(Facility facility) const override;
 
     bool remote_commands_available() const override { return true; }
     void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) override;
     bool now_playing_available() const override { return true; }
     void publish_now_playing(const NowPlaying& info) override;
+    void set_remote_commands_enabled(bool enabled) override;
 
 private:
     struct Parts;
     void open_menu();
+    void stop_core();  // runs before_quit once, for Quit and for terminate:
     void quit_now();
 
     std::unique_ptr<Parts> parts_;  // the Objective-C side

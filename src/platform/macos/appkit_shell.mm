@@ -4,9 +4,11 @@
 
 #include "log/log.h"
 #include "platform/macos/about_window.h"
+#include "platform/macos/app_delegate.h"
 #include "platform/macos/event_monitors.h"
 #include "platform/macos/gnustep_compat.h"
 #include "platform/macos/login_item.h"
+#include "platform/macos/main_menu.h"
 #include "platform/macos/main_thread.h"
 #include "platform/macos/media_center.h"
 #include "platform/macos/menu_renderer.h"
@@ -43,6 +45,8 @@ struct AppKitShell::Parts {
     Strong<NSMenu> menu;
     Strong<TRMenuTarget> menu_target;
     std::optional<ScrollFilter> scroll;
+    Strong<TRAppDelegate> delegate;
+    Strong<TRMenuTarget> main_menu_target;
 
     std::shared_ptr<AboutHandlers> about_handlers = std::make_shared<AboutHandlers>();
     std::unique_ptr<AboutWindow> about;
@@ -57,10 +61,19 @@ AppKitShell::AppKitShell() : parts_(std::make_unique<Parts>()) {
     [NSApp setActivationPolicy:NSApplicationActivationPolicyAccessory];
     parts_->about = std::make_unique<AboutWindow>(parts_->about_handlers);
     set_show_request_handler([this] { parts_->about->show(); });
+
+    parts_->delegate.reset(TR_AUTORELEASE([[TRAppDelegate alloc] initWithReopened:[this] { parts_->about->show(); }
+                                                                      terminating:[this] { stop_core(); }]));
+    [NSApp setDelegate:parts_->delegate.get()];
+    MenuActions main_menu_actions;
+    main_menu_actions.quit = [this] { quit(); };
+    parts_->main_menu_target.reset(TR_AUTORELEASE([[TRMenuTarget alloc] initWithActions:std::move(main_menu_actions)]));
+    [NSApp setMainMenu:make_main_menu(parts_->main_menu_target.get(), @selector(handleQuit:))];
 }
 
 AppKitShell::~AppKitShell() {
     ended_ = true;
+    [NSApp setDelegate:nil];
     if (parts_->native_item) [[NSStatusBar systemStatusBar] removeStatusItem:parts_->native_item.get()];
 }
 
@@ -86,12 +99,18 @@ void AppKitShell::quit() {
     post_to_main_loop([this] { quit_now(); });
 }
 
+void AppKitShell::stop_core() {
+    // The core stops its run time and joins its workers here, before the
+    // loop that they post to goes away.
+    std::function<void()> before_quit = std::move(before_quit_);
+    before_quit_ = nullptr;
+    if (before_quit) before_quit();
+}
+
 void AppKitShell::quit_now() {
     if (quitting_) return;
     quitting_ = true;
-    // The core stops its run time and joins its workers here, before the
-    // loop that they post to goes away.
-    if (before_quit_) before_quit_();
+    stop_core();
     parts_->about->hide();
     [NSApp stop:nil];
     // stop: takes effect once the loop has handled an event: send it one.
@@ -148,16 +167,12 @@ Result<> AppKitShell::set_status_title(const std::string& item_id, const std::st
 bool AppKitShell::set_status_handlers(const std::string& item_id, StatusItemHandlers handlers) {
     if (!has_status_item(item_id)) return false;
     parts_->handlers = std::move(handlers);
-    parts_->item->set_left_click([this] {
-        if (parts_->handlers.left_click) parts_->handlers.left_click();
-    });
-    std::optional<NSInteger> window = parts_->item->window_number();
-    if (!window) return true;  // left clicks work; no window, no menu
-    NSInteger status_window = *window;
-    monitor_right_mouse_down([this, status_window](NSEvent* event) {
-        if ([event windowNumber] != status_window) return false;
-        open_menu();
-        return true;
+    parts_->item->set_click_handler([this](StatusClick click) {
+        if (click == StatusClick::menu) {
+            open_menu();
+        } else if (parts_->handlers.left_click) {
+            parts_->handlers.left_click();
+        }
     });
     return true;
 }
@@ -173,18 +188,19 @@ void AppKitShell::open_menu() {
     NSMenu* menu = render_menu(parts_->handlers.build_menu(), target);
     parts_->menu_target.reset(target);
     parts_->menu.reset(menu);
-    [parts_->native_item.get() popUpStatusItemMenu:menu];
+    parts_->item->show_menu(parts_->native_item.get(), menu);
 }
 
 bool AppKitShell::set_scroll_handler(const std::string& item_id, std::function<void(double delta_y)> scrolled) {
     if (!has_status_item(item_id)) return false;
-    std::optional<NSInteger> window = parts_->item->window_number();
-    if (!window) {
+    // The window is asked again at each event: the menu bar may give the
+    // button its window only once the loop runs, and another one later.
+    if (std::optional<NSInteger> window = parts_->item->window_number()) {
+        log::get("trellin")->info("[scroll] monitoring scroll on window #{}", static_cast<long>(*window));
+    } else {
         log::get("trellin")->warn("[scroll] no window on status bar button");
-        return false;
     }
-    log::get("trellin")->info("[scroll] monitoring scroll on window #{}", static_cast<long>(*window));
-    parts_->scroll.emplace(*window, std::move(scrolled));
+    parts_->scroll.emplace([this] { return parts_->item->window_number(); }, std::move(scrolled));
     monitor_scroll_wheel([this](NSEvent* event) {
         parts_->scroll->handle(event);
         return false;  // the scroll still reaches its window
@@ -227,16 +243,33 @@ void AppKitShell::set_network_change_handler(std::function<void()> changed) {
 
 Result<> AppKitShell::enable_launch_at_login() { return register_login_item(); }
 Result<> AppKitShell::disable_launch_at_login() { return unregister_login_item(); }
+std::optional<LoginItemStatus> AppKitShell::launch_at_login_status() const { return login_item_status(); }
 
+void AppKitShell::open_login_item_settings() {
+    post_to_main([] { macos::open_login_item_settings(); });
+}
+
+std::string AppKitShell::facility_name(Facility facility) const {
+    // The menu opens from the button's own action, not from an event monitor.
+    if (facility == Facility::menu_monitor) return "status item click action";
+    return Shell::facility_name(facility);
+}
+
+// MediaPlayer's objects are used on the main thread only.
 void AppKitShell::register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) {
-    parts_->media.register_command(command, std::move(handler));
+    post_to_main([this, command, handler = std::move(handler)]() mutable {
+        parts_->media.register_command(command, std::move(handler));
+    });
+}
+
+void AppKitShell::set_remote_commands_enabled(bool enabled) {
+    post_to_main([this, enabled] { parts_->media.set_keys_enabled(enabled); });
 }
 
 void AppKitShell::publish_now_playing(const NowPlaying& info) {
-    parts_->media.publish(info);
-    std::string tip = tooltip(info);
-    post_to_main([this, tip] {
-        if (parts_->item) parts_->item->set_tooltip(tip);
+    post_to_main([this, info] {
+        parts_->media.publish(info);
+        if (parts_->item) parts_->item->set_tooltip(tooltip(info));
     });
 }
 

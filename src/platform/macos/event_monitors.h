@@ -9,7 +9,6 @@
 
 namespace trellin::platform::macos {
 
-void monitor_right_mouse_down(std::function<bool(NSEvent* event)> handler);
 void monitor_scroll_wheel(std::function<bool(NSEvent* event)> handler);
 
 }  // namespace trellin::platform::macos

@@ -16,10 +16,6 @@ void monitor(NSEventMask mask, std::function<bool(NSEvent*)> handler) {
 
 }  // namespace
 
-void monitor_right_mouse_down(std::function<bool(NSEvent*)> handler) {
-    monitor(NSEventMaskRightMouseDown, std::move(handler));
-}
-
 void monitor_scroll_wheel(std::function<bool(NSEvent*)> handler) {
     monitor(NSEventMaskScrollWheel, std::move(handler));
 }

@@ -25,7 +25,11 @@
 
 - (void)run {
     std::function<void()> task = std::move(task_);
-    if (task) task();
+    // The run loop's pool is drained only once the loop turns: a burst of
+    // tasks frees what each made as it ends.
+    @autoreleasepool {
+        if (task) task();
+    }
 }
 
 @end
@@ -35,9 +39,14 @@ namespace trellin::platform::macos {
 bool on_main_thread() { return [NSThread isMainThread] ? true : false; }
 
 void post_to_main_loop(std::function<void()> task) {
-    TRMainThreadTask* queued = [[TRMainThreadTask alloc] initWithTask:std::move(task)];
-    [queued performSelectorOnMainThread:@selector(run) withObject:nil waitUntilDone:NO];
-    TR_RELEASE(queued);
+    // Called from the core's worker threads, which have no autorelease pool
+    // of their own: what the posting autoreleases is freed here.
+    // https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/MemoryMgmt/Articles/mmAutoreleasePools.html
+    @autoreleasepool {
+        TRMainThreadTask* queued = [[TRMainThreadTask alloc] initWithTask:std::move(task)];
+        [queued performSelectorOnMainThread:@selector(run) withObject:nil waitUntilDone:NO];
+        TR_RELEASE(queued);
+    }
 }
 
 }  // namespace trellin::platform::macos

@@ -12,9 +12,14 @@ public:
     MediaCenter();
     ~MediaCenter();
 
-    // Enables the command and sends it to `handler` (target/action).
+    // All main thread (MediaPlayer's objects are used there only).
+    // Sends the command to `handler` (target/action); it is enabled as
+    // set_keys_enabled and the last published entry say.
     void register_command(RemoteCommand command, std::function<CommandStatus()> handler);
-    // Any thread: replaces the Now Playing entry and the playback state.
+    // Off: every command is disabled, so that the keys reach other apps.
+    void set_keys_enabled(bool enabled);
+    // Replaces the Now Playing entry and the playback state; next and
+    // previous follow what the speaker allows.
     void publish(const NowPlaying& info);
 
 private:

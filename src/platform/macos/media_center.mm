@@ -7,7 +7,6 @@
 #include "platform/macos/objc_memory.h"
 
 #include <array>
-#include <mutex>
 #include <utility>
 
 @interface TRRemoteCommandTarget : NSObject {
@@ -68,11 +67,30 @@ MPMediaItemArtwork* artwork(const std::string& art_url) {
                                                            requestHandler:^NSImage*(CGSize) { return image; }]);
 }
 
+
+constexpr std::array all_commands = {RemoteCommand::play, RemoteCommand::pause, RemoteCommand::toggle_play_pause,
+                                     RemoteCommand::next_track, RemoteCommand::previous_track};
+
 }  // namespace
 
 struct MediaCenter::Impl {
-    std::mutex targets_lock;
-    std::array<Strong<TRRemoteCommandTarget>, 5> targets;  // MPRemoteCommand does not retain its target
+    std::array<Strong<TRRemoteCommandTarget>, all_commands.size()> targets;  // MPRemoteCommand does not retain its target
+    bool keys_enabled = true;
+    bool can_next = true;
+    bool can_previous = true;
+
+    // A disabled command does not take its key from other apps.
+    // https://developer.apple.com/documentation/mediaplayer/mpremotecommand/isenabled
+    void apply_enabled() const {
+        for (RemoteCommand command : all_commands) {
+            MPRemoteCommand* object = command_object(command);
+            if (object == nil || !targets[static_cast<std::size_t>(command)]) continue;
+            bool on = keys_enabled;
+            if (command == RemoteCommand::next_track) on = on && can_next;
+            if (command == RemoteCommand::previous_track) on = on && can_previous;
+            [object setEnabled:on ? YES : NO];
+        }
+    }
 };
 
 MediaCenter::MediaCenter() : impl_(std::make_unique<Impl>()) {}
@@ -82,14 +100,16 @@ void MediaCenter::register_command(RemoteCommand command, std::function<CommandS
     MPRemoteCommand* object = command_object(command);
     if (object == nil) return;
     TRRemoteCommandTarget* target = TR_AUTORELEASE([[TRRemoteCommandTarget alloc] initWithHandler:std::move(handler)]);
-    {
-        std::lock_guard lock(impl_->targets_lock);
-        Strong<TRRemoteCommandTarget>& slot = impl_->targets[static_cast<std::size_t>(command)];
-        if (slot) [object removeTarget:slot.get()];
-        slot.reset(target);
-    }
-    [object setEnabled:YES];
+    Strong<TRRemoteCommandTarget>& slot = impl_->targets[static_cast<std::size_t>(command)];
+    if (slot) [object removeTarget:slot.get()];
+    slot.reset(target);
     [object addTarget:target action:@selector(handleCommand:)];
+    impl_->apply_enabled();
+}
+
+void MediaCenter::set_keys_enabled(bool enabled) {
+    impl_->keys_enabled = enabled;
+    impl_->apply_enabled();
 }
 
 void MediaCenter::publish(const NowPlaying& info) {
@@ -104,6 +124,10 @@ void MediaCenter::publish(const NowPlaying& info) {
     MPNowPlayingInfoCenter* center = [MPNowPlayingInfoCenter defaultCenter];
     [center setPlaybackState:playback_state(info.state)];
     [center setNowPlayingInfo:entry];
+
+    impl_->can_next = info.can_next;
+    impl_->can_previous = info.can_previous;
+    impl_->apply_enabled();
 }
 
 }  // namespace trellin::platform::macos

@@ -29,6 +29,7 @@ struct MenuActions {
 - (id)initWithActions:(trellin::platform::macos::MenuActions)actions;
 // The index that an item's tag carries for `menuItemId`.
 - (NSInteger)addMenuItemId:(const std::string&)menuItemId;
+// Sends the id of `sender`, an enabled item of this target's menu.
 - (void)handleAction:(id)sender;
 - (void)handleQuit:(id)sender;
 @end

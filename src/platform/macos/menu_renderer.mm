@@ -20,6 +20,10 @@
 
 - (void)handleAction:(id)sender {
     if (![sender isKindOfClass:[NSMenuItem class]]) return;
+    // AppKit does not promise to hold back a disabled item's action (a key
+    // equivalent, performActionForItemAtIndex:): the core's enabled flag is
+    // kept here.
+    if (![(NSMenuItem*)sender isEnabled]) return;
     NSInteger tag = [(NSMenuItem*)sender tag];
     if (tag < 0 || static_cast<std::size_t>(tag) >= ids_.size()) return;
     if (actions_.chosen) actions_.chosen(ids_[static_cast<std::size_t>(tag)]);

@@ -24,6 +24,10 @@ InstanceClaim claim_single_instance() {
     const pid_t own_pid = getpid();
     for (NSRunningApplication* running in [NSRunningApplication runningApplicationsWithBundleIdentifier:bundle_id]) {
         if ([running processIdentifier] == own_pid) continue;
+        // Activation is cooperative since macOS 14: the first copy may take
+        // the focus for its About window only if this one yields it.
+        // https://developer.apple.com/documentation/appkit/nsapplication/yieldactivation(to:)
+        [[NSApplication sharedApplication] yieldActivationToApplication:running];
         [[NSDistributedNotificationCenter defaultCenter] postNotificationName:show_request_name(bundle_id)
                                                                        object:nil
                                                                      userInfo:nil

@@ -1,10 +1,11 @@
 #pragma once
 // The status item's button as this shell drives it: image, title, tooltip and
-// the left click. The button is reached through a protocol so that the
+// its clicks (status_click.h tells them apart). The button is reached through a protocol so that the
 // Debian tests hand in a stand-in (GNUstep's status item is a placeholder).
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/objc_memory.h"
+#include "platform/macos/status_click.h"
 #include "platform/shell.h"
 
 #include <functional>
@@ -18,18 +19,22 @@
 - (void)setToolTip:(NSString*)toolTip;
 - (void)setTarget:(id)target;
 - (void)setAction:(SEL)action;
+- (NSInteger)sendActionOn:(NSEventMask)mask;
+- (void)setImagePosition:(NSCellImagePosition)imagePosition;
+- (void)performClick:(id)sender;
 - (NSWindow*)window;
 @end
 
 @interface NSStatusBarButton (TRStatusButton) <TRStatusButton>
 @end
 
-// Receives the button's action (a left click) for a C++ handler.
+// Receives the button's action for a C++ handler, with what the click that
+// sent it means.
 @interface TRButtonTarget : NSObject {
-    std::function<void()> clicked_;
+    std::function<void(trellin::platform::macos::StatusClick)> clicked_;
 }
-- (void)setClicked:(std::function<void()>)clicked;
-- (void)handleLeftClick:(id)sender;
+- (void)setClicked:(std::function<void(trellin::platform::macos::StatusClick)>)clicked;
+- (void)handleClick:(id)sender;
 @end
 
 namespace trellin::platform::macos {
@@ -52,7 +57,13 @@ public:
     Result<> set_image(const Image& image);
     void set_title(const std::string& title);  // empty: none
     void set_tooltip(const std::string& tooltip);
-    void set_left_click(std::function<void()> clicked);
+    // The button sends its action on either mouse button's release; `clicked`
+    // hears what each click means (never StatusClick::none).
+    void set_click_handler(std::function<void(StatusClick)> clicked);
+    // Shows `menu` from the item as a click on it would (main thread; returns
+    // once the menu has closed). The item keeps no menu: the next click
+    // reaches the click handler again.
+    void show_menu(NSStatusItem* item, NSMenu* menu);
     // The number of the window that holds the button; nullopt without one.
     std::optional<NSInteger> window_number() const;
 

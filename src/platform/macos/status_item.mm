@@ -11,13 +11,16 @@
 
 @implementation TRButtonTarget
 
-- (void)setClicked:(std::function<void()>)clicked {
+- (void)setClicked:(std::function<void(trellin::platform::macos::StatusClick)>)clicked {
     clicked_ = std::move(clicked);
 }
 
-- (void)handleLeftClick:(id)sender {
+- (void)handleClick:(id)sender {
     (void)sender;
-    if (clicked_) clicked_();
+    using trellin::platform::macos::StatusClick;
+    // https://developer.apple.com/documentation/appkit/nsapplication/currentevent
+    const StatusClick click = trellin::platform::macos::classify_status_click([NSApp currentEvent]);
+    if (click != StatusClick::none && clicked_) clicked_(click);
 }
 
 @end
@@ -38,7 +41,7 @@ NSImage* status_image(const Image& image, bool template_image) {
                         hasAlpha:YES
                         isPlanar:NO
                   colorSpaceName:NSDeviceRGBColorSpace
-                    bitmapFormat:NSAlphaNonpremultipliedBitmapFormat
+                    bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
                      bytesPerRow:static_cast<NSInteger>(row)
                     bitsPerPixel:32]);
     if (pixels == nil || [pixels bitmapData] == NULL) return nil;
@@ -53,7 +56,11 @@ NSImage* status_image(const Image& image, bool template_image) {
 }
 
 StatusItem::StatusItem(NSObject<TRStatusButton>* button, bool template_images)
-    : button_(button), target_(TR_AUTORELEASE([[TRButtonTarget alloc] init])), template_images_(template_images) {}
+    : button_(button), target_(TR_AUTORELEASE([[TRButtonTarget alloc] init])), template_images_(template_images) {
+    // The title stands beside the image, not over it.
+    // https://developer.apple.com/documentation/appkit/nsbutton/imageposition
+    [button_.get() setImagePosition:NSImageLeading];
+}
 
 Result<> StatusItem::set_image(const Image& image) {
     NSImage* picture = status_image(image, template_images_);
@@ -70,16 +77,31 @@ void StatusItem::set_tooltip(const std::string& tooltip) {
     [button_.get() setToolTip:tooltip.empty() ? nil : ns_text(tooltip)];
 }
 
-void StatusItem::set_left_click(std::function<void()> clicked) {
+void StatusItem::set_click_handler(std::function<void(StatusClick)> clicked) {
     [target_.get() setClicked:std::move(clicked)];
     [button_.get() setTarget:target_.get()];
-    [button_.get() setAction:@selector(handleLeftClick:)];
+    [button_.get() setAction:@selector(handleClick:)];
+    // https://developer.apple.com/documentation/appkit/nscontrol/sendaction(on:)
+    [button_.get() sendActionOn:status_click_mask()];
+}
+
+void StatusItem::show_menu(NSStatusItem* item, NSMenu* menu) {
+    // With a menu set, a click on the item opens it instead of sending the
+    // action; the click is made here, and tracking the menu returns once it
+    // has closed. https://developer.apple.com/documentation/appkit/nsstatusitem/menu
+    [item setMenu:menu];
+    [button_.get() performClick:nil];
+    [item setMenu:nil];
 }
 
 std::optional<NSInteger> StatusItem::window_number() const {
     NSWindow* window = [button_.get() window];
     if (window == nil) return std::nullopt;
-    return [window windowNumber];
+    // https://developer.apple.com/documentation/appkit/nswindow/windownumber:
+    // 0 or less while the window has no window device.
+    NSInteger number = [window windowNumber];
+    if (number <= 0) return std::nullopt;
+    return number;
 }
 
 }  // namespace trellin::platform::macos
