@@ -41,16 +41,10 @@ sanitized() {
   scripts/ctest-strict.sh "$dir" -j"$jobs"
 }
 
-# Sanitizer reports name file and line: llvm-16 (installed with the rest)
-# brings the symbolizer, which clang-16 only recommends.
-symbolizer=/usr/bin/llvm-symbolizer-16
-export ASAN_SYMBOLIZER_PATH="$symbolizer"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp:external_symbolizer_path=$symbolizer"
+. scripts/sanitizer-env.sh
 sanitized build-tsan -DTRELLIN_SANITIZE=thread
 
 lane "build-libcxx: clang-16 + libc++ under AddressSanitizer + UBSan, fuzz targets"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:external_symbolizer_path=$symbolizer"
 CC=clang-16 CXX=clang++-16 cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Debug \
   -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON -DTRELLIN_SANITIZE=address,undefined
 # One fuzz target first: a broken fuzzing toolchain shows in a minute, not after the whole build.
