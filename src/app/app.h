@@ -11,7 +11,10 @@
 #include "platform/shell.h"
 #include "sonos/http_client.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -40,8 +43,19 @@ public:
     // Where config.json lives; other remembered choices go beside it.
     const std::filesystem::path& settings_dir() const { return settings_dir_; }
 
-    // Starts a task on the run time; nobody waits for it.
-    void spawn(boost::asio::awaitable<void> task) { runtime_.spawn(std::move(task)); }
+    // The core's strand: its tasks run there one step at a time, and resume
+    // there after each wait; the network runs on the run time's workers.
+    const boost::asio::any_io_executor& core() const { return runtime_.strand(); }
+
+    // Starts a task on the core's strand; nobody waits for it.
+    void spawn(boost::asio::awaitable<void> task) { runtime_.spawn(core(), std::move(task)); }
+
+    // Runs a task on the core's strand and awaits it, from a coroutine on
+    // another executor (a listener's handler).
+    template <class T>
+    boost::asio::awaitable<T> in_core(boost::asio::awaitable<T> task) {
+        co_return co_await boost::asio::co_spawn(core(), std::move(task), boost::asio::use_awaitable);
+    }
 
     // The program's own waits; never with a lock held.
     boost::asio::awaitable<void> sleep(Clock::duration d);

@@ -65,6 +65,7 @@ void resume(const asio::any_io_executor& ex, Callback handler) {
 // `fired` covers an advance() that comes before the handler is stored.
 struct ManualClock::Waiter {
     time_point deadline;
+    duration asked{};
     asio::any_io_executor executor;
     bool fired = false;
     Callback handler;
@@ -85,6 +86,7 @@ asio::awaitable<void> ManualClock::sleep(duration d) {
     {
         std::lock_guard lock(mutex_);
         waiter->deadline = now_ + d;
+        waiter->asked = d;
         if (d <= duration::zero()) co_return;
         waiters_.push_back(waiter);
     }
@@ -135,6 +137,12 @@ void ManualClock::drop_sleepers() {
     // A pending handler owns the sleeping coroutine, whose frame owns its
     // waiter: release the handlers so the frames go.
     for (auto& waiter : dropped) waiter->handler = {};
+}
+
+std::size_t ManualClock::sleepers_for(duration d) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(waiters_, [&](const auto& waiter) { return waiter->asked == d; }));
 }
 
 std::size_t ManualClock::sleepers() const {

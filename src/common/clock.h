@@ -47,6 +47,9 @@ public:
     void advance(duration d);
     // Number of coroutines currently suspended in sleep().
     std::size_t sleepers() const;
+    // Number of those that asked to sleep exactly d (tests tell one wait,
+    // such as a search window, from the others this way).
+    std::size_t sleepers_for(duration d) const;
     // Deadline of the earliest sleeper, if any.
     std::optional<time_point> next_deadline() const;
     // Drops every pending sleeper without resuming it. Call after the run time

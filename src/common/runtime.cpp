@@ -4,12 +4,14 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <exception>
 
 namespace trellin {
 
-Runtime::Runtime(unsigned threads) : work_(boost::asio::make_work_guard(io_)) {
+Runtime::Runtime(unsigned threads)
+    : work_(boost::asio::make_work_guard(io_)), strand_(boost::asio::make_strand(io_)) {
     if (threads == 0) threads = 1;
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
@@ -21,8 +23,10 @@ Runtime::~Runtime() { stop(); }
 
 boost::asio::any_io_executor Runtime::executor() { return io_.get_executor(); }
 
-void Runtime::spawn(boost::asio::awaitable<void> task) {
-    boost::asio::co_spawn(io_, std::move(task), [](std::exception_ptr error) {
+void Runtime::spawn(boost::asio::awaitable<void> task) { spawn(executor(), std::move(task)); }
+
+void Runtime::spawn(const boost::asio::any_io_executor& where, boost::asio::awaitable<void> task) {
+    boost::asio::co_spawn(where, std::move(task), [](std::exception_ptr error) {
         if (!error) return;
         try {
             std::rethrow_exception(error);

@@ -17,11 +17,17 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     boost::asio::any_io_executor executor();
+    // One strand of this run time, made with it and gone with it (a strand
+    // must not outlive its io_context): code whose steps must never overlap
+    // runs there.
+    const boost::asio::any_io_executor& strand() const { return strand_; }
     boost::asio::io_context& context() { return io_; }
 
     // Starts a task; the caller does not wait for it. An exception escaping the
     // task is logged, never rethrown.
     void spawn(boost::asio::awaitable<void> task);
+    // The same on `where` (a strand of this run time, for example).
+    void spawn(const boost::asio::any_io_executor& where, boost::asio::awaitable<void> task);
 
     // Stops the io_context and joins the workers. Idempotent.
     void stop();
@@ -29,6 +35,7 @@ public:
 private:
     boost::asio::io_context io_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    boost::asio::any_io_executor strand_;
     std::vector<std::thread> workers_;
     bool stopped_ = false;
 };

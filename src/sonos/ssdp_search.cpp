@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace trellin::sonos {
@@ -49,7 +50,18 @@ struct SearchState {
     std::vector<std::unique_ptr<Searcher>> searchers;
     SsdpAnswerSet answers;
     std::function<void(const SsdpAnswer&)> on_answer;
+    // Receive loops still running, and the wait for the last one to end:
+    // a datagram the reactor read just before the window closed is still
+    // counted when its loop gets to it.
+    std::size_t receiving = 0;
+    std::optional<asio::steady_timer> all_ended;
 };
+
+void take_answer(SearchState& state, Searcher& searcher, std::string_view datagram) {
+    if (!state.answers.add(datagram)) return;
+    ++searcher.players;
+    if (state.on_answer) state.on_answer(state.answers.answers().back());
+}
 
 asio::awaitable<void> receive_loop(std::shared_ptr<SearchState> state, Searcher* searcher) {
     std::vector<char> buffer(4096, 0);
@@ -57,11 +69,21 @@ asio::awaitable<void> receive_loop(std::shared_ptr<SearchState> state, Searcher*
         udp::endpoint sender;
         auto [error, size] = co_await searcher->socket.async_receive_from(asio::buffer(buffer), sender,
                                                                           tuple_awaitable);
-        if (error) co_return;  // closed at the window's end, or a receive failed
-        if (state->answers.add(std::string_view(buffer.data(), size))) {
-            ++searcher->players;
-            if (state->on_answer) state->on_answer(state->answers.answers().back());
-        }
+        if (!error) take_answer(*state, *searcher, std::string_view(buffer.data(), size));
+        // Closed at the window's end, or a receive failed.
+        if (error || !searcher->socket.is_open()) break;
+    }
+    if (--state->receiving == 0 && state->all_ended) state->all_ended->cancel();
+}
+
+void take_queued_answers(SearchState& state, Searcher& searcher) {
+    boost::system::error_code error;
+    searcher.socket.non_blocking(true, error);
+    std::vector<char> buffer(4096, 0);
+    while (!error) {
+        udp::endpoint sender;
+        const std::size_t size = searcher.socket.receive_from(asio::buffer(buffer), sender, 0, error);
+        if (!error) take_answer(state, searcher, std::string_view(buffer.data(), size));
     }
 }
 
@@ -131,7 +153,10 @@ asio::awaitable<Result<SsdpSearchResult>> search_on(SsdpSearchOptions options) {
 
     // Answers to the first send are read at once, not left to fill the
     // socket's buffer during the pause.
-    for (auto& s : state->searchers) asio::co_spawn(executor, receive_loop(state, s.get()), asio::detached);
+    for (auto& s : state->searchers) {
+        ++state->receiving;
+        asio::co_spawn(executor, receive_loop(state, s.get()), asio::detached);
+    }
     asio::steady_timer pause(executor, 200ms);
     co_await pause.async_wait(tuple_awaitable);
     for (auto& s : state->searchers) {
@@ -145,10 +170,17 @@ asio::awaitable<Result<SsdpSearchResult>> search_on(SsdpSearchOptions options) {
         co_await window.async_wait(tuple_awaitable);
     }
     for (auto& s : state->searchers) {
+        // Answers already waiting in the socket when the window ends count,
+        // whether or not the receive loop has come to them.
+        take_queued_answers(*state, *s);
         boost::system::error_code ignored;
         s->socket.close(ignored);
     }
-    state->on_answer = nullptr;  // a receive loop may still be ending
+    if (state->receiving > 0) {
+        state->all_ended.emplace(executor, asio::steady_timer::time_point::max());
+        co_await state->all_ended->async_wait(tuple_awaitable);
+    }
+    state->on_answer = nullptr;
     note_silent_interfaces(*state);
 
     SsdpSearchResult result;

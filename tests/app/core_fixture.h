@@ -2,6 +2,7 @@
 // The whole core on the headless shell, against a simulated household in this
 // process: run_app on a thread of its own acting as the main thread, a
 // ManualClock for the program's own waits, settings in a temporary directory.
+#include "app/discovery/startup_discovery.h"
 #include "app/run/run.h"
 #include "app/tray_images.h"
 #include "common/clock.h"
@@ -119,6 +120,9 @@ protected:
 
     void start_household(sim::HouseholdSetup setup = home_setup()) {
         home_ = std::make_unique<sim::Household>(std::move(setup));
+        // The search window is on the manual clock, so answers spread in real
+        // time only slow the tests down; a test about the spread sets it.
+        home_->set_ssdp_answer_delay(0ms, 0ms);
         home_->start();
     }
 
@@ -145,9 +149,24 @@ protected:
         if (wait_for_discovery) this->wait_for_discovery();
     }
 
+    // Ends the start-up search's window, then waits until the poll loop is
+    // the only sleeper.
     void wait_for_discovery() {
-        ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == 1; }, 20s));
+        end_search();
+        ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == 1 && !search_open(); }, 20s));
         flush();
+    }
+
+    // A search sleeps through its window on the clock.
+    bool search_open() const { return clock_.sleepers_for(kDiscoveryWindow) > 0; }
+
+    // Waits for a search's window to open, and for the household to have
+    // sent every answer it owes (their spread is real time), then ends the
+    // window. Time moves on by the window, as it does for a real search.
+    void end_search() {
+        ASSERT_TRUE(test::eventually([&] { return search_open() && (!home_ || home_->ssdp_answers_due() == 0); }, 20s))
+            << "no search window open";
+        clock_.advance(kDiscoveryWindow);
     }
 
     // Quit, then stop the run time, then drop the sleepers, in that order.

@@ -66,6 +66,7 @@ TEST_F(CoreTest, FirstStartWithoutSettings) {
 // resolved and read when the search ends.
 TEST_F(CoreTest, FirstStartShowsTheRoomsBeforeTheSearchEnds) {
     start_household();
+    home_->set_ssdp_answer_delay(0ms, 1000ms);  // as real players spread theirs
     write_settings(R"({"default_target_id": "RINCON_OFFICE000001400"})");
     start_app(/*wait_for_discovery=*/false);
     auto speakers = [&] {
@@ -141,6 +142,7 @@ TEST_F(CoreTest, PlayersThatRefuseControlGiveAdviceUntilRefresh) {
     for (auto& player : setup.players) player.upnp_enabled = false;
     start_household(setup);
     start_app(/*wait_for_discovery=*/false);
+    end_search();
     settle(2);  // the poll loop, and the back-off before the next search: nothing usable was found
 
     EXPECT_TRUE(log_.contains("No speakers found; searching again in 5 s"));
@@ -150,6 +152,7 @@ TEST_F(CoreTest, PlayersThatRefuseControlGiveAdviceUntilRefresh) {
 
     for (const char* player : {kKitchen, kDen, kBath, kOffice}) home_->set_upnp_enabled(player, true);
     choose("refresh");
+    end_search();
     ASSERT_TRUE(test::eventually([&] { return log_.count("Found 4 devices") == 1; }, 20s));
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::speaker); }));
     auto menu = shell_.open_menu();
@@ -600,6 +603,7 @@ TEST_F(CoreTest, EverySpeakerMovesWithoutAWordAndIsFoundAgain) {
     const std::size_t searches = log_.count("Found 4 devices");
     for (int i = 0; i < 3; ++i) poll();
     EXPECT_TRUE(log_.contains("The active target does not answer; searching for it"));
+    end_search();
     ASSERT_TRUE(test::eventually([&] { return log_.count("Found 4 devices") > searches; }, 20s));
 
     // The search goes on to the topology and the targets; polls reach the

@@ -1152,6 +1152,7 @@ std::uint64_t Household::connections_accepted(std::string_view player) const {
 }
 
 std::uint64_t Household::ssdp_searches() const { return impl_->ssdp ? impl_->ssdp->searches() : 0; }
+std::uint64_t Household::ssdp_answers_due() const { return impl_->ssdp ? impl_->ssdp->answers_due() : 0; }
 
 // --- addresses, announcements, late answers -------------------------------------------
 

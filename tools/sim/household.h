@@ -201,6 +201,9 @@ public:
     void clear_requests();
     std::uint64_t connections_accepted(std::string_view player) const;
     std::uint64_t ssdp_searches() const;
+    // Search answers that wait for their spread delay: 0 once every search
+    // received so far has been answered in full.
+    std::uint64_t ssdp_answers_due() const;
 
     // Players are named by uuid, address or room name (the visible player of a
     // room first); an unknown name throws std::invalid_argument. The state and

@@ -74,6 +74,7 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
     Answers answers;
     std::atomic<std::uint64_t>& searches;
     std::atomic<bool> answering{true};
+    std::atomic<std::uint64_t> due{0};  // answers waiting for their delay
     std::atomic<std::chrono::milliseconds::rep> delay_ms{0};
     std::atomic<std::chrono::milliseconds::rep> spread_limit_ms{1000};
     std::shared_ptr<udp::socket> socket;       // on the strand only
@@ -116,9 +117,11 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
                 continue;
             }
             auto timer = std::make_shared<asio::steady_timer>(strand, std::chrono::milliseconds(delay));
+            due.fetch_add(1);
             timer->async_wait([self = shared_from_this(), timer, ip = std::move(ip), text = std::move(text),
                                to](const boost::system::error_code& ec) {
                 if (!ec) self->send_answer(ip, text, to);
+                self->due.fetch_sub(1);
             });
         }
     }
@@ -144,6 +147,8 @@ SsdpResponder::SsdpResponder(asio::io_context& io, Answers answers)
     : state_(std::make_shared<State>(io, std::move(answers), searches_)) {}
 
 SsdpResponder::~SsdpResponder() = default;
+
+std::uint64_t SsdpResponder::answers_due() const { return state_->due.load(); }
 
 void SsdpResponder::open() {
     std::promise<void> done;

@@ -55,6 +55,8 @@ public:
     void announce(const std::string& ip, const std::string& datagram);
 
     std::uint64_t searches() const { return searches_.load(); }
+    // Answers scheduled (spread over the MX) that have not gone out yet.
+    std::uint64_t answers_due() const;
 
     struct State;
 

@@ -56,7 +56,7 @@ void start_announcement_listener(AppHandle app) {
     auto opened = sonos::SsdpListener::open(app->runtime().executor(),
                                             [weak](sonos::SsdpAnswer answer) -> boost::asio::awaitable<void> {
                                                 if (auto app = weak.lock()) {
-                                                    co_await handle_announcement(app, std::move(answer));
+                                                    co_await app->in_core(handle_announcement(app, std::move(answer)));
                                                 }
                                             });
     if (!opened) {

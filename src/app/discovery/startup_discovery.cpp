@@ -82,7 +82,7 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
     // Nothing to show yet (the very first start): the rooms come from the
     // first answers, before the window ends.
     std::shared_ptr<FirstRooms> first_rooms;
-    sonos::SsdpSearchOptions search{.window = kDiscoveryWindow};
+    sonos::SsdpSearchOptions search{.window = kDiscoveryWindow, .clock = &app->clock()};
     if (state.remembered.with([](const auto& r) { return r.empty(); }) &&
         state.targets.with([](const auto& t) { return t.empty(); })) {
         first_rooms = std::make_shared<FirstRooms>(

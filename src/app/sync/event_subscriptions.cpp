@@ -53,7 +53,7 @@ std::vector<EventSubscription> plan_for(const Target& target) {
 boost::asio::awaitable<unsigned> handle_event_for(std::weak_ptr<App> weak, sonos::EventNotification note) {
     auto app = weak.lock();
     if (!app) co_return 412u;
-    co_return co_await handle_event(app, std::move(note));
+    co_return co_await app->in_core(handle_event(app, std::move(note)));
 }
 
 void done_subscribing(EventState& e, const std::string& ip);
