@@ -49,11 +49,13 @@ public:
 
 private:
     struct Waiter;
+    class Place;
     struct Host {
         std::size_t in_flight = 0;
         std::deque<std::shared_ptr<Waiter>> waiters;
     };
     void release(const std::string& key);
+    void leave(const std::string& key, const std::shared_ptr<Waiter>& waiter);
 
     const std::size_t per_host_;
     mutable std::mutex mutex_;

@@ -588,6 +588,29 @@ TEST(HostSlots, AWaitEndsAtItsDeadlineAndTurnsPassOnInOrder) {
     EXPECT_EQ(slots.in_flight("player"), 0u);
 }
 
+// A run time that ends with requests still waiting their turn (Quit in the
+// middle of a burst) takes them out of the line: nothing of its own is left in
+// the slots that outlive it.
+TEST(HostSlots, WaitersOfAnEndedRunTimeLeaveTheLine) {
+    HostSlots slots(1);
+    {
+        net::io_context io;
+        auto hold = [&]() -> net::awaitable<void> {
+            auto slot = co_await slots.acquire("player", std::chrono::steady_clock::now() + 1h);
+            net::steady_timer forever(co_await net::this_coro::executor, 1h);
+            co_await forever.async_wait(net::as_tuple(net::use_awaitable));
+        };
+        net::co_spawn(io, hold(), net::detached);
+        net::co_spawn(io, hold(), net::detached);
+        net::co_spawn(io, hold(), net::detached);
+        io.run_for(20ms);
+        EXPECT_EQ(slots.in_flight("player"), 1u);
+        EXPECT_EQ(slots.waiting("player"), 2u);
+    }
+    EXPECT_EQ(slots.in_flight("player"), 0u);
+    EXPECT_EQ(slots.waiting("player"), 0u);
+}
+
 TEST(HttpClient, CloseIdleDropsParkedConnections) {
     ScriptedServer server([](std::size_t) { return Reply{ok()}; });
     HttpClient client(options());
