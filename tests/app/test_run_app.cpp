@@ -74,7 +74,8 @@ TEST_F(CoreTest, FirstStartShowsTheRoomsBeforeTheSearchEnds) {
         auto* submenu = find_submenu(menu, "Speakers");
         return submenu ? titles(submenu->children) : std::vector<std::string>{};
     };
-    ASSERT_TRUE(test::eventually([&] { return !speakers().empty(); }));
+    // The list is stored before its log line is written: wait for both.
+    ASSERT_TRUE(test::eventually([&] { return !speakers().empty() && log_.contains("while the search goes on"); }));
     EXPECT_FALSE(log_.contains("Found ")) << "the search window is still open";
     EXPECT_THAT(speakers(), ElementsAre("Bath", "Den", "Kitchen", "Office"));
     EXPECT_EQ(log_.count("while the search goes on"), 1u);
