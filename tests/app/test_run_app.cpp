@@ -288,6 +288,10 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
         ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(p.image); })) << p.state;
         EXPECT_EQ(home_->transport_state("Office"), p.state);
     }
+    // The icon is drawn on the main thread while the worker goes on to
+    // publish Now Playing: count from the last press's own publication.
+    ASSERT_TRUE(test::eventually(
+        [&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
     std::size_t published = shell_.count("publish_now_playing");
     shell_.press(RemoteCommand::next_track);
     shell_.press(RemoteCommand::previous_track);
