@@ -9,6 +9,7 @@
 #include <objc/runtime.h>
 
 #include "app/discovery/startup_discovery.h"
+#include "app/playback/scroll_volume.h"
 #include "app/run/run.h"
 #include "common/clock.h"
 #include "common/runtime.h"
@@ -240,8 +241,8 @@ protected:
                    !stand_in::record().scroll_monitor(test::scroll_event(window, 1.0));
         }));
         ASSERT_TRUE(eventually([] { return button_title() == "21%"; }));
-        ASSERT_TRUE(eventually([&] { return clock_.sleepers() >= 2; }));  // the poll loop and the send
-        clock_.advance(150ms);
+        ASSERT_TRUE(eventually([&] { return clock_.sleepers_for(app::kScrollSendDelay) == 1; }));
+        clock_.advance(app::kScrollSendDelay);
         ASSERT_TRUE(eventually([&] { return home_->volume("Office") == 21; }));
         EXPECT_EQ(home_->count("Office", "SetVolume"), 1u);
 
