@@ -6,7 +6,10 @@
 #      also against the declaration layer of tests/macos/apple_declarations;
 #      no call Apple deprecated (tests/macos/apple_declarations/deprecated.txt);
 #   2. running check: the same files built without ARC on the GNU runtime,
-#      linked against GNUstep with the tests of tests/macos, run under Xvfb.
+#      linked against GNUstep with the tests of tests/macos, run under Xvfb;
+#   3. the whole program: the shell with the core (the libraries of a CMake
+#      build, $TRELLIN_CORE_BUILD, default build/) against the simulated
+#      household, under Xvfb in a private network namespace.
 # Every .mm is listed with what was done to it; a .mm that is not compiled
 # fails the lane.
 # Usage: scripts/macos-check.sh [build dir]   (default: build-gnustep)
@@ -24,6 +27,7 @@ if [ "${1:-}" = "--compile-job" ]; then
     mrc) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/$base.o" ;;
     test) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/test_$base.o" ;;
     standin) $CXX $common $gnustep_defs $run_flags -c "$file" -o "$out/obj/standin_$base.o" ;;
+    e2e) $CXX $common $gnustep_defs $run_flags $core_flags -c "$file" -o "$out/obj/e2e_$base.o" ;;
   esac >"$out/log/$kind-$base.txt" 2>&1
   exit 0
 fi
@@ -34,12 +38,33 @@ out="${1:-build-gnustep}"
 case "$out" in /*) ;; *) out="$src/$out" ;; esac
 CXX="${CXX_GNUSTEP:-clang++-16}"
 
-for tool in "$CXX" gnustep-config gcc xvfb-run; do
+for tool in "$CXX" gnustep-config gcc xvfb-run cmake; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "macos-check: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
   fi
 done
+
+# The core as the normal build makes it (gcc and libstdc++, as clang here):
+# the end-to-end program links its libraries. Up to date after that build,
+# this costs nothing.
+core="${TRELLIN_CORE_BUILD:-$src/build}"
+case "$core" in /*) ;; *) core="$src/$core" ;; esac
+if [ ! -f "$core/CMakeCache.txt" ]; then
+  echo "macos-check: no CMake build of the core in $core (configure one, or set TRELLIN_CORE_BUILD)" >&2
+  exit 1
+fi
+jobs="$(nproc)"
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+if ! cmake --build "$core" -j"$jobs" --target trellin_app_run trellin_simlib >"$core/macos-check-core.log" 2>&1; then
+  cat "$core/macos-check-core.log" >&2
+  echo "macos-check: the core did not build in $core" >&2
+  exit 1
+fi
+# The core's headers mean the same here only with the core's own definitions.
+core_flags="-I$src/tools $(sed -n 's/^CXX_DEFINES = //p' "$core/src/app/CMakeFiles/trellin_app_run.dir/flags.make" |
+  tr ' ' '\n' | grep '^-D' | grep -v '^-DTRELLIN_VERSION=' | tr '\n' ' ')"
+if grep -q -- '-DNDEBUG' "$core/src/app/CMakeFiles/trellin_app_run.dir/flags.make"; then core_flags="$core_flags -DNDEBUG"; fi
 
 rm -rf "$out"
 mkdir -p "$out/shim/objc" "$out/obj-arc" "$out/obj"
@@ -104,11 +129,10 @@ for file in "$src"/src/platform/macos/*.mm; do
 done
 for file in "$src"/tests/macos/*.mm; do printf 'test %s\n' "$file" >>"$jobs_list"; done
 for file in "$src"/tests/macos/stand_ins/*.mm; do printf 'standin %s\n' "$file" >>"$jobs_list"; done
+for file in "$src"/tests/macos/end_to_end/*.mm; do printf 'e2e %s\n' "$file" >>"$jobs_list"; done
 # shellcheck disable=SC2090
-export CXX common gnustep_defs arc_flags apple_flags run_flags out
-# At most eight compiles at once: the machine may be shared.
-jobs="$(nproc)"
-if [ "$jobs" -gt 8 ]; then jobs=8; fi
+export CXX common gnustep_defs arc_flags apple_flags run_flags core_flags out
+# At most eight compiles at once (above): the machine may be shared.
 xargs -P "$jobs" -L 1 "$0" --compile-job <"$jobs_list" || true
 
 failed=0
@@ -159,6 +183,20 @@ for file in "$src"/tests/macos/stand_ins/*.mm; do
   else
     cat "$out/log/standin-$base.txt" >&2
     echo "macos-check: tests/macos/stand_ins/$base.mm: FAILED to build" >&2
+    failed=1
+  fi
+done
+
+e2e_objects=""
+for file in "$src"/tests/macos/end_to_end/*.mm; do
+  base="$(basename "$file" .mm)"
+  if [ -f "$out/obj/e2e_$base.o" ]; then
+    cat "$out/log/e2e-$base.txt"
+    echo "macos-check: tests/macos/end_to_end/$base.mm: built"
+    e2e_objects="$e2e_objects $out/obj/e2e_$base.o"
+  else
+    cat "$out/log/e2e-$base.txt" >&2
+    echo "macos-check: tests/macos/end_to_end/$base.mm: FAILED to build" >&2
     failed=1
   fi
 done
@@ -225,6 +263,20 @@ $CXX -o "$out/test_appkit_shell" "$out/obj/test_test_main.o" "$out/obj/test_gnus
   $shell_objects "$out/obj/utf8.o" "$out/obj/log.o" \
   -L"$gcc_lib" -lgtest -lspdlog -lfmt -lpthread -lgnustep-gui -lgnustep-base -lobjc
 
+# The whole program: the same shell and stand-ins with the core's libraries
+# and the simulated household's.
+# shellcheck disable=SC2086
+$CXX $cxx_std -c "$src/tests/private_network_guard.cpp" -o "$out/obj/private_network_guard.o"
+# shellcheck disable=SC2086
+$CXX -o "$out/test_appkit_core" "$out/obj/test_test_main.o" "$out/obj/test_gnustep_fill_ins.o" \
+  "$out/obj/standin_stand_ins.o" "$out/obj/standin_status_bar.o" \
+  $shell_objects $e2e_objects "$out/obj/private_network_guard.o" \
+  "$core/tools/sim/libtrellin_simlib.a" "$core/src/app/libtrellin_app_run.a" "$core/src/app/libtrellin_app_menu.a" \
+  "$core/src/app/libtrellin_app_discovery.a" "$core/src/app/libtrellin_app_sync.a" "$core/src/app/libtrellin_app_playback.a" \
+  "$core/src/app/libtrellin_app.a" "$core/src/libtrellin_config.a" "$core/src/libtrellin_sonos.a" \
+  "$core/src/libtrellin_common.a" "$core/src/libtrellin_log.a" \
+  -L"$gcc_lib" -lgtest -lpng -lz -lboost_url -lexpat -lspdlog -lfmt -lpthread -lgnustep-gui -lgnustep-base -lobjc
+
 # GNUstep keeps its defaults and a notification daemon per user: a home of
 # their own keeps this run from touching the user's.
 home="$out/home"
@@ -243,4 +295,18 @@ for program in test_macos_shell test_appkit_shell; do
     exit 1
   fi
 done
+
+# The whole program searches: in a private network namespace only.
+set +e
+HOME="$home" GNUSTEP_USER_ROOT="$home/GNUstep" \
+  timeout 120 "$src/scripts/in-netns.sh" xvfb-run -a "$out/test_appkit_core" --gtest_brief=1 >"$out/test_appkit_core.log" 2>&1
+status=$?
+set -e
+grep -v 'Failed to determine offsets for style' "$out/test_appkit_core.log" || true
+if [ "$status" -eq 77 ]; then
+  echo "macos-check: test_appkit_core SKIPPED: no private network namespace here (needs root)" >&2
+elif [ "$status" -ne 0 ]; then
+  echo "macos-check: test_appkit_core failed (status $status)" >&2
+  exit 1
+fi
 echo "macos-check: passed"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds Trellin and passes every test, the way CI does:
 #   1. the normal build (program, simulator, desktop shell) and all its tests;
-#   2. the macOS shell against GNUstep;
+#   2. the macOS shell against GNUstep (with the core of 1.);
 #   3. the protocol and core tests under ThreadSanitizer;
 #   4. clang + libc++ (the standard library a macOS build uses): the same
 #      tests under AddressSanitizer + UndefinedBehaviorSanitizer, and every
@@ -30,7 +30,7 @@ scripts/ctest-strict.sh build -j"$jobs"
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
 
-lane "build-gnustep: the macOS shell against GNUstep (ARC check; menu tests under Xvfb)"
+lane "build-gnustep: the macOS shell against GNUstep (ARC check; its tests and the whole program under Xvfb)"
 scripts/macos-check.sh build-gnustep
 
 sanitized() {
