@@ -4,7 +4,7 @@ if(NOT TRELLIN_BUILD_SHELL OR APPLE)
   return()
 endif()
 
-trellin_test(test_shell
+trellin_test(test_shell NO_PCH
   SOURCES shell/test_icon_pixmap.cpp shell/test_scroll_notches.cpp shell/test_dbus_menu.cpp shell/test_icon_theme.cpp shell/test_autostart.cpp
           shell/test_menu_render.cpp shell/test_about_page.cpp shell/test_glib_shell.cpp shell/test_about_program.cpp
   LIBS trellin_linux trellin_about_page)
