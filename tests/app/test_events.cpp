@@ -178,9 +178,13 @@ TEST_F(EventsTest, ElapsedTimeIsReadWhereEventsDoNotTellIt) {
     ASSERT_TRUE(test::eventually([&] { return elapsed() == 62s; }));
     EXPECT_EQ(shell_.now_playing()->position->read_at, clock_.now()) << "read on the core's clock";
 
-    // Paused, seeked elsewhere, resumed: read again when it plays.
+    // Paused five seconds on: held where it was then.
+    poll();
     home_->set_transport_state("Office", "PAUSED_PLAYBACK");
     ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->state == PlaybackState::paused; }));
+    EXPECT_EQ(elapsed(), 62s + kPollInterval);
+
+    // Seeked elsewhere, resumed: read again when it plays.
     home_->set_elapsed("Office", "0:02:30");
     home_->set_transport_state("Office", "PLAYING");
     ASSERT_TRUE(test::eventually([&] { return elapsed() == 150s; }));
