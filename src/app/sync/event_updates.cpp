@@ -10,7 +10,8 @@ namespace trellin::app {
 namespace {
 
 // Events tell no elapsed time: it is read when playback starts or resumes
-// and when another track begins.
+// and when another track begins while playing (a track loaded while
+// stopped or paused is read when it starts).
 void apply_transport(AppHandle app, TargetStamp stamp, const Target& target, const std::string& sender,
                      const sonos::TransportChange& change) {
     bool read_elapsed_after = false;
@@ -19,7 +20,8 @@ void apply_transport(AppHandle app, TargetStamp stamp, const Target& target, con
         const bool changed = store_transport_state(app, stamp, change.state->state);
         read_elapsed_after = changed && change.state->state == sonos::TransportState::playing;
     }
-    if (change.track && change.track->position.track_uri != app->state().playing_track.copy().uri) {
+    if (change.track && change.track->position.track_uri != app->state().playing_track.copy().uri &&
+        app->state().transport_state.copy() == sonos::TransportState::playing) {
         read_elapsed_after = true;
     }
     if (read_elapsed_after) app->spawn(read_elapsed(app, target, stamp));
