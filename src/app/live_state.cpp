@@ -155,13 +155,6 @@ bool store_elapsed(App& app, TargetStamp stamp, const std::string& track_uri, st
     return changed && shown;
 }
 
-std::optional<Clock::time_point> elapsed_read_at(App& app) {
-    return app.state().elapsed.with([](const std::optional<ElapsedReading>& reading) -> std::optional<Clock::time_point> {
-        if (!reading) return std::nullopt;
-        return reading->position.read_at;
-    });
-}
-
 bool store_art_file(App& app, const std::string& art_uri, const std::string& file) {
     const bool stored = app.state().playing_track.with([&](PlayingTrack& track) {
         if (track.art_uri != art_uri || track.art_file == file) return false;

@@ -63,8 +63,6 @@ std::optional<PlayingTrack> replace_playing_track(App& app, TargetStamp stamp, P
 // or jumped (a seek, the track started again); a reading near where the
 // track was expected to be replaces the last one without a repaint.
 bool store_elapsed(App& app, TargetStamp stamp, const std::string& track_uri, std::chrono::milliseconds elapsed);
-// When the elapsed time was last read, if it is known.
-std::optional<Clock::time_point> elapsed_read_at(App& app);
 // The local copy of the art of the track that still names `art_uri`.
 bool store_art_file(App& app, const std::string& art_uri, const std::string& file);
 

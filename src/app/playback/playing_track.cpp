@@ -84,14 +84,8 @@ boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetSt
 
 boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
                                                  sonos::TransportState before) {
+    if (events_live(*app, target)) co_return;
     const sonos::TransportState now = app->state().transport_state.copy();
-    if (events_live(*app, target)) {
-        if (now != sonos::TransportState::playing) co_return;
-        const auto read_at = elapsed_read_at(*app);
-        if (read_at && app->clock().now() - *read_at < kElapsedCheckPeriod) co_return;
-        co_await read_elapsed(std::move(app), std::move(target), stamp);
-        co_return;
-    }
     if (now != before) {
         co_await read_playing_track(app, std::move(target), stamp);
         co_return;

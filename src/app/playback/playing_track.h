@@ -26,18 +26,13 @@ void store_playing_track(AppHandle app, TargetStamp stamp, PlayingTrack track, c
 // debug level and keeps what was known.
 boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, TargetStamp stamp);
 
-// With events, how long a reading of the elapsed time stands while playing:
-// events tell no position, and a seek made elsewhere may not be told.
-inline constexpr std::chrono::seconds kElapsedCheckPeriod{30};
-
 // Reads only how far into its track the target is (GetPositionInfo), for
 // when events tell the rest: another track, or playback that started.
 boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetStamp stamp);
 
 // The poll loop's share, after it read the transport state (`before` is the
 // state before that read): without events, one GetPositionInfo while
-// PLAYING, and a full read after a change of state; with events, only the
-// elapsed time while PLAYING, once every kElapsedCheckPeriod.
+// PLAYING, and a full read after a change of state; with events, nothing.
 boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
                                                  sonos::TransportState before);
 

@@ -10,8 +10,9 @@ namespace trellin::app {
 namespace {
 
 // Events tell no elapsed time: it is read when playback starts or resumes
-// and when another track begins while playing (a track loaded while
-// stopped or paused is read when it starts).
+// (a seek passes through TRANSITIONING) and when another track begins
+// while playing (a track loaded while stopped or paused is read when it
+// starts). The idle poll adds no read: with events it reads no track.
 void apply_transport(AppHandle app, TargetStamp stamp, const Target& target, const std::string& sender,
                      const sonos::TransportChange& change) {
     bool read_elapsed_after = false;
