@@ -214,8 +214,17 @@ TEST_F(EventsTest, WithoutEventsItSaysSoOnceAndPollsTheTrackWhilePlaying) {
     ASSERT_TRUE(shell_.now_playing()->position.has_value());
     EXPECT_EQ(shell_.now_playing()->position->elapsed, 4s);
     EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads + 1);
+    // The next reading is about where the track was expected to be: the
+    // entry keeps its first one (9 s expected, 10 s read).
+    const platform::TrackPosition first = *shell_.now_playing()->position;
+    home_->set_elapsed("Office", "0:00:10");
     poll();
     EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads + 2) << "one a poll while playing";
+    EXPECT_EQ(shell_.now_playing()->position, first);
+    // Seeked back: the entry follows.
+    home_->set_elapsed("Office", "0:00:02");
+    poll();
+    EXPECT_EQ(shell_.now_playing()->position->elapsed, 2s);
 
     home_->set_transport_state("Office", "PAUSED_PLAYBACK");
     poll();  // the change of state: read once
