@@ -93,7 +93,7 @@ protected:
     GTestDBus* dbus_ = nullptr;
     GDBusConnection* widget_ = nullptr;
     GDBusConnection* server_bus_ = nullptr;
-    steady_clock::time_point now_{} ;
+    steady_clock::time_point now_{};
     std::optional<Mpris> mpris_;
     std::vector<gint64> seeked_;
 };
