@@ -56,6 +56,8 @@ struct AppState {
     Guarded<unsigned> refusing_players{LockRank::refusing_players, 0};
     // What the active target plays, as last read or told by an event.
     Guarded<PlayingTrack> playing_track{LockRank::playing_track};
+    // How far into its track the active target was, as last read.
+    Guarded<std::optional<ElapsedReading>> elapsed{LockRank::elapsed};
     // The Now Playing entry as last handed to the shell: publish only changes.
     Guarded<std::optional<platform::NowPlaying>> now_playing_published{LockRank::now_playing_published};
     // The tray image as last handed to the shell: set only changes.

@@ -24,6 +24,7 @@ void switch_target(App& app, std::optional<std::string> id) {
     // After the bump: a store that began before it either lands before this
     // clear or is dropped by its writer.
     state.playing_track.set(PlayingTrack{});
+    state.elapsed.set(std::nullopt);
     refresh_view(app);
 }
 
@@ -46,6 +47,21 @@ void note_transition(AppHandle app, sonos::TransportState before, sonos::Transpo
 
 bool current(AppState& state, TargetStamp stamp) { return stamp.generation == state.target_generation.load(); }
 
+std::chrono::milliseconds expected_elapsed(const ElapsedReading& reading, Clock::time_point now) {
+    return platform::position_at(reading.position, now, reading.advancing ? 1.0 : 0.0);
+}
+
+// The position where the transport stopped or started moving: from now on
+// it moves on, or holds still, with the new state.
+void rebase_elapsed(App& app, sonos::TransportState now_state) {
+    const auto now = app.clock().now();
+    app.state().elapsed.with([&](std::optional<ElapsedReading>& reading) {
+        if (!reading) return;
+        reading->position = {expected_elapsed(*reading, now), now};
+        reading->advancing = now_state == sonos::TransportState::playing;
+    });
+}
+
 // Replaces the value under its lock when the stamp is current and the value differs.
 template <class T>
 bool replace(AppState& state, Guarded<T>& field, TargetStamp stamp, const T& value) {
@@ -67,6 +83,7 @@ bool store_transport_state(AppHandle app, TargetStamp stamp, sonos::TransportSta
         held = state;
     });
     if (!before) return false;
+    rebase_elapsed(*app, state);
     note_transition(app, *before, state);
     refresh_view(*app);
     return true;
@@ -119,6 +136,23 @@ std::optional<PlayingTrack> replace_playing_track(App& app, TargetStamp stamp, P
     if (!changed) return std::nullopt;
     refresh_view(app);
     return track;
+}
+
+bool store_elapsed(App& app, TargetStamp stamp, const std::string& track_uri, std::chrono::milliseconds elapsed) {
+    AppState& state = app.state();
+    const auto now = app.clock().now();
+    // One lock at a time.
+    const bool advancing = state.transport_state.copy() == sonos::TransportState::playing;
+    const bool shown = !track_uri.empty() && state.playing_track.with([&](const PlayingTrack& t) { return t.uri == track_uri; });
+    const bool changed = state.elapsed.with([&](std::optional<ElapsedReading>& held) {
+        if (!current(state, stamp)) return false;
+        const bool same = held && held->track_uri == track_uri && held->advancing == advancing &&
+                          !platform::position_jumped(expected_elapsed(*held, now), elapsed);
+        held = ElapsedReading{track_uri, {elapsed, now}, advancing};
+        return !same;
+    });
+    if (changed && shown) refresh_view(app);
+    return changed && shown;
 }
 
 bool store_art_file(App& app, const std::string& art_uri, const std::string& file) {

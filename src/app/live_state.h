@@ -58,6 +58,11 @@ void store_favorites(App& app, TargetStamp stamp, std::vector<sonos::Favorite> f
 // What plays (its art file kept while the art URI stays). Returns the stored
 // track when it changed.
 std::optional<PlayingTrack> replace_playing_track(App& app, TargetStamp stamp, PlayingTrack track);
+// How far into `track_uri` the speaker is, read just now. The view follows
+// when the reading is for the track shown and the position was not known
+// or jumped (a seek, the track started again); a reading near where the
+// track was expected to be replaces the last one without a repaint.
+bool store_elapsed(App& app, TargetStamp stamp, const std::string& track_uri, std::chrono::milliseconds elapsed);
 // The local copy of the art of the track that still names `art_uri`.
 bool store_art_file(App& app, const std::string& art_uri, const std::string& file);
 

@@ -30,6 +30,7 @@ enum class LockRank : std::uint8_t {
     muted,
     refusing_players,
     playing_track,
+    elapsed,
     now_playing_published,
     icon_published,
     event_subscriptions,

@@ -19,7 +19,8 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state) {
 }
 
 platform::NowPlaying now_playing_for(sonos::TransportState transport_state, const PlayingTrack& track,
-                                     std::int32_t volume, const std::optional<std::string>& target_name) {
+                                     std::int32_t volume, const std::optional<std::string>& target_name,
+                                     const std::optional<platform::TrackPosition>& position) {
     platform::NowPlaying info = now_playing_for(transport_state);
     NowPlayingNames names = now_playing_names(track);
     if (!names.title.empty()) info.title = std::move(names.title);
@@ -27,6 +28,7 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state, cons
     info.album = std::move(names.album);
     if (!track.art_file.empty()) info.art_url = "file://" + track.art_file;
     if (track.length) info.length_us = std::int64_t(track.length->count()) * 1000;
+    info.position = position;
     if (volume >= 0) info.volume = std::min(volume, 100) / 100.0;
     info.can_next = track.can_next;
     info.can_previous = track.can_previous;
@@ -38,7 +40,7 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state, cons
 void update_now_playing(App& app, const ViewSnapshot& snap) {
     AppState& state = app.state();
     if (!app.shell().now_playing_available()) return;
-    platform::NowPlaying info = now_playing_for(snap.shown_state, snap.track, snap.volume, snap.target_name);
+    platform::NowPlaying info = now_playing_for(snap.shown_state, snap.track, snap.volume, snap.target_name, snap.position);
     // Handed over under the lock (the shell only queues it), so that what the
     // shell shows last is what is recorded as published.
     state.now_playing_published.with([&](std::optional<platform::NowPlaying>& last) {

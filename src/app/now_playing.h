@@ -19,7 +19,8 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state);
 
 // Pure: the whole entry. The title stays "Sonos" while no track is known.
 platform::NowPlaying now_playing_for(sonos::TransportState transport_state, const PlayingTrack& track,
-                                     std::int32_t volume, const std::optional<std::string>& target_name);
+                                     std::int32_t volume, const std::optional<std::string>& target_name,
+                                     const std::optional<platform::TrackPosition>& position = std::nullopt);
 
 // Part of refresh_view (view.h): publishes the entry the snapshot makes, only
 // when it differs from the last one published.

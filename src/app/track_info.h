@@ -1,6 +1,7 @@
 #pragma once
 // What the active target plays: the track (or station) and what its source
 // allows. Pure data and the pure rules over it.
+#include "platform/track_position.h"
 #include "sonos/track_metadata.h"
 
 #include <chrono>
@@ -24,6 +25,14 @@ struct PlayingTrack {
     bool can_next = true;
     bool can_previous = true;
     bool operator==(const PlayingTrack&) const = default;
+};
+
+// How far into the track of `track_uri` the speaker was when last read; the
+// position moves on from there while `advancing` (the transport playing).
+struct ElapsedReading {
+    std::string track_uri;
+    platform::TrackPosition position;
+    bool advancing = false;
 };
 
 // Pure: the one-line description: "Title — Artist", "Station — stream text",

@@ -32,6 +32,9 @@ ViewSnapshot take_view_snapshot(App& app) {
     snap.volume_display_active =
         state.volume_display_until.with([&](const auto& until) { return until && now < *until; });
     snap.track = state.playing_track.copy();
+    state.elapsed.with([&](const std::optional<ElapsedReading>& reading) {
+        if (reading && reading->track_uri == snap.track.uri && !snap.track.uri.empty()) snap.position = reading->position;
+    });
     return snap;
 }
 

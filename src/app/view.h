@@ -23,6 +23,7 @@ struct ViewSnapshot {
     std::int32_t volume = -1;
     bool volume_display_active = false;  // the user's own change, less than 3 s ago
     PlayingTrack track;
+    std::optional<platform::TrackPosition> position;  // of `track`, once read
 };
 
 // One lock at a time.

@@ -7,6 +7,7 @@
 // thread". Callbacks registered by the core are invoked on the main thread.
 #include "common/result.h"
 #include "platform/menu_model.h"
+#include "platform/track_position.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,8 @@ struct NowPlaying {
     std::string album;
     std::string art_url;           // "file://..." of a local copy, empty: none
     std::int64_t length_us = 0;    // 0: unknown
+    // The elapsed time as last read; it moves on at `rate` (position_at).
+    std::optional<TrackPosition> position;  // nullopt: unknown
     double volume = -1.0;          // 0.0 to 1.0; negative: unknown
     bool can_next = true;  // until the speaker's transport actions say otherwise
     bool can_previous = true;

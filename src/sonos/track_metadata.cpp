@@ -187,17 +187,19 @@ std::optional<std::chrono::milliseconds> parse_duration(std::string_view text) {
         fraction = text.substr(dot + 1);
         text = text.substr(0, dot);
     }
-    while (index < parts.size()) {
+    bool more = true;
+    while (more && index < parts.size()) {
         auto colon = text.find(':');
         std::string_view piece = text.substr(0, colon);
         if (piece.empty() || piece.size() > 6 || piece.front() < '0' || piece.front() > '9') return std::nullopt;
         auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), parts[index]);
         if (ec != std::errc{} || end != piece.data() + piece.size()) return std::nullopt;
         ++index;
-        if (colon == std::string_view::npos) break;
-        text.remove_prefix(colon + 1);
+        more = colon != std::string_view::npos;
+        if (more) text.remove_prefix(colon + 1);
     }
-    if (index != 3 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+    // Exactly three fields: "1:00:00:00" is not a time.
+    if (more || index != 3 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
     long long ms = 0;
     if (!fraction.empty()) {
         long long scale = 100;
@@ -232,6 +234,7 @@ Result<PositionInfo> parse_position_info(std::string_view reply) {
     info.track = field_metadata("TrackMetaData", html_unescape(parse_soap_value(reply, "TrackMetaData").value_or("")));
     info.duration = parse_duration(parse_soap_value(reply, "TrackDuration").value_or(""));
     if (!info.duration || info.duration->count() == 0) info.duration = info.track.duration;
+    info.elapsed = parse_duration(parse_soap_value(reply, "RelTime").value_or(""));
     return info;
 }
 

@@ -47,7 +47,8 @@ struct TrackMetadata {
 enum class SourceKind { none, track, radio, line_in, tv, airplay, spotify, streaming };
 SourceKind source_kind(std::string_view uri, std::string_view item_class = {});
 
-// "H:MM:SS" with optional fractions of a second; nothing for anything else
+// A length or a time into a track: "H:MM:SS" with optional fractions of a
+// second; nothing for anything else
 // ("NOT_IMPLEMENTED", "", "0:00:00" is zero and kept).
 std::optional<std::chrono::milliseconds> parse_duration(std::string_view text);
 
@@ -60,6 +61,7 @@ struct PositionInfo {
     std::string track_uri;
     TrackMetadata track;
     std::optional<std::chrono::milliseconds> duration;  // TrackDuration, else res@duration
+    std::optional<std::chrono::milliseconds> elapsed;   // RelTime: how far into the track
     bool operator==(const PositionInfo&) const = default;
 };
 // A GetPositionInfo reply (its TrackMetaData is escaped once inside it).

@@ -6,6 +6,7 @@
 #include "app/playback/album_art.h"
 #include "app/playback/play_favorite.h"
 #include "app/sync/event_subscriptions.h"
+#include "app/sync/poll_loop.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -149,14 +150,53 @@ TEST_F(EventsTest, ChangesElsewhereShowWithoutAPoll) {
     home_->set_volume("Office", 45);
     ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->volume == 0.45; }));
 
-    // With events the poll loop asks for no track, playing or not.
+    // With events the poll loop asks for no track, playing or not: only
+    // the elapsed time is read, which events do not tell, for the new track
+    // and when playback resumed.
     home_->set_transport_state("Office", "PLAYING");
     ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->state == PlaybackState::playing; }));
+    ASSERT_TRUE(test::eventually([&] { return home_->count("Office", "GetPositionInfo") == reads + 2; }));
     for (int i = 0; i < 3; ++i) poll();
-    EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads);
+    EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads + 2);
     // Every event was taken: the listener did not hide behind the polls.
     EXPECT_TRUE(test::eventually([&] { return all_notifications_accepted(); }));
     EXPECT_FALSE(log_.contains("No events from"));
+}
+
+TEST_F(EventsTest, ElapsedTimeIsReadWhereEventsDoNotTellIt) {
+    start_household(playing_office());
+    home_->set_elapsed("Office", "0:01:02");
+    write_settings(R"({"default_target_id": "speaker:RINCON_OFFICE000001400"})");
+    start_app();
+    wait_for_first_events("Office", {"AVTransport", "RenderingControl", "ZoneGroupTopology"});
+    auto elapsed = [&]() -> std::optional<std::chrono::milliseconds> {
+        auto info = shell_.now_playing();
+        if (!info || !info->position) return std::nullopt;
+        return info->position->elapsed;
+    };
+    ASSERT_TRUE(test::eventually([&] { return elapsed() == 62s; }));
+    EXPECT_EQ(shell_.now_playing()->position->read_at, clock_.now()) << "read on the core's clock";
+
+    // Paused five seconds on: held where it was then.
+    poll();
+    home_->set_transport_state("Office", "PAUSED_PLAYBACK");
+    ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->state == PlaybackState::paused; }));
+    EXPECT_EQ(elapsed(), 62s + kPollInterval);
+
+    // Seeked elsewhere, resumed: read again when it plays.
+    home_->set_elapsed("Office", "0:02:30");
+    home_->set_transport_state("Office", "PLAYING");
+    ASSERT_TRUE(test::eventually([&] { return elapsed() == 150s; }));
+
+    // Another track starts at its beginning.
+    home_->next_track("Office");
+    ASSERT_TRUE(test::eventually([&] { return now_title() == "Song Two" && elapsed() == 0s; }));
+
+    // A seek made elsewhere: the player passes through TRANSITIONING.
+    home_->set_elapsed("Office", "0:03:00");
+    home_->set_transport_state("Office", "TRANSITIONING");
+    home_->set_transport_state("Office", "PLAYING");
+    ASSERT_TRUE(test::eventually([&] { return elapsed() == 180s; }));
 }
 
 TEST_F(EventsTest, WithoutEventsItSaysSoOnceAndPollsTheTrackWhilePlaying) {
@@ -167,12 +207,24 @@ TEST_F(EventsTest, WithoutEventsItSaysSoOnceAndPollsTheTrackWhilePlaying) {
     EXPECT_EQ(log_.count("No events from Office: inbound connections may be blocked; following it by polling"), 1u);
 
     home_->next_track("Office");
+    home_->set_elapsed("Office", "0:00:04");
     const std::size_t reads = home_->count("Office", "GetPositionInfo");
     poll();
     EXPECT_EQ(now_title(), "Song Two");
+    ASSERT_TRUE(shell_.now_playing()->position.has_value());
+    EXPECT_EQ(shell_.now_playing()->position->elapsed, 4s);
     EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads + 1);
+    // The next reading is about where the track was expected to be: the
+    // entry keeps its first one (9 s expected, 10 s read).
+    const platform::TrackPosition first = *shell_.now_playing()->position;
+    home_->set_elapsed("Office", "0:00:10");
     poll();
     EXPECT_EQ(home_->count("Office", "GetPositionInfo"), reads + 2) << "one a poll while playing";
+    EXPECT_EQ(shell_.now_playing()->position, first);
+    // Seeked back: the entry follows.
+    home_->set_elapsed("Office", "0:00:02");
+    poll();
+    EXPECT_EQ(shell_.now_playing()->position->elapsed, 2s);
 
     home_->set_transport_state("Office", "PAUSED_PLAYBACK");
     poll();  // the change of state: read once

@@ -26,6 +26,7 @@ struct PositionCase {
     const char* album;
     const char* art_prefix;
     milliseconds duration;
+    milliseconds elapsed;
 };
 
 class PositionInfoFixtures : public ::testing::TestWithParam<PositionCase> {};
@@ -44,6 +45,7 @@ TEST_P(PositionInfoFixtures, TrackFieldsDecodedOnce) {
     EXPECT_TRUE(info->track.album_art_uri.starts_with(c.art_prefix)) << info->track.album_art_uri;
     EXPECT_EQ(info->track.item_class, "object.item.audioItem.musicTrack");
     EXPECT_EQ(info->duration, c.duration);
+    EXPECT_EQ(info->elapsed, c.elapsed);
     EXPECT_TRUE(info->track.stream_content.empty());
     EXPECT_EQ(source_kind(info->track_uri), SourceKind::track);
     // One level of unescaping in the SOAP layer, one in the XML reader: the
@@ -55,10 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
     Captures, PositionInfoFixtures,
     ::testing::Values(
         PositionCase{"soap_GetPositionInfo_spotify_envelope__jishi-node-sonos-discovery.xml", false, "Ex's & Oh's",
-                     "Elle King", "Love Stuff", "/getaa?s=1&u=x-sonos-spotify", milliseconds(202000)},
+                     "Elle King", "Love Stuff", "/getaa?s=1&u=x-sonos-spotify", milliseconds(202000),
+                     milliseconds(142000)},
         PositionCase{"soap_GetPositionInfo_body-only__node-sonos-ts.txt", true,
                      "All I Want for Christmas Is New Year's Day", "Hurts", "Happiness - Deluxe Edition",
-                     "/getaa?s=1&u=x-sonos-spotify", milliseconds(274000)}));
+                     "/getaa?s=1&u=x-sonos-spotify", milliseconds(274000), milliseconds(124000)}));
 
 TEST(TrackMetadataFixture, UnescapedDidlWithAmpersandCreator) {
     auto meta = parse_track_metadata(test::fixture_file("didl_TrackMetaData_ampersand-creator_hls-static__openhab.xml"));
@@ -120,8 +123,38 @@ TEST(Duration, Table) {
         {"12:59:59", milliseconds(46799000)}, {"0:00:00", milliseconds(0)},  {"NOT_IMPLEMENTED", std::nullopt},
         {"", std::nullopt},                   {"3:22", std::nullopt},        {"0:60:00", std::nullopt},
         {"0:-1:00", std::nullopt},            {"a:b:c", std::nullopt},       {"0:00:01.x", std::nullopt},
+        {"1:00:00:00", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_duration(c.text), c.want) << c.text;
+}
+
+// How far into the track, as GetPositionInfo's RelTime says it.
+TEST(PositionInfo, ElapsedTable) {
+    struct Case {
+        std::optional<const char*> rel_time;  // nullopt: no RelTime element
+        std::optional<milliseconds> want;
+    };
+    const Case cases[] = {
+        {"0:01:02", milliseconds(62000)},
+        {"0:00:00", milliseconds(0)},  // the start is a position
+        {" 0:01:02 ", milliseconds(62000)},
+        {"27:46:40", milliseconds(100000000)},  // a station played all day
+        {"NOT_IMPLEMENTED", std::nullopt},  // line-in, TV
+        {"", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {"1:00:00:00", std::nullopt},  // days are not a field players write
+        {"0:01", std::nullopt},
+        {"-0:00:05", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string reply = "<u:GetPositionInfoResponse><TrackURI>x-file-cifs://nas/a.flac</TrackURI>";
+        if (c.rel_time) reply += std::string("<RelTime>") + *c.rel_time + "</RelTime>";
+        reply += "</u:GetPositionInfoResponse>";
+        auto info = parse_position_info(reply);
+        ASSERT_TRUE(info.has_value()) << info.error().message;
+        EXPECT_EQ(info->elapsed, c.want) << c.rel_time.value_or("(none)");
+        EXPECT_EQ(info->track_uri, "x-file-cifs://nas/a.flac");
+    }
 }
 
 TEST(SourceKind, Table) {

@@ -100,6 +100,7 @@ struct Household::Impl {
         std::string transport_metadata;
         std::vector<QueueItem> queue;
         std::size_t track = 0;  // 1-based index of the current queue item; 0 none
+        std::string rel_time = "0:00:00";  // how far into the current track, as RelTime says it
         bool offline = false;
         bool silent = false;
         HttpFault http_fault = HttpFault::none;
@@ -471,7 +472,7 @@ struct Household::Impl {
     MediaView media_view(std::size_t ci) const {
         const Player& c = players[ci];
         return MediaView{c.setup.uuid, c.setup.room, c.transport_uri, c.transport_metadata,
-                         &c.queue,     c.track,     c.setup.stream_content};
+                         &c.queue,     c.track,     c.setup.stream_content, c.rel_time};
     }
 
     // Next (+1) or Previous (-1) in the queue; false when there is none.
@@ -480,6 +481,7 @@ struct Household::Impl {
         if (media_source(c.transport_uri) != MediaSource::queue) return false;
         if (c.queue.empty()) return false;
         if (step > 0 && c.track >= c.queue.size()) return false;
+        c.rel_time = "0:00:00";
         if (step < 0 && c.track <= 1) {
             c.track = 1;  // players restart the first track
             return true;
@@ -1024,11 +1026,18 @@ void Household::set_stream_content(std::string_view player, std::string text) {
     impl_->publish_locked();
 }
 
+void Household::set_elapsed(std::string_view player, std::string rel_time) {
+    std::lock_guard lock(impl_->mutex);
+    // Players tell no position in their events: nothing is published.
+    impl_->players[impl_->coordinator_index(impl_->index_of(player))].rel_time = std::move(rel_time);
+}
+
 void Household::set_transport_uri(std::string_view player, std::string uri, std::string metadata) {
     std::lock_guard lock(impl_->mutex);
     auto& c = impl_->players[impl_->coordinator_index(impl_->index_of(player))];
     c.transport_uri = std::move(uri);
     c.transport_metadata = std::move(metadata);
+    c.rel_time = "0:00:00";
     if (media_source(c.transport_uri) == MediaSource::queue) c.track = c.queue.empty() ? 0 : 1;
     impl_->publish_locked();
 }

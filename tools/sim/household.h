@@ -146,6 +146,9 @@ public:
     // the coordinator's queue; a radio station's stream content.
     void next_track(std::string_view player);
     void set_stream_content(std::string_view player, std::string text);
+    // How far into its track the coordinator is ("0:01:02"), as a seek or
+    // time playing would move it; another track starts at "0:00:00".
+    void set_elapsed(std::string_view player, std::string rel_time);
     // Loads a source on the coordinator (SetAVTransportURI as another app would).
     void set_transport_uri(std::string_view player, std::string uri, std::string metadata);
     std::size_t current_track(std::string_view player) const;  // 1-based; 0 none

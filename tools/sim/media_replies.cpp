@@ -161,7 +161,7 @@ std::string position_info_args(const MediaView& m) {
     append_element(out, "TrackDuration", current_track_duration(m));
     append_element(out, "TrackMetaData", current_track_metadata(m));
     append_element(out, "TrackURI", current_track_uri(m));
-    append_element(out, "RelTime", "0:00:00");
+    append_element(out, "RelTime", m.rel_time);
     append_element(out, "AbsTime", "NOT_IMPLEMENTED");
     append_element(out, "RelCount", "2147483647");
     append_element(out, "AbsCount", "2147483647");

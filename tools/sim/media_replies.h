@@ -23,6 +23,7 @@ struct MediaView {
     const std::vector<QueueItem>* queue = nullptr;
     std::size_t track = 0;              // 1-based index into the queue; 0 none
     std::string stream_content;         // what a radio station plays now
+    std::string rel_time = "0:00:00";   // how far into the current track
 };
 
 enum class MediaSource { none, queue, radio, line_in, tv, app_stream, other };

@@ -14,6 +14,11 @@ bool same_item(const PlayingTrack& a, const PlayingTrack& b) {
     return a.source == b.source && a.uri == b.uri && a.title == b.title && a.artist == b.artist;
 }
 
+// Ahead of the track it belongs to: a new track then shows with its position.
+void store_reading_elapsed(App& app, TargetStamp stamp, const sonos::PositionInfo& position) {
+    if (position.elapsed) store_elapsed(app, stamp, position.track_uri, *position.elapsed);
+}
+
 boost::asio::awaitable<void> fetch_art(AppHandle app, std::string art_uri, std::string url) {
     auto file = co_await fetch_album_art(app->http(), url);
     if (!file) co_return;
@@ -35,6 +40,7 @@ namespace {
 boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip, TargetStamp stamp,
                                                    sonos::PositionInfo position) {
     auto log = log::get(kLogTarget);
+    store_reading_elapsed(*app, stamp, position);
     auto media = co_await request(sonos::get_media_info(app->http(), ip));
     if (!media) log->debug("Read media error: {}", media.error().message);
     auto actions = co_await request(sonos::get_current_transport_actions(app->http(), ip));
@@ -67,6 +73,15 @@ boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, Ta
     co_await read_source_and_store(app, target.coordinator_ip, stamp, std::move(*position));
 }
 
+boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetStamp stamp) {
+    auto position = co_await request(sonos::get_position_info(app->http(), target.coordinator_ip));
+    if (!position) {
+        log::get(kLogTarget)->debug("Read elapsed time error: {}", position.error().message);
+        co_return;
+    }
+    store_reading_elapsed(*app, stamp, *position);
+}
+
 boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
                                                  sonos::TransportState before) {
     if (events_live(*app, target)) co_return;
@@ -87,6 +102,7 @@ boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, 
         co_await read_source_and_store(app, target.coordinator_ip, stamp, std::move(*position));
         co_return;
     }
+    store_reading_elapsed(*app, stamp, *position);
     PlayingTrack track = known;
     track.title = position->track.title;
     track.artist = position->track.creator;

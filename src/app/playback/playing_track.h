@@ -26,6 +26,10 @@ void store_playing_track(AppHandle app, TargetStamp stamp, PlayingTrack track, c
 // debug level and keeps what was known.
 boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, TargetStamp stamp);
 
+// Reads only how far into its track the target is (GetPositionInfo), for
+// when events tell the rest: another track, or playback that started.
+boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetStamp stamp);
+
 // The poll loop's share, after it read the transport state (`before` is the
 // state before that read): without events, one GetPositionInfo while
 // PLAYING, and a full read after a change of state; with events, nothing.

@@ -9,11 +9,23 @@
 namespace trellin::app {
 namespace {
 
-void apply_transport(AppHandle app, TargetStamp stamp, const std::string& sender, const sonos::TransportChange& change) {
+// Events tell no elapsed time: it is read when playback starts or resumes
+// (a seek passes through TRANSITIONING) and when another track begins
+// while playing (a track loaded while stopped or paused is read when it
+// starts). The idle poll adds no read: with events it reads no track.
+void apply_transport(AppHandle app, TargetStamp stamp, const Target& target, const std::string& sender,
+                     const sonos::TransportChange& change) {
+    bool read_elapsed_after = false;
     if (change.state) {
         log_unrecognised_state(*change.state);
-        store_transport_state(app, stamp, change.state->state);
+        const bool changed = store_transport_state(app, stamp, change.state->state);
+        read_elapsed_after = changed && change.state->state == sonos::TransportState::playing;
     }
+    if (change.track && change.track->position.track_uri != app->state().playing_track.copy().uri &&
+        app->state().transport_state.copy() == sonos::TransportState::playing) {
+        read_elapsed_after = true;
+    }
+    if (read_elapsed_after) app->spawn(read_elapsed(app, target, stamp));
     if (!change.track && !change.actions) return;
 
     PlayingTrack known = app->state().playing_track.copy();
@@ -40,7 +52,7 @@ Result<> apply_event(AppHandle app, TargetStamp stamp, EventService service, con
     case EventService::av_transport: {
         auto change = sonos::parse_transport_change(properties);
         if (!change) return std::unexpected(change.error());
-        apply_transport(app, stamp, sender, *change);
+        apply_transport(app, stamp, target, sender, *change);
         return {};
     }
     case EventService::rendering_control: {

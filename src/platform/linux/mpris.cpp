@@ -119,6 +119,22 @@ GVariant* metadata_variant(const NowPlaying& info) {
     return g_variant_builder_end(&builder);
 }
 
+std::int64_t position_us(const NowPlaying& info, std::chrono::steady_clock::time_point now) {
+    if (!info.position) return 0;
+    const auto at = position_at(*info.position, now, info.state == PlaybackState::playing ? info.rate : 0.0,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(info.length_us)));
+    return std::chrono::duration_cast<std::chrono::microseconds>(at).count();
+}
+
+bool seek_signalled(const NowPlaying& before, const NowPlaying& after, std::chrono::steady_clock::time_point now) {
+    if (track_object_path(before) != track_object_path(after)) return true;
+    if (before.position == after.position) return false;
+    const std::chrono::microseconds expected(position_us(before, now));
+    const std::chrono::microseconds reading(position_us(after, now));
+    return position_jumped(std::chrono::duration_cast<std::chrono::milliseconds>(expected),
+                           std::chrono::duration_cast<std::chrono::milliseconds>(reading));
+}
+
 const char* playback_status(PlaybackState state) {
     switch (state) {
     case PlaybackState::playing: return "Playing";
@@ -128,7 +144,7 @@ const char* playback_status(PlaybackState state) {
     return "Stopped";
 }
 
-Mpris::Mpris(GDBusConnection* bus) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))) {
+Mpris::Mpris(GDBusConnection* bus, Now now) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), now_(std::move(now)) {
     now_playing_.title = "Sonos";
     static const GDBusInterfaceVTable vtable = {&Mpris::on_method_call, &Mpris::on_get_property,
                                                 &Mpris::on_set_property, {}};
@@ -196,15 +212,21 @@ void Mpris::publish(const NowPlaying& info) {
         g_variant_builder_add(&changed, "{sv}", "CanGoPrevious", g_variant_new_boolean(info.can_previous));
         any = true;
     }
-    if (!any) {
+    if (any) {
+        emit("org.freedesktop.DBus.Properties", "PropertiesChanged",
+             g_variant_new("(sa{sv}as)", player_interface, &changed, nullptr));
+    } else {
         g_variant_builder_clear(&changed);
-        return;
     }
-    GVariant* params = g_variant_new("(sa{sv}as)", player_interface, &changed, nullptr);
+    // After the new track's Metadata: where in it playback is.
+    const auto now = now_();
+    if (seek_signalled(before, info, now)) emit(player_interface, "Seeked", g_variant_new("(x)", position_us(info, now)));
+}
+
+void Mpris::emit(const char* interface, const char* signal, GVariant* params) {
     GError* error = nullptr;
-    if (!g_dbus_connection_emit_signal(bus_, nullptr, object_path, "org.freedesktop.DBus.Properties",
-                                       "PropertiesChanged", params, &error)) {
-        logger()->debug("cannot emit PropertiesChanged: {}", error ? error->message : "unknown error");
+    if (!g_dbus_connection_emit_signal(bus_, nullptr, object_path, interface, signal, params, &error)) {
+        logger()->debug("cannot emit {}: {}", signal, error ? error->message : "unknown error");
         g_clear_error(&error);
     }
 }
@@ -238,7 +260,7 @@ GVariant* Mpris::on_get_property(GDBusConnection*, const gchar*, const gchar*, c
     if (name == "Rate" || name == "MinimumRate" || name == "MaximumRate") return g_variant_new_double(1.0);
     if (name == "Volume") return g_variant_new_double(mpris_volume(self->now_playing_));
     if (name == "Metadata") return metadata_variant(self->now_playing_);
-    if (name == "Position") return g_variant_new_int64(0);
+    if (name == "Position") return g_variant_new_int64(position_us(self->now_playing_, self->now_()));
     if (name == "CanGoNext") return g_variant_new_boolean(self->now_playing_.can_next);
     if (name == "CanGoPrevious") return g_variant_new_boolean(self->now_playing_.can_previous);
     if (name == "CanPlay" || name == "CanPause" || name == "CanControl") return g_variant_new_boolean(TRUE);

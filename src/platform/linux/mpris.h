@@ -5,6 +5,8 @@
 #include "platform/shell.h"
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,17 +20,25 @@ const char* playback_status(PlaybackState state);
 std::string track_object_path(const NowPlaying& info);
 // The Metadata dictionary (a{sv}), floating.
 GVariant* metadata_variant(const NowPlaying& info);
+// Position in microseconds at `now`: 0 while unknown.
+std::int64_t position_us(const NowPlaying& info, std::chrono::steady_clock::time_point now);
+// Seeked is due when `after` is another track, or its position is not where
+// `before` said it would be at `now`.
+bool seek_signalled(const NowPlaying& before, const NowPlaying& after, std::chrono::steady_clock::time_point now);
 
 class Mpris {
 public:
-    explicit Mpris(GDBusConnection* bus);
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+    // `now` is the clock the core's readings are on.
+    explicit Mpris(GDBusConnection* bus, Now now = &std::chrono::steady_clock::now);
     ~Mpris();
     Mpris(const Mpris&) = delete;
     Mpris& operator=(const Mpris&) = delete;
 
     void set_command(RemoteCommand command, std::function<CommandStatus()> handler);
     void set_volume_handler(std::function<void(double)> handler);
-    // Emits PropertiesChanged for what differs from the last published state.
+    // Emits PropertiesChanged for what differs from the last published
+    // state, and Seeked when the position jumped.
     void publish(const NowPlaying& info);
 
 private:
@@ -40,8 +50,10 @@ private:
     static gboolean on_set_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
                                     const gchar* property, GVariant* value, GError** error, gpointer self);
     void run(RemoteCommand command);
+    void emit(const char* interface, const char* signal, GVariant* params);
 
     GDBusConnection* bus_;
+    Now now_;
     std::array<std::function<CommandStatus()>, 5> commands_;
     std::function<void(double)> volume_handler_;
     NowPlaying now_playing_;

@@ -7,6 +7,7 @@
 #include "platform/macos/objc_memory.h"
 
 #include <array>
+#include <chrono>
 #include <utility>
 
 @interface TRRemoteCommandTarget : NSObject {
@@ -67,6 +68,12 @@ MPMediaItemArtwork* artwork(const std::string& art_url) {
                                                            requestHandler:^NSImage*(CGSize) { return image; }]);
 }
 
+double elapsed_seconds(const NowPlaying& info) {
+    const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(info.length_us));
+    const auto at = position_at(*info.position, std::chrono::steady_clock::now(),
+                                info.state == PlaybackState::playing ? info.rate : 0.0, length);
+    return std::chrono::duration<double>(at).count();
+}
 
 constexpr std::array all_commands = {RemoteCommand::play, RemoteCommand::pause, RemoteCommand::toggle_play_pause,
                                      RemoteCommand::next_track, RemoteCommand::previous_track};
@@ -119,6 +126,9 @@ void MediaCenter::publish(const NowPlaying& info) {
     if (!info.artist.empty()) entry[MPMediaItemPropertyArtist] = ns_text(info.artist);
     if (!info.album.empty()) entry[MPMediaItemPropertyAlbumTitle] = ns_text(info.album);
     if (info.length_us > 0) entry[MPMediaItemPropertyPlaybackDuration] = @(static_cast<double>(info.length_us) / 1e6);
+    // The system moves the elapsed time on at the playback rate from the
+    // moment the entry is set: it is given as of now.
+    if (info.position) entry[MPNowPlayingInfoPropertyElapsedPlaybackTime] = @(elapsed_seconds(info));
     if (MPMediaItemArtwork* art = artwork(info.art_url)) entry[MPMediaItemPropertyArtwork] = art;
 
     MPNowPlayingInfoCenter* center = [MPNowPlayingInfoCenter defaultCenter];

@@ -70,3 +70,5 @@ extern NSString* const MPMediaItemPropertyPlaybackDuration;
 extern NSString* const MPMediaItemPropertyArtwork;
 // https://developer.apple.com/documentation/mediaplayer/mpnowplayinginfopropertyplaybackrate
 extern NSString* const MPNowPlayingInfoPropertyPlaybackRate;
+// https://developer.apple.com/documentation/mediaplayer/mpnowplayinginfopropertyelapsedplaybacktime
+extern NSString* const MPNowPlayingInfoPropertyElapsedPlaybackTime;
