@@ -5,6 +5,7 @@
 #include "platform/linux/autostart.h"
 #include "platform/linux/icon_pixmap.h"
 #include "platform/linux/icon_theme.h"
+#include "platform/linux/no_tray_notice.h"
 #include "platform/linux/scroll_notches.h"
 
 #include <glib-unix.h>
@@ -159,6 +160,7 @@ Result<> GlibShell::create_status_item(const std::string& id, const Image& image
             on_scroll(host, sender, delta, orientation);
         });
     };
+    handlers.no_tray = [this] { send_no_tray_notice(bus_); };
     auto item = StatusNotifierItem::create(bus_, std::move(*icon), theme_path_ ? theme_path_->string() : "",
                                            menu_path, std::move(handlers));
     if (!item) return std::unexpected(item.error());

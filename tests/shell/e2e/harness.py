@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
@@ -146,6 +147,29 @@ class Watcher:
         self.proc.terminate()
         self.proc.wait(10)
         wait_for(lambda: not name_has_owner(WATCHER), what="the watcher to leave")
+
+
+class Notifications:
+    """A stand-in notification server that records what it is sent."""
+
+    NAME = "org.freedesktop.Notifications"
+
+    def __init__(self, home):
+        self.record = home.path("notifications.jsonl")
+        server = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notification_server.py")
+        self.proc = subprocess.Popen([sys.executable, server, self.record])
+        wait_for(lambda: name_has_owner(self.NAME), what="the notification server")
+
+    def notes(self):
+        try:
+            with open(self.record) as f:
+                return [json.loads(line) for line in f]
+        except OSError:
+            return []
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
 
 
 class Home:

@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import GLib, Home, Sim, Tray, Watcher, wait_for  # noqa: E402
+from harness import GLib, Home, Notifications, Sim, Tray, Watcher, wait_for  # noqa: E402
 
 MICHAEL = "Michael's Room"
 MICHAEL_ID = "speaker:RINCON_000E58A0D00A01400"
@@ -336,12 +336,14 @@ class WatcherTest(unittest.TestCase):
     def setUp(self):
         self.sim = Sim()
         self.home = Home()
+        self.notifications = Notifications(self.home)
         self.watcher = None
 
     def tearDown(self):
         self.tray.stop()
         if self.watcher:
             self.watcher.stop()
+        self.notifications.stop()
         self.sim.stop()
         self.home.remove()
 
@@ -352,6 +354,15 @@ class WatcherTest(unittest.TestCase):
         self.assertEqual(self.tray.log().count("no StatusNotifierWatcher"), 1)
         self.assertIn("AppIndicator and KStatusNotifierItem Support", self.tray.log())
         self.assertIsNone(self.tray.proc.poll(), "the program keeps running without a tray")
+        wait_for(lambda: self.notifications.notes(), 5, what="the no-tray notification")
+        note, = self.notifications.notes()
+        self.assertEqual((note["app_name"], note["app_icon"], note["summary"]),
+                         ("Trellin", harness.APP_ID, "Trellin is running"))
+        self.assertEqual(note["body"], "This desktop shows no tray icons. Media keys still work. On GNOME, turn on "
+                                       "the AppIndicator and KStatusNotifierItem Support extension.")
+        status = harness.get_property("org.mpris.MediaPlayer2.trellin", "/org/mpris/MediaPlayer2",
+                                      "org.mpris.MediaPlayer2.Player", "PlaybackStatus")
+        self.assertIn(status, ("Playing", "Paused", "Stopped"), "media keys still have their player")
 
         self.watcher = Watcher()
         self.tray.wait_registered(5)
@@ -360,6 +371,7 @@ class WatcherTest(unittest.TestCase):
         self.watcher = Watcher()
         self.tray.wait_registered(5)
         self.assertEqual(self.tray.log().count("no StatusNotifierWatcher"), 1)
+        self.assertEqual(len(self.notifications.notes()), 1, "once a run")
 
 
 class StartupTest(unittest.TestCase):
