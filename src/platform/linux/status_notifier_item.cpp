@@ -228,6 +228,7 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, con
     self->watcher_present_ = true;
     self->registered_ = false;
     self->grace_->stop();
+    if (self->handlers_.watcher_appeared) self->handlers_.watcher_appeared(owner);
     self->attempts_ = 0;
     if (self->retry_source_) {
         g_source_remove(self->retry_source_);

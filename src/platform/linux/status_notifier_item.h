@@ -33,6 +33,8 @@ public:
         // At most once: no watcher came within the grace after start, or
         // after the last one left.
         std::function<void()> no_tray;
+        // A panel's watcher is on the bus; `owner` is its unique bus name.
+        std::function<void(const std::string& owner)> watcher_appeared;
     };
 
     // Exports the item and starts looking for a watcher. `menu_path` is the
