@@ -86,7 +86,10 @@ def registered_items():
 # --- the tray's pictures -------------------------------------------------------------
 
 TRAY_IMAGES = ("no_connection", "speaker", "pause", "play")
-ICON_NAMES = {f"trellin-{name.replace('_', '-')}-symbolic": name for name in TRAY_IMAGES}
+# The symbolic icons, and the light twins given to panels that draw an icon's
+# own colours on a dark panel.
+ICON_NAMES = {f"trellin-{name.replace('_', '-')}-{kind}": name for name in TRAY_IMAGES
+              for kind in ("symbolic", "light")}
 # The fallback pixmap: a dark glyph inside a light outline.
 PIXMAP_GLYPH, PIXMAP_OUTLINE = (0x1C, 0x1F, 0x21), (0xF6, 0xF5, 0xF4)
 
