@@ -259,6 +259,20 @@ class Tray:
         return connection
 
     @staticmethod
+    def watcher_as(host):
+        """A panel's watcher on a connection of a process named `host`: it owns
+        the watcher's name (and answers nothing). Returns the connection; leave
+        with close_as_host()."""
+        set_process_name(host)
+        connection = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                             GLib.Variant("(su)", (WATCHER, 4)), None, Gio.DBusCallFlags.NONE, 3000, None)
+        return connection
+
+    @staticmethod
     def close_as_host(connection):
         connection.close_sync(None)
         set_process_name(_OWN_NAME)

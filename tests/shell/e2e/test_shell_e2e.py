@@ -373,6 +373,31 @@ class WatcherTest(unittest.TestCase):
         self.assertEqual(self.tray.log().count("no StatusNotifierWatcher"), 1)
         self.assertEqual(len(self.notifications.notes()), 1, "once a run")
 
+    def test_lxqt_panel_gets_the_light_glyphs_when_its_theme_is_dark(self):
+        # Nothing from this machine's /etc/xdg: the home's folders only.
+        self.tray = Tray(self.home, {"XDG_CONFIG_DIRS": self.home.path("etc-xdg")})
+        self.tray.wait_on_bus()
+        glyphs = lambda: self.tray.prop("IconName").rsplit("-", 1)[-1]  # noqa: E731
+        self.assertEqual(glyphs(), "symbolic")
+        panel = Tray.watcher_as("lxqt-panel")
+        wait_for(lambda: glyphs() == "light", 5, what="the light glyphs (no theme: a black panel)")
+        self.assertIsNotNone(self.tray.icon())
+        Tray.close_as_host(panel)
+
+        for path, text in ((("config", "lxqt", "lxqt.conf"), "[General]\ntheme=Clearlooks\n"),
+                           (("data", "lxqt", "themes", "Clearlooks", "lxqt-panel.qss"),
+                            "LXQtPanel #BackgroundWidget {\n    background-color: #edeceb;\n}\n")):
+            os.makedirs(self.home.path(*path[:-1]), exist_ok=True)
+            with open(self.home.path(*path), "w") as f:
+                f.write(text)
+        panel = Tray.watcher_as("lxqt-panel")
+        wait_for(lambda: glyphs() == "symbolic", 5, what="the symbolic glyphs on a light panel")
+        Tray.close_as_host(panel)
+        # Any other panel recolours the symbolic icon itself.
+        self.watcher = Watcher()
+        self.tray.wait_registered(5)
+        self.assertEqual(glyphs(), "symbolic")
+
 
 class StartupTest(unittest.TestCase):
     """A shell that cannot start: one line on standard error, status 101."""
