@@ -6,12 +6,13 @@
 # starts ends with it.
 # Screenshots land in build/screenshots; record the figures in docs/desktops.md.
 #
-# Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|gnome|lxqt|all]   (root; after a build)
+# Usage: scripts/desktops.sh [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|gnome|lxqt|lxqt-light|lxqt-dark|all]   (root; after a build)
 #
 # xfce4-panel runs test_xfce_panel.py; the heavy hosts run walk_hosts.py.
 # They are not in CI nor in install-deps.sh; on a development machine:
 #   apt-get install gnome-shell gnome-shell-extension-appindicator gnome-screenshot \
-#                   plasma-desktop plasma-workspace sway waybar grim lxqt-panel
+#                   plasma-desktop plasma-workspace sway waybar grim lxqt-panel \
+#                   lxqt-themes lxqt-theme-debian papirus-icon-theme
 # sway refuses root: its walk-through runs as the unprivileged user
 # $TRELLIN_DESKTOP_USER (default trellin-desktops, created when missing).
 set -eu
@@ -65,7 +66,8 @@ run_gnome() {
   return "$status"
 }
 run_plasma() { walk_as "$(desktop_user)" "plasma-$1" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"; }
-run_lxqt() { walk_as "$(desktop_user)" lxqt xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"; }
+# lxqt: no theme (a black panel); lxqt-light: Clearlooks; lxqt-dark: Debian's theme.
+run_lxqt() { walk_as "$(desktop_user)" "$1" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp"; }
 
 case "${1:-all}" in
   xfce-light) run_xfce light ;;
@@ -74,7 +76,8 @@ case "${1:-all}" in
   plasma-light) run_plasma light ;;
   plasma-dark) run_plasma dark ;;
   gnome) run_gnome ;;
-  lxqt) run_lxqt ;;
-  all) run_xfce light; run_xfce dark; run_waybar || true; run_plasma light || true; run_plasma dark || true; run_gnome || true; run_lxqt || true ;;
-  *) echo "usage: $0 [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|gnome|lxqt|all]" >&2; exit 2 ;;
+  lxqt|lxqt-light|lxqt-dark) run_lxqt "$1" ;;
+  all) run_xfce light; run_xfce dark; run_waybar || true; run_plasma light || true; run_plasma dark || true; run_gnome || true
+       run_lxqt lxqt || true; run_lxqt lxqt-light || true; run_lxqt lxqt-dark || true ;;
+  *) echo "usage: $0 [xfce-light|xfce-dark|waybar|plasma-light|plasma-dark|gnome|lxqt|lxqt-light|lxqt-dark|all]" >&2; exit 2 ;;
 esac

@@ -6,7 +6,8 @@ endif()
 
 trellin_test(test_shell NO_PCH
   SOURCES shell/test_icon_pixmap.cpp shell/test_scroll_notches.cpp shell/test_dbus_menu.cpp shell/test_icon_theme.cpp shell/test_autostart.cpp
-          shell/test_menu_render.cpp shell/test_about_page.cpp shell/test_glib_shell.cpp shell/test_about_program.cpp shell/test_mpris.cpp
+          shell/test_menu_render.cpp shell/test_about_page.cpp shell/test_glib_shell.cpp shell/test_about_program.cpp
+          shell/test_mpris.cpp shell/test_no_tray.cpp shell/test_lxqt_panel_shade.cpp
   LIBS trellin_linux trellin_about_page)
 
 # The About companion with a web site set, for the test of its link.

@@ -76,8 +76,10 @@ for f in usr/bin/trellin usr/libexec/trellin/trellin-about "usr/share/applicatio
   [ -f "$work/root/$f" ] || fail "missing: /$f"
 done
 for state in no-connection speaker play pause; do
-  f="usr/share/icons/hicolor/scalable/status/trellin-$state-symbolic.svg"
-  [ -f "$work/root/$f" ] || fail "missing: /$f"
+  for kind in symbolic light; do
+    f="usr/share/icons/hicolor/scalable/status/trellin-$state-$kind.svg"
+    [ -f "$work/root/$f" ] || fail "missing: /$f"
+  done
 done
 for f in usr/bin/trellin usr/libexec/trellin/trellin-about; do
   if readelf -S "$work/root/$f" | grep -q "\.debug_\|\.symtab"; then fail "/$f is not stripped"; fi

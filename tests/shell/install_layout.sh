@@ -35,6 +35,7 @@ expect_file "share/icons/hicolor/256x256/apps/$id.png"
 expect_file share/doc/trellin/copyright
 for state in no-connection speaker play pause; do
   expect_file "share/icons/hicolor/scalable/status/trellin-$state-symbolic.svg"
+  expect_file "share/icons/hicolor/scalable/status/trellin-$state-light.svg"
 done
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "install layout: 1 passed, 0 failed"

@@ -41,6 +41,16 @@ class SymbolicIconsTest(unittest.TestCase):
                     self.assertNotIn("stroke", shape.get("style") or "")
                     self.assertIsNone(shape.get("stroke"), "filled shapes only: GTK recolours fills")
 
+    def test_each_has_a_light_twin_for_panels_that_draw_its_own_colours(self):
+        # lxqt-panel draws the SVG's own colours: on its dark panels the
+        # program names trellin-<state>-light instead.
+        for path in ICONS:
+            with self.subTest(icon=os.path.basename(path)):
+                twin = path.removesuffix("-symbolic.svg") + "-light.svg"
+                with open(path) as f, open(twin) as g:
+                    dark, light = f.read(), g.read()
+                self.assertEqual(re.sub(r"color:#[0-9a-fA-F]{6}", "color:#eeeeec", dark), light)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -13,6 +13,9 @@ import os
 import sys
 
 COLOUR = "#2e3436"  # GNOME's symbolic default; hosts replace it with their foreground
+# The same glyphs for panels that draw an icon's own colours on a dark panel
+# (lxqt-panel): GNOME's light symbolic colour, as Adwaita-dark draws it.
+LIGHT = "#eeeeec"
 C = (22.0, 22.0)
 
 
@@ -100,7 +103,7 @@ def offset_polygon(vertices, d):
     return " ".join(parts) + " Z"
 
 
-def svg(*paths, evenodd=False):
+def svg(*paths, evenodd=False, colour=COLOUR):
     # Two recolouring conventions in one file: GTK forces the fill of every
     # path; KDE (KIconLoader, Plasma's tray) swaps the "current-color-scheme"
     # stylesheet for its own, which paths follow through class and
@@ -110,21 +113,28 @@ def svg(*paths, evenodd=False):
     body = "\n".join(f'  <path class="ColorScheme-Text" style="fill:currentColor"{rule} d="{p}"/>'
                       for p in paths)
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 44 44">\n'
-            f'  <style type="text/css" id="current-color-scheme">.ColorScheme-Text {{ color:{COLOUR}; }}</style>\n'
+            f'  <style type="text/css" id="current-color-scheme">.ColorScheme-Text {{ color:{colour}; }}</style>\n'
             f"{body}\n</svg>\n")
 
 
-def icons():
+def symbolic_icons(colour):
     waves = [cut_arc(r, 3.2, 48, (3.4 + 2 * 2.4) / 2, flip) for r in (9.5, 16.0) for flip in (False, True)]
     return {
-        "trellin-no-connection-symbolic": svg(*waves, stadium((8, 8), (36, 36), 3.4), circle(C, 4.0)),
+        "trellin-no-connection-symbolic": svg(*waves, stadium((8, 8), (36, 36), 3.4), circle(C, 4.0), colour=colour),
         "trellin-speaker-symbolic": svg(
             " ".join([rounded_rect(C, (14, 20), 6), rounded_rect(C, (11, 17), 3), circle((22, 12), 3.4),
-                      circle((22, 28), 8.7), circle((22, 28), 5.7), circle((22, 28), 2.2)]), evenodd=True),
+                      circle((22, 28), 8.7), circle((22, 28), 5.7), circle((22, 28), 2.2)]), evenodd=True,
+            colour=colour),
         "trellin-pause-symbolic": svg(rounded_rect((14.5, 22), (4.5, 14), 1.6),
-                                      rounded_rect((29.5, 22), (4.5, 14), 1.6)),
-        "trellin-play-symbolic": svg(offset_polygon([(16, 10.5), (34.5, 22), (16, 33.5)], 1.8)),
+                                      rounded_rect((29.5, 22), (4.5, 14), 1.6), colour=colour),
+        "trellin-play-symbolic": svg(offset_polygon([(16, 10.5), (34.5, 22), (16, 33.5)], 1.8), colour=colour),
     }
+
+
+def icons():
+    """The symbolic icons, and their light twins "trellin-<state>-light"."""
+    light = {name.removesuffix("-symbolic") + "-light": text for name, text in symbolic_icons(LIGHT).items()}
+    return {**symbolic_icons(COLOUR), **light}
 
 
 def main():

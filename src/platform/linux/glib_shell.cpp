@@ -5,6 +5,8 @@
 #include "platform/linux/autostart.h"
 #include "platform/linux/icon_pixmap.h"
 #include "platform/linux/icon_theme.h"
+#include "platform/linux/lxqt_panel_shade.h"
+#include "platform/linux/no_tray_notice.h"
 #include "platform/linux/scroll_notches.h"
 
 #include <glib-unix.h>
@@ -159,6 +161,10 @@ Result<> GlibShell::create_status_item(const std::string& id, const Image& image
             on_scroll(host, sender, delta, orientation);
         });
     };
+    handlers.no_tray = [this] { send_no_tray_notice(bus_); };
+    handlers.watcher_appeared = [this](const std::string& owner) {
+        peers_->lookup(owner, [this](const PeerProcess& panel) { on_watcher(panel); });
+    };
     auto item = StatusNotifierItem::create(bus_, std::move(*icon), theme_path_ ? theme_path_->string() : "",
                                            menu_path, std::move(handlers));
     if (!item) return std::unexpected(item.error());
@@ -166,7 +172,17 @@ Result<> GlibShell::create_status_item(const std::string& id, const Image& image
     item_ = std::move(*item);
     item_id_ = id;
     template_image_ = template_image;
+    image_ = image;
     return {};
+}
+
+void GlibShell::on_watcher(const PeerProcess& panel) {
+    const bool light = panel.comm == "lxqt-panel" && lxqt_panel_shade() == PanelShade::dark;
+    if (light == light_glyphs_ || !item_) return;
+    light_glyphs_ = light;
+    logger()->info("the tray shows the {} glyphs ({})", light ? "light" : "symbolic",
+                   panel.comm.empty() ? "?" : panel.comm);
+    if (auto icon = item_icon(image_, template_image_)) item_->set_icon(std::move(*icon));
 }
 
 Result<ItemIcon> GlibShell::item_icon(const Image& image, bool template_image) const {
@@ -176,6 +192,12 @@ Result<ItemIcon> GlibShell::item_icon(const Image& image, bool template_image) c
     // from our own icon folder.
     std::string name;
     if (theme_path_ && !image.icon_name.empty() && theme_has_icon(*theme_path_, image.icon_name)) name = image.icon_name;
+    // trellin-<state>-symbolic has the light twin trellin-<state>-light.
+    constexpr std::string_view symbolic = "-symbolic";
+    if (light_glyphs_ && name.ends_with(symbolic)) {
+        std::string light = name.substr(0, name.size() - symbolic.size()) + "-light";
+        if (theme_has_icon(*theme_path_, light)) name = std::move(light);
+    }
     return ItemIcon{std::move(name), std::move(*pixmap)};
 }
 
@@ -198,6 +220,7 @@ Result<> GlibShell::set_status_image(const std::string& id, const Image& image) 
     if (!has_status_item(id)) return fail("no status item " + id);
     auto icon = item_icon(image, template_image_);
     if (!icon) return std::unexpected(icon.error());
+    image_ = image;
     item_->set_icon(std::move(*icon));
     return {};
 }

@@ -62,6 +62,7 @@ private:
     void quit_now();
     Mpris& mpris();
     Result<ItemIcon> item_icon(const Image& image, bool template_image) const;
+    void on_watcher(const PeerProcess& panel);
     void on_scroll(const PeerProcess& host, const std::string& sender, int delta, const std::string& orientation);
 
     GDBusConnection* bus_;
@@ -72,6 +73,8 @@ private:
 
     std::string item_id_;
     bool template_image_ = true;
+    Image image_;               // what the item shows now
+    bool light_glyphs_ = false; // the panel draws the icon's own colours on a dark panel
     std::optional<std::filesystem::path> theme_path_;  // the folder of our themed icons
     std::unique_ptr<DbusMenu> menu_;
     std::unique_ptr<StatusNotifierItem> item_;

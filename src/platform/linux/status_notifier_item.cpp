@@ -11,7 +11,7 @@ constexpr const char* item_path = "/StatusNotifierItem";
 constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr int max_register_attempts = 5;
-constexpr guint no_watcher_grace_ms = 3000;
+constexpr std::chrono::milliseconds no_watcher_grace{3000};
 
 constexpr const char* introspection_xml = R"XML(
 <node>
@@ -63,22 +63,26 @@ GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"),
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus, ItemIcon icon,
                                                                          std::string theme_path,
-                                                                         std::string menu_path, Handlers handlers) {
+                                                                         std::string menu_path, Handlers handlers,
+                                                                         std::unique_ptr<GraceTimer> grace) {
+    if (!grace) grace = make_glib_grace_timer(no_watcher_grace);
     std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(bus, std::move(icon), std::move(theme_path),
-                                                                    std::move(menu_path), std::move(handlers)));
+                                                                    std::move(menu_path), std::move(handlers),
+                                                                    std::move(grace)));
     if (auto exported = item->export_object(); !exported) return std::unexpected(exported.error());
     item->start_looking_for_watcher();
     return item;
 }
 
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, ItemIcon icon, std::string theme_path,
-                                       std::string menu_path, Handlers handlers)
+                                       std::string menu_path, Handlers handlers, std::unique_ptr<GraceTimer> grace)
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
       icon_(std::move(icon)),
       theme_path_(std::move(theme_path)),
       menu_path_(std::move(menu_path)),
       handlers_(std::move(handlers)),
       bus_name_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1"),
+      grace_(std::move(grace)),
       cancellable_(g_cancellable_new()) {}
 
 Result<> StatusNotifierItem::export_object() {
@@ -101,14 +105,14 @@ void StatusNotifierItem::start_looking_for_watcher() {
     watch_id_ = g_bus_watch_name_on_connection(bus_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                &StatusNotifierItem::on_watcher_appeared,
                                                &StatusNotifierItem::on_watcher_vanished, this, nullptr);
-    warn_source_ = g_timeout_add(no_watcher_grace_ms, &StatusNotifierItem::on_no_watcher_check, this);
+    grace_->start([this] { on_grace_over(); });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
     if (retry_source_) g_source_remove(retry_source_);
-    if (warn_source_) g_source_remove(warn_source_);
+    grace_.reset();
     if (watch_id_) g_bus_unwatch_name(watch_id_);
     if (own_id_) g_bus_unown_name(own_id_);
     if (object_id_) g_dbus_connection_unregister_object(bus_, object_id_);
@@ -223,6 +227,8 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, con
     logger()->debug("StatusNotifierWatcher appeared ({})", owner);
     self->watcher_present_ = true;
     self->registered_ = false;
+    self->grace_->stop();
+    if (self->handlers_.watcher_appeared) self->handlers_.watcher_appeared(owner);
     self->attempts_ = 0;
     if (self->retry_source_) {
         g_source_remove(self->retry_source_);
@@ -233,22 +239,22 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, con
 
 void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
-    if (self->watcher_present_) logger()->info("the StatusNotifierWatcher left the bus; waiting for a new one");
+    if (self->watcher_present_) {
+        logger()->info("the StatusNotifierWatcher left the bus; waiting for a new one");
+        self->grace_->start([self] { self->on_grace_over(); });
+    }
     self->watcher_present_ = false;
     self->registered_ = false;
 }
 
-gboolean StatusNotifierItem::on_no_watcher_check(gpointer data) {
-    auto* self = static_cast<StatusNotifierItem*>(data);
-    self->warn_source_ = 0;
-    if (!self->watcher_present_ && !self->warned_no_watcher_) {
-        self->warned_no_watcher_ = true;
-        logger()->warn(
-            "no StatusNotifierWatcher on the session bus: this desktop shows no tray items, so the Trellin icon "
-            "stays hidden (media keys still work). On GNOME, install and enable the \"AppIndicator and "
-            "KStatusNotifierItem Support\" extension; the icon appears as soon as a tray is running");
-    }
-    return G_SOURCE_REMOVE;
+void StatusNotifierItem::on_grace_over() {
+    if (watcher_present_ || told_no_tray_) return;
+    told_no_tray_ = true;
+    logger()->warn(
+        "no StatusNotifierWatcher on the session bus: this desktop shows no tray items, so the Trellin icon "
+        "stays hidden (media keys still work). On GNOME, install and enable the \"AppIndicator and "
+        "KStatusNotifierItem Support\" extension; the icon appears as soon as a tray is running");
+    if (handlers_.no_tray) handlers_.no_tray();
 }
 
 void StatusNotifierItem::try_register() {

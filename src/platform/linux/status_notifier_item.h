@@ -4,6 +4,7 @@
 // with org.kde.StatusNotifierWatcher whenever a watcher (a panel) is present.
 // Main thread only.
 #include "common/result.h"
+#include "platform/linux/grace_timer.h"
 #include "platform/linux/icon_pixmap.h"
 
 #include <functional>
@@ -29,15 +30,22 @@ public:
         std::function<void()> context_menu;             // the host asks for the menu
         // `sender` is the unique bus name of the caller (the host).
         std::function<void(int delta, const std::string& orientation, const std::string& sender)> scroll;
+        // At most once: no watcher came within the grace after start, or
+        // after the last one left.
+        std::function<void()> no_tray;
+        // A panel's watcher is on the bus; `owner` is its unique bus name.
+        std::function<void(const std::string& owner)> watcher_appeared;
     };
 
     // Exports the item and starts looking for a watcher. `menu_path` is the
     // dbusmenu object the host should show; `theme_path` the folder holding
     // the themed icons (empty: the standard icon folders). Fails when the
-    // item cannot be exported on the bus.
+    // item cannot be exported on the bus. `grace` times the wait for a
+    // watcher (none: 3 s on the main loop).
     static Result<std::unique_ptr<StatusNotifierItem>> create(GDBusConnection* bus, ItemIcon icon,
                                                               std::string theme_path, std::string menu_path,
-                                                              Handlers handlers);
+                                                              Handlers handlers,
+                                                              std::unique_ptr<GraceTimer> grace = nullptr);
     ~StatusNotifierItem();
     StatusNotifierItem(const StatusNotifierItem&) = delete;
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -53,7 +61,7 @@ public:
 
 private:
     StatusNotifierItem(GDBusConnection* bus, ItemIcon icon, std::string theme_path, std::string menu_path,
-                       Handlers handlers);
+                       Handlers handlers, std::unique_ptr<GraceTimer> grace);
     Result<> export_object();
     void start_looking_for_watcher();
 
@@ -67,12 +75,12 @@ private:
     static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
     static void on_register_done(GObject* source, GAsyncResult* result, gpointer self);
     static gboolean on_retry(gpointer self);
-    static gboolean on_no_watcher_check(gpointer self);
 
     GVariant* pixmap_variant() const;
     GVariant* tooltip_variant() const;
     void emit(const char* signal, GVariant* params);
     void try_register();
+    void on_grace_over();
 
     GDBusConnection* bus_;
     ItemIcon icon_;
@@ -87,12 +95,12 @@ private:
     guint own_id_ = 0;
     guint watch_id_ = 0;
     guint retry_source_ = 0;
-    guint warn_source_ = 0;
+    std::unique_ptr<GraceTimer> grace_;
     GCancellable* cancellable_ = nullptr;
     bool name_owned_ = false;
     bool watcher_present_ = false;
     bool registered_ = false;
-    bool warned_no_watcher_ = false;
+    bool told_no_tray_ = false;
     int attempts_ = 0;
 };
 

@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
@@ -85,7 +86,10 @@ def registered_items():
 # --- the tray's pictures -------------------------------------------------------------
 
 TRAY_IMAGES = ("no_connection", "speaker", "pause", "play")
-ICON_NAMES = {f"trellin-{name.replace('_', '-')}-symbolic": name for name in TRAY_IMAGES}
+# The symbolic icons, and the light twins given to panels that draw an icon's
+# own colours on a dark panel.
+ICON_NAMES = {f"trellin-{name.replace('_', '-')}-{kind}": name for name in TRAY_IMAGES
+              for kind in ("symbolic", "light")}
 # The fallback pixmap: a dark glyph inside a light outline.
 PIXMAP_GLYPH, PIXMAP_OUTLINE = (0x1C, 0x1F, 0x21), (0xF6, 0xF5, 0xF4)
 
@@ -146,6 +150,29 @@ class Watcher:
         self.proc.terminate()
         self.proc.wait(10)
         wait_for(lambda: not name_has_owner(WATCHER), what="the watcher to leave")
+
+
+class Notifications:
+    """A stand-in notification server that records what it is sent."""
+
+    NAME = "org.freedesktop.Notifications"
+
+    def __init__(self, home):
+        self.record = home.path("notifications.jsonl")
+        server = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notification_server.py")
+        self.proc = subprocess.Popen([sys.executable, server, self.record])
+        wait_for(lambda: name_has_owner(self.NAME), what="the notification server")
+
+    def notes(self):
+        try:
+            with open(self.record) as f:
+                return [json.loads(line) for line in f]
+        except OSError:
+            return []
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
 
 
 class Home:
@@ -229,6 +256,20 @@ class Tray:
         connection.call_sync(self.name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Scroll",
                              GLib.Variant("(is)", (delta, orientation)), None, Gio.DBusCallFlags.NO_AUTO_START,
                              3000, None)
+        return connection
+
+    @staticmethod
+    def watcher_as(host):
+        """A panel's watcher on a connection of a process named `host`: it owns
+        the watcher's name (and answers nothing). Returns the connection; leave
+        with close_as_host()."""
+        set_process_name(host)
+        connection = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                             GLib.Variant("(su)", (WATCHER, 4)), None, Gio.DBusCallFlags.NONE, 3000, None)
         return connection
 
     @staticmethod

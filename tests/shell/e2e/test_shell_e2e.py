@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import GLib, Home, Sim, Tray, Watcher, wait_for  # noqa: E402
+from harness import GLib, Home, Notifications, Sim, Tray, Watcher, wait_for  # noqa: E402
 
 MICHAEL = "Michael's Room"
 MICHAEL_ID = "speaker:RINCON_000E58A0D00A01400"
@@ -336,12 +336,14 @@ class WatcherTest(unittest.TestCase):
     def setUp(self):
         self.sim = Sim()
         self.home = Home()
+        self.notifications = Notifications(self.home)
         self.watcher = None
 
     def tearDown(self):
         self.tray.stop()
         if self.watcher:
             self.watcher.stop()
+        self.notifications.stop()
         self.sim.stop()
         self.home.remove()
 
@@ -352,6 +354,15 @@ class WatcherTest(unittest.TestCase):
         self.assertEqual(self.tray.log().count("no StatusNotifierWatcher"), 1)
         self.assertIn("AppIndicator and KStatusNotifierItem Support", self.tray.log())
         self.assertIsNone(self.tray.proc.poll(), "the program keeps running without a tray")
+        wait_for(lambda: self.notifications.notes(), 5, what="the no-tray notification")
+        note, = self.notifications.notes()
+        self.assertEqual((note["app_name"], note["app_icon"], note["summary"]),
+                         ("Trellin", harness.APP_ID, "Trellin is running"))
+        self.assertEqual(note["body"], "This desktop shows no tray icons. Media keys still work. On GNOME, turn on "
+                                       "the AppIndicator and KStatusNotifierItem Support extension.")
+        status = harness.get_property("org.mpris.MediaPlayer2.trellin", "/org/mpris/MediaPlayer2",
+                                      "org.mpris.MediaPlayer2.Player", "PlaybackStatus")
+        self.assertIn(status, ("Playing", "Paused", "Stopped"), "media keys still have their player")
 
         self.watcher = Watcher()
         self.tray.wait_registered(5)
@@ -360,6 +371,32 @@ class WatcherTest(unittest.TestCase):
         self.watcher = Watcher()
         self.tray.wait_registered(5)
         self.assertEqual(self.tray.log().count("no StatusNotifierWatcher"), 1)
+        self.assertEqual(len(self.notifications.notes()), 1, "once a run")
+
+    def test_lxqt_panel_gets_the_light_glyphs_when_its_theme_is_dark(self):
+        # Nothing from this machine's /etc/xdg: the home's folders only.
+        self.tray = Tray(self.home, {"XDG_CONFIG_DIRS": self.home.path("etc-xdg")})
+        self.tray.wait_on_bus()
+        glyphs = lambda: self.tray.prop("IconName").rsplit("-", 1)[-1]  # noqa: E731
+        self.assertEqual(glyphs(), "symbolic")
+        panel = Tray.watcher_as("lxqt-panel")
+        wait_for(lambda: glyphs() == "light", 5, what="the light glyphs (no theme: a black panel)")
+        self.assertIsNotNone(self.tray.icon())
+        Tray.close_as_host(panel)
+
+        for path, text in ((("config", "lxqt", "lxqt.conf"), "[General]\ntheme=Clearlooks\n"),
+                           (("data", "lxqt", "themes", "Clearlooks", "lxqt-panel.qss"),
+                            "LXQtPanel #BackgroundWidget {\n    background-color: #edeceb;\n}\n")):
+            os.makedirs(self.home.path(*path[:-1]), exist_ok=True)
+            with open(self.home.path(*path), "w") as f:
+                f.write(text)
+        panel = Tray.watcher_as("lxqt-panel")
+        wait_for(lambda: glyphs() == "symbolic", 5, what="the symbolic glyphs on a light panel")
+        Tray.close_as_host(panel)
+        # Any other panel recolours the symbolic icon itself.
+        self.watcher = Watcher()
+        self.tray.wait_registered(5)
+        self.assertEqual(glyphs(), "symbolic")
 
 
 class StartupTest(unittest.TestCase):

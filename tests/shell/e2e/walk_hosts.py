@@ -310,9 +310,9 @@ class Plasma(X11Host):
 
 class Lxqt(X11Host):
     """lxqt-panel on Xvfb without a window manager: one bottom panel holding
-    its Status Notifier plugin, which is its own StatusNotifierWatcher. The
-    theme is LXQt's default."""
-    name = "lxqt"
+    its Status Notifier plugin, which is its own StatusNotifierWatcher. With
+    no theme (LXQt's defaults when no lxqt.conf names one) the panel is black;
+    otherwise the theme and icon theme are written to the user's lxqt.conf."""
     PANEL = 32
     CONFIG = """[General]
 __userfile__=true
@@ -334,6 +334,9 @@ plugins=statusnotifier
 type=statusnotifier
 """
 
+    def __init__(self, name="lxqt", theme=None, icon_theme=None):
+        self.name, self.theme, self.icon_theme = name, theme, icon_theme
+
     def start(self, home):
         env = home.env
         env.update(QT_QPA_PLATFORM="xcb", QT_QPA_PLATFORMTHEME="lxqt", XDG_CURRENT_DESKTOP="LXQt",
@@ -341,6 +344,9 @@ type=statusnotifier
         os.makedirs(home.path("config", "lxqt"), exist_ok=True)
         with open(home.path("config", "lxqt", "panel.conf"), "w") as f:
             f.write(self.CONFIG)
+        if self.theme:
+            with open(home.path("config", "lxqt", "lxqt.conf"), "w") as f:
+                f.write(f"[General]\ntheme={self.theme}\nicon_theme={self.icon_theme}\n")
         self.logs = [open(home.path("lxqt-panel.log"), "w")]
         self.panel = subprocess.Popen(["lxqt-panel"], env=env, stdout=self.logs[0], stderr=subprocess.STDOUT)
         from harness import name_has_owner
@@ -515,7 +521,8 @@ class Gnome:
 
 
 HOSTS = {"gnome": Gnome, "waybar": Sway, "plasma-light": lambda: Plasma(False), "plasma-dark": lambda: Plasma(True),
-         "lxqt": Lxqt}
+         "lxqt": Lxqt, "lxqt-light": lambda: Lxqt("lxqt-light", "Clearlooks", "breeze"),
+         "lxqt-dark": lambda: Lxqt("lxqt-dark", "debian", "Papirus-Dark")}
 
 
 # --- the walk-through ----------------------------------------------------------------
@@ -564,7 +571,7 @@ class Walk:
         before = self.stable_strip()
         tray.open_menu()
         tray.click("Speakers", MICHAEL)
-        wait_for(lambda: tray.prop("IconName") == "trellin-play-symbolic", 15, what="the Play icon")
+        wait_for(lambda: tray.icon() == "play", 15, what="the Play icon")
 
         def changed():
             box = changed_box(before, self.stable_strip(), w, h)
