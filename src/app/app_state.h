@@ -56,10 +56,6 @@ struct AppState {
     Guarded<unsigned> refusing_players{LockRank::refusing_players, 0};
     // What the active target plays, as last read or told by an event.
     Guarded<PlayingTrack> playing_track{LockRank::playing_track};
-    // The Now Playing entry as last handed to the shell: publish only changes.
-    Guarded<std::optional<platform::NowPlaying>> now_playing_published{LockRank::now_playing_published};
-    // The tray image as last handed to the shell: set only changes.
-    Guarded<std::optional<TrayImage>> icon_published{LockRank::icon_published};
     // The active target's event subscriptions.
     Guarded<EventState> event_subscriptions{LockRank::event_subscriptions};
     // When and why the household is searched for (discovery_schedule.h).

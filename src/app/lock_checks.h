@@ -30,8 +30,6 @@ enum class LockRank : std::uint8_t {
     muted,
     refusing_players,
     playing_track,
-    now_playing_published,
-    icon_published,
     event_subscriptions,
     discovery,
     households,

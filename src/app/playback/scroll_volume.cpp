@@ -8,6 +8,8 @@
 #include "app/volume.h"
 #include "log/log.h"
 
+#include <boost/asio/post.hpp>
+
 #include <cmath>
 #include <memory>
 
@@ -55,7 +57,8 @@ void setup_scroll_volume(AppHandle app) {
     bool installed = shell.set_scroll_handler(kStatusItem, [app, accumulator](double delta_y) {
         bool invert = app->state().config.with([](const auto& config) { return config.invert_scroll; });
         if (std::int32_t steps = accumulator->add(delta_y, invert); steps != 0) {
-            apply_scroll_volume(app, steps);
+            // The core changes its state on its own strand.
+            boost::asio::post(app->core(), [app, steps] { apply_scroll_volume(app, steps); });
         }
     });
     if (installed) {

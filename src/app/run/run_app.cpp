@@ -13,6 +13,7 @@
 #include "app/sync/event_subscriptions.h"
 #include "app/sync/poll_loop.h"
 #include "app/tray.h"
+#include "app/view.h"
 #include "log/log.h"
 
 #include <cstdio>
@@ -41,6 +42,7 @@ Result<> startup_hook(AppHandle app) {
     setup_media_keys(app);
     setup_now_playing(app);
     init(app);
+    refresh_view(*app);  // the first view: the menu, and what the item shows before any answer
     app->spawn(startup_task(app));
     return {};
 }
@@ -57,6 +59,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
         return true;
     });
     shell.set_network_change_handler([app] { network_changed(app); });
+    shell.set_login_item_change_handler([app] { refresh_view(*app); });
     shell.set_window_close_handler([app](std::string_view window) {
         hide_window(*app, window);
         return true;  // closing only hides: the window lives as long as the program
