@@ -16,6 +16,8 @@
 #include "app/view.h"
 #include "log/log.h"
 
+#include <boost/asio/post.hpp>
+
 #include <cstdio>
 
 namespace trellin::app {
@@ -58,7 +60,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
         hide_window(*app, window);
         return true;
     });
-    shell.set_network_change_handler([app] { network_changed(app); });
+    shell.set_network_change_handler([app] { boost::asio::post(app->core(), [app] { network_changed(app); }); });
     shell.set_login_item_change_handler([app] { refresh_view(*app); });
     shell.set_window_close_handler([app](std::string_view window) {
         hide_window(*app, window);
