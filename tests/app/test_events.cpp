@@ -502,8 +502,9 @@ TEST_F(LiveStateTest, AVolumeReadLandingWhileTheUserScrollsIsDropped) {
     ASSERT_TRUE(test::eventually([&] { return home_->count("Office", "GetVolume") > reads; }));
     shell_.scroll(-10.0);  // two notches up while the read is under way
     ASSERT_TRUE(test::eventually([&] { return shell_.title() == "22%"; }));
-    std::this_thread::sleep_for(1000ms);  // the read's reply (20) lands
-    drain();
+    // The read's reply (20) has landed once the poll loop sleeps again,
+    // beside the scroll's send.
+    settle(2);
     EXPECT_EQ(shell_.title(), "22%");
 }
 
