@@ -5,7 +5,8 @@
 //    core's alone; run inside scripts/in-netns.sh;
 //  - building the status menu from a snapshot of 32 targets and 100 favorites.
 #include "app/app.h"
-#include "app/menu/menu_builder.h"
+#include "app/menu_builder.h"
+#include "app/view.h"
 #include "app/sync/poll_loop.h"
 #include "common/clock.h"
 #include "common/runtime.h"
@@ -167,7 +168,7 @@ void BM_BuildMenu32Targets100Favorites(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildMenu32Targets100Favorites)->Unit(benchmark::kMicrosecond);
 
-// What one opening of the menu costs the core: the snapshot under the locks,
+// The menu's share of one push of the view: the snapshot under the locks,
 // then the layout.
 void BM_SnapshotAndBuildMenu32Targets100Favorites(benchmark::State& state) {
     platform::HeadlessShell shell;
@@ -185,7 +186,7 @@ void BM_SnapshotAndBuildMenu32Targets100Favorites(benchmark::State& state) {
     core.state().favorites.set(std::move(favorites));
     core.state().active_target_id.set(snap.active_target_id);
     const auto before = g_allocations.load();
-    for (auto _ : state) benchmark::DoNotOptimize(app::build_menu(app::take_menu_snapshot(core.state())));
+    for (auto _ : state) benchmark::DoNotOptimize(app::build_menu(app::take_view_snapshot(core).menu));
     state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
                                                        benchmark::Counter::kAvgIterations);
     runtime.stop();

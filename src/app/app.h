@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -28,7 +29,13 @@ inline constexpr std::string_view kLogTarget = "trellin";
 inline constexpr const char* kStatusItem = "main";
 inline constexpr const char* kMainWindow = "main";
 
-class App {
+// What the shell was last given, so that only changes of these are pushed.
+struct PushedView {
+    std::optional<TrayImage> icon;
+    std::optional<platform::NowPlaying> now_playing;
+};
+
+class App : public std::enable_shared_from_this<App> {
 public:
     App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::SettingsFile settings,
         const config::AppConfig& loaded);
@@ -65,6 +72,9 @@ public:
     // change takes effect in memory all the same.
     void update_settings(const std::function<void(config::AppConfig&)>& change);
 
+    // The view's bookkeeping (view.cpp): written on the core's strand only.
+    PushedView& pushed_view() { return pushed_view_; }
+
 private:
     platform::Shell& shell_;
     Clock& clock_;
@@ -75,6 +85,7 @@ private:
     // Holding the file serialises settings updates: each reads the settings,
     // changes one thing and saves, one at a time.
     Guarded<config::SettingsFile> settings_;
+    PushedView pushed_view_;
 };
 
 using AppHandle = std::shared_ptr<App>;

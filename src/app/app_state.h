@@ -58,10 +58,6 @@ struct AppState {
     Guarded<PlayingTrack> playing_track{LockRank::playing_track};
     // How far into its track the active target was, as last read.
     Guarded<std::optional<ElapsedReading>> elapsed{LockRank::elapsed};
-    // The Now Playing entry as last handed to the shell: publish only changes.
-    Guarded<std::optional<platform::NowPlaying>> now_playing_published{LockRank::now_playing_published};
-    // The tray image as last handed to the shell: set only changes.
-    Guarded<std::optional<TrayImage>> icon_published{LockRank::icon_published};
     // The active target's event subscriptions.
     Guarded<EventState> event_subscriptions{LockRank::event_subscriptions};
     // When and why the household is searched for (discovery_schedule.h).

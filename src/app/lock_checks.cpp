@@ -23,8 +23,6 @@ std::string_view lock_name(LockRank rank) {
         case LockRank::refusing_players: return "refusing_players";
         case LockRank::playing_track: return "playing_track";
         case LockRank::elapsed: return "elapsed";
-        case LockRank::now_playing_published: return "now_playing_published";
-        case LockRank::icon_published: return "icon_published";
         case LockRank::event_subscriptions: return "event_subscriptions";
         case LockRank::discovery: return "discovery";
         case LockRank::households: return "households";

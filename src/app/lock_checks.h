@@ -31,8 +31,6 @@ enum class LockRank : std::uint8_t {
     refusing_players,
     playing_track,
     elapsed,
-    now_playing_published,
-    icon_published,
     event_subscriptions,
     discovery,
     households,

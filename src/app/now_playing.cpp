@@ -37,17 +37,4 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state, cons
     return info;
 }
 
-void update_now_playing(App& app, const ViewSnapshot& snap) {
-    AppState& state = app.state();
-    if (!app.shell().now_playing_available()) return;
-    platform::NowPlaying info = now_playing_for(snap.shown_state, snap.track, snap.volume, snap.target_name, snap.position);
-    // Handed over under the lock (the shell only queues it), so that what the
-    // shell shows last is what is recorded as published.
-    state.now_playing_published.with([&](std::optional<platform::NowPlaying>& last) {
-        if (last == info) return;
-        last = info;
-        app.shell().publish_now_playing(info);
-    });
-}
-
 }  // namespace trellin::app

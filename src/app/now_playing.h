@@ -4,7 +4,6 @@
 // volume and what its source allows.
 #include "app/app.h"
 #include "app/track_info.h"
-#include "app/view.h"
 #include "platform/shell.h"
 
 #include <cstdint>
@@ -21,9 +20,5 @@ platform::NowPlaying now_playing_for(sonos::TransportState transport_state);
 platform::NowPlaying now_playing_for(sonos::TransportState transport_state, const PlayingTrack& track,
                                      std::int32_t volume, const std::optional<std::string>& target_name,
                                      const std::optional<platform::TrackPosition>& position = std::nullopt);
-
-// Part of refresh_view (view.h): publishes the entry the snapshot makes, only
-// when it differs from the last one published.
-void update_now_playing(App& app, const ViewSnapshot& snap);
 
 }  // namespace trellin::app

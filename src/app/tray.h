@@ -2,7 +2,6 @@
 // The status item "main": its icon and title follow the shared state.
 #include "app/app.h"
 #include "app/tray_images.h"
-#include "app/view.h"
 #include "common/result.h"
 #include "platform/shell.h"
 
@@ -20,13 +19,9 @@ TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_acti
 // Creates the status item (main thread, once at start-up).
 Result<> build_tray(App& app);
 
-// Parts of refresh_view (view.h), called from there only: the icon and the
-// title as the snapshot has them, posted to the main thread.
-void update_tray_icon(App& app, const ViewSnapshot& snap);
-void update_tray_title(App& app, const ViewSnapshot& snap);
-// Tells the shell that what the status menu shows has changed: the menu is
-// built afresh from the state when it opens. Any thread.
-void notify_menu_changed(App& app);
+// The status item's picture: the image, and the themed icon drawing the same.
+platform::Image status_icon(TrayImage image);
+
 // A volume the user just set stays in the title for kVolumeDisplayHold; while
 // it does, a volume read from the speaker is not stored (it may be the old one).
 void hold_volume_display(App& app);

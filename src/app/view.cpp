@@ -4,46 +4,117 @@
 #include "app/targets.h"
 #include "app/tray.h"
 
+#include <boost/asio/post.hpp>
+
 namespace trellin::app {
 
 ViewSnapshot take_view_snapshot(App& app) {
     AppState& state = app.state();
     const auto now = app.clock().now();
     ViewSnapshot snap;
-    // One lock at a time.
-    const config::AppConfig config = state.config.copy();
-    snap.show_speaker_name = config.show_speaker_name;
-    snap.show_volume = config.show_volume;
-    const auto active = state.active_target_id.copy();
-    snap.has_active_target = active.has_value();
+    MenuSnapshot& menu = snap.menu;
+    menu.active_target_id = state.active_target_id.copy();
     state.targets.with([&](const std::vector<Target>& targets) {
-        snap.has_targets = !targets.empty();
-        if (!active) return;
-        if (const Target* target = find_target(targets, *active)) snap.target_name = target->name;
+        menu.targets.reserve(targets.size());
+        for (const auto& t : targets) {
+            std::string room = t.is_speaker && !t.members.empty() ? t.members.front().uuid : std::string();
+            menu.targets.push_back({t.name, t.id, t.is_speaker, std::move(room), t.coordinator_uuid});
+        }
+        if (!menu.active_target_id) return;
+        if (const Target* target = find_target(targets, *menu.active_target_id)) snap.target_name = target->name;
     });
-    snap.transport_state = state.transport_state.copy();
-    snap.shown_state = snap.transport_state;
-    if (snap.transport_state == sonos::TransportState::transitioning) {
+    state.favorites.with([&](const std::vector<sonos::Favorite>& favorites) {
+        menu.favorites.reserve(favorites.size());
+        for (const auto& f : favorites) menu.favorites.push_back({f.id, f.title});
+    });
+    menu.config = state.config.copy();
+    menu.volume = state.volume.copy();
+    menu.transport_state = state.transport_state.copy();
+    menu.refusing_players = state.refusing_players.copy();
+    menu.muted = state.muted.copy();
+    snap.track = state.playing_track.copy();
+    menu.now_playing = now_playing_line(snap.track);
+    menu.can_next = snap.track.can_next;
+    menu.can_previous = snap.track.can_previous;
+    state.households.with([&](const Households& h) {
+        for (const auto& entry : h.answering) menu.households.push_back({entry.id, entry.label});
+        menu.current_household = h.current;
+    });
+    menu.login_item = app.shell().launch_at_login_status();
+
+    snap.shown_state = menu.transport_state;
+    if (menu.transport_state == sonos::TransportState::transitioning) {
         state.transition.with([&](const std::optional<Transition>& t) {
             if (t && now < t->until) snap.shown_state = t->shown;
         });
     }
-    snap.volume = state.volume.copy();
     snap.volume_display_active =
         state.volume_display_until.with([&](const auto& until) { return until && now < *until; });
-    snap.track = state.playing_track.copy();
     state.elapsed.with([&](const std::optional<ElapsedReading>& reading) {
         if (reading && reading->track_uri == snap.track.uri && !snap.track.uri.empty()) snap.position = reading->position;
     });
     return snap;
 }
 
+ViewModel derive_view(const ViewSnapshot& snap) {
+    const MenuSnapshot& menu = snap.menu;
+    ViewModel view;
+    view.icon = choose_tray_image(snap.shown_state, menu.active_target_id.has_value(), !menu.targets.empty());
+    view.title = compose_title({
+        .volume_display_active = snap.volume_display_active,
+        .show_speaker_name = menu.config.show_speaker_name,
+        .show_volume = menu.config.show_volume,
+        .volume = menu.volume,
+        .transport_state = menu.transport_state,
+        .target_name = snap.target_name,
+    });
+    view.menu = build_menu(menu);
+    view.now_playing = now_playing_for(snap.shown_state, snap.track, menu.volume, snap.target_name, snap.position);
+    return view;
+}
+
+namespace {
+
+// On the core's strand: one snapshot, one view, one post.
+void push_view(App& app) {
+    ViewModel view = derive_view(take_view_snapshot(app));
+    PushedView& pushed = app.pushed_view();
+    platform::Shell* shell = &app.shell();
+
+    std::optional<platform::Image> icon;
+    if (pushed.icon != view.icon) {
+        pushed.icon = view.icon;
+        icon = status_icon(view.icon);
+    }
+    std::optional<platform::NowPlaying> now_playing;
+    if (shell->now_playing_available() && pushed.now_playing != view.now_playing) {
+        pushed.now_playing = view.now_playing;
+        now_playing = std::move(view.now_playing);
+    }
+    // Posted in the order derived, so that what the shell shows last is the
+    // newest view. A failed post means the loop is gone; nothing to show then.
+    (void)shell->post_to_main([shell, icon = std::move(icon), title = std::move(view.title),
+                               menu = std::move(view.menu), now_playing = std::move(now_playing)]() mutable {
+        if (now_playing) shell->publish_now_playing(*now_playing);
+        if (!shell->has_status_item(kStatusItem)) return;
+        if (icon) (void)shell->set_status_image(kStatusItem, *icon);
+        (void)shell->set_status_title(kStatusItem, title);
+        (void)shell->set_status_menu(kStatusItem, std::move(menu));
+    });
+}
+
+}  // namespace
+
 void refresh_view(App& app) {
-    const ViewSnapshot snap = take_view_snapshot(app);
-    update_tray_icon(app, snap);
-    update_tray_title(app, snap);
-    notify_menu_changed(app);
-    update_now_playing(app, snap);
+    // On the strand the change is pushed at once, so that each change is
+    // shown (each notch of the wheel titles its own volume).
+    if (app.runtime().in_strand()) {
+        push_view(app);
+        return;
+    }
+    boost::asio::post(app.core(), [weak = app.weak_from_this()] {
+        if (const AppHandle app = weak.lock()) push_view(*app);
+    });
 }
 
 }  // namespace trellin::app

@@ -1,37 +1,52 @@
 #pragma once
-// The one view of the shared state: icon, title, tooltip, menu and Now
-// Playing are all derived from one snapshot, by one function.
+// The one view of the core's state: the status item's icon, title and menu,
+// and Now Playing, all derived from one snapshot by one pure function, and
+// pushed to the shell's main thread as a whole.
 #include "app/app.h"
+#include "app/menu_builder.h"
 #include "app/track_info.h"
+#include "app/tray_images.h"
+#include "platform/menu_model.h"
+#include "platform/shell.h"
 #include "sonos/playback.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace trellin::app {
 
 struct ViewSnapshot {
-    sonos::TransportState transport_state = sonos::TransportState::unknown;
+    // Everything the menu shows; its transport state, volume and settings
+    // are the ones the title uses too.
+    MenuSnapshot menu;
     // What the icon and Now Playing show: the state before a short transition.
     sonos::TransportState shown_state = sonos::TransportState::unknown;
-    bool has_active_target = false;
-    bool has_targets = false;
     std::optional<std::string> target_name;  // the active target's, if listed
-    bool show_speaker_name = false;
-    bool show_volume = false;
-    std::int32_t volume = -1;
-    bool volume_display_active = false;  // the user's own change, less than 3 s ago
+    bool volume_display_active = false;      // the user's own change, less than 3 s ago
     PlayingTrack track;
     std::optional<platform::TrackPosition> position;  // of `track`, once read
 };
 
-// One lock at a time.
+// What the shell draws.
+struct ViewModel {
+    TrayImage icon = TrayImage::no_connection;
+    std::string title;
+    platform::Menu menu;
+    platform::NowPlaying now_playing;
+};
+
+// The core's strand: every field read once.
 ViewSnapshot take_view_snapshot(App& app);
 
-// Any thread: the icon, the title (set even when unchanged), the menu and
-// Now Playing (published only when it changed), from one snapshot. Every
-// writer of a shown field calls this, and nothing else of the display.
+// Pure.
+ViewModel derive_view(const ViewSnapshot& snap);
+
+// Any thread: something the view shows has changed. The core takes one
+// snapshot on its strand (at once when called there), derives the view and
+// posts it to the main thread: the title and the menu every time (some
+// panels drop a title set while they redraw), the icon and Now Playing only
+// when they changed. Every writer of a shown field calls this, and nothing
+// else of the display.
 void refresh_view(App& app);
 
 }  // namespace trellin::app

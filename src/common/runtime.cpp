@@ -38,6 +38,11 @@ void Runtime::spawn(const boost::asio::any_io_executor& where, boost::asio::awai
     });
 }
 
+bool Runtime::in_strand() const {
+    const auto* strand = strand_.target<boost::asio::strand<boost::asio::io_context::executor_type>>();
+    return strand && strand->running_in_this_thread();
+}
+
 void Runtime::stop() {
     if (stopped_) return;
     stopped_ = true;

@@ -21,6 +21,8 @@ public:
     // must not outlive its io_context): code whose steps must never overlap
     // runs there.
     const boost::asio::any_io_executor& strand() const { return strand_; }
+    // The calling thread runs a step of the strand.
+    bool in_strand() const;
     boost::asio::io_context& context() { return io_; }
 
     // Starts a task; the caller does not wait for it. An exception escaping the

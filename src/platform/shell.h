@@ -5,6 +5,12 @@
 //
 // Threading: every method may be called from any thread unless it says "main
 // thread". Callbacks registered by the core are invoked on the main thread.
+//
+// The view is pushed: after each change the core derives one view (the
+// status item's icon, title and menu, and Now Playing) from one snapshot of
+// its state, and posts it to the main thread as calls of the setters below.
+// A shell draws the last view it was given and never asks the core for one:
+// opening the menu shows the menu last set.
 #include "common/result.h"
 #include "platform/menu_model.h"
 #include "platform/track_position.h"
@@ -74,7 +80,6 @@ struct NowPlaying {
 // thread and must return at once.
 struct StatusItemHandlers {
     std::function<void()> left_click;              // primary click / Activate
-    std::function<Menu()> build_menu;              // a fresh menu for each opening
     std::function<void(std::string id)> menu_event;  // an action entry was chosen
 };
 
@@ -113,10 +118,10 @@ public:
     // there is no such item.
     virtual bool set_scroll_handler(const std::string& id,
                                     std::function<void(double delta_y)> scrolled) = 0;
-    // Something the item's menu shows has changed. A shell that hands its
-    // menu to another process ahead of time rebuilds it (through the
-    // build_menu handler); one that builds it at each opening ignores this.
-    virtual void menu_changed(const std::string& /*id*/) {}
+    // The item's menu as the core last derived it: shown at the next opening
+    // (a shell that hands its menu to another process ahead of time sends it
+    // on). Fails when there is no such item.
+    virtual Result<> set_status_menu(const std::string& id, Menu menu) = 0;
 
     // --- About window "main" -----------------------------------------------
     virtual bool has_window(const std::string& label) const = 0;
@@ -140,10 +145,16 @@ public:
     virtual Result<> enable_launch_at_login() = 0;
     virtual Result<> disable_launch_at_login() = 0;
     // The desktop's own record of Launch at Login; nullopt where it keeps
-    // none, and the setting is what the menu shows.
+    // none, and the setting is what the menu shows. Any thread: the core reads
+    // it when it derives the menu.
     virtual std::optional<LoginItemStatus> launch_at_login_status() const { return std::nullopt; }
     // Opens the desktop's settings where the user allows login items.
     virtual void open_login_item_settings() {}
+    // `changed` runs on the main thread when the desktop's own record of
+    // Launch at Login may have changed behind the program's back (the core
+    // reads it again and pushes the menu). A shell that keeps no record
+    // never calls it.
+    virtual void set_login_item_change_handler(std::function<void()> /*changed*/) {}
 
     // The name of what this shell installed for a facility, for the core's
     // log lines. The default names are the macOS services the lines were

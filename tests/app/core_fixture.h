@@ -13,12 +13,14 @@
 #include "sim/household.h"
 #include "support/eventually.h"
 
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -154,7 +156,7 @@ protected:
     void wait_for_discovery() {
         end_search();
         ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == 1 && !search_open(); }, 20s));
-        flush();
+        drain();
     }
 
     // A search sleeps through its window on the clock.
@@ -190,17 +192,37 @@ protected:
                 });
             });
         })) << "no first events from " << room;
-        flush();
+        drain();
     }
 
-    // Lets every task posted to the main thread so far run.
-    void flush() { shell_.run_on_main([] {}); }
+    // Lets every task posted to the core's strand so far run, then every
+    // task posted to the main thread, so the views the core pushed meanwhile
+    // have reached the shell. Twice round the strand: a step running when the
+    // first round is posted may post more behind it (a push of the view).
+    void drain() {
+        for (int round = 0; round < 2; ++round) {
+            auto ran = std::make_shared<std::promise<void>>();
+            std::future<void> done = ran->get_future();
+            boost::asio::post(runtime_.strand(), [ran] { ran->set_value(); });
+            if (done.wait_for(60s) != std::future_status::ready) {
+                ADD_FAILURE() << "the core's strand did not drain";
+                return;
+            }
+        }
+        shell_.run_on_main([] {});
+    }
 
-    // Waits until exactly n coroutines sleep on the clock, then flushes.
+    // Opens the menu once the core has pushed what it knows.
+    platform::Menu open_menu() {
+        drain();
+        return shell_.open_menu();
+    }
+
+    // Waits until exactly n coroutines sleep on the clock, then drains.
     void settle(std::size_t sleepers) {
         ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == sleepers; }))
             << "sleepers: " << clock_.sleepers() << ", expected " << sleepers;
-        flush();
+        drain();
     }
 
     // Moves time on and waits for the woken tasks to sleep again (or end)
@@ -215,7 +237,7 @@ protected:
 
     // Chooses a menu entry, as the user does after opening the menu.
     void choose(const std::string& id) {
-        shell_.open_menu();
+        open_menu();
         ASSERT_TRUE(shell_.choose(id)) << id;
     }
 
@@ -224,7 +246,7 @@ protected:
         const std::size_t chosen = log_.count("its state is read");
         choose("target:" + target_id);
         ASSERT_TRUE(test::eventually([&] { return log_.count("its state is read") > chosen; }));
-        flush();
+        drain();
     }
 
     // The actions the household received, as "ip Action", in order.

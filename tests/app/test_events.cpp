@@ -137,7 +137,7 @@ TEST_F(EventsTest, ChangesElsewhereShowWithoutAPoll) {
     EXPECT_EQ(shell_.now_playing()->line, "Ex's & Oh's \u2014 Elle King");
     EXPECT_EQ(shell_.now_playing()->length_us, 202000000);
     EXPECT_TRUE(shell_.now_playing()->can_next);
-    EXPECT_EQ(shell_.open_menu().front().title, "Ex's & Oh's \u2014 Elle King");
+    EXPECT_EQ(open_menu().front().title, "Ex's & Oh's \u2014 Elle King");
 
     // Another app skips and pauses: no clock moves, no poll runs.
     const std::size_t reads = home_->count("Office", "GetPositionInfo");
@@ -423,7 +423,7 @@ TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
         << "no SID";
     EXPECT_EQ(send_raw(office, port, "\x16\x03\x01 garbage\r\n\r\n"), 400);
     // None of that changed anything.
-    flush();
+    drain();
     EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
 
@@ -441,7 +441,7 @@ namespace {
 class LiveStateTest : public EventsTest {
 protected:
     std::string toggle_title() {
-        const platform::Menu menu = shell_.open_menu();
+        const platform::Menu menu = open_menu();
         const auto* entry = find_entry(menu, "toggle_play_pause");
         return entry ? entry->title : "";
     }
@@ -528,11 +528,11 @@ TEST_F(LiveStateTest, StoresThatLandAfterASwitchAreDropped) {
         if (clock_.sleepers() > 1) advance(kFavoriteSettleDelay, 1);
         // Everything the slow replies could start has ended (network time).
         std::this_thread::sleep_for(1500ms);
-        flush();
+        drain();
         EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
         EXPECT_EQ(shell_.title(), "30%");
         EXPECT_EQ(now_title(), "Sonos") << "the old target's song";
-        EXPECT_EQ(shell_.open_menu().front().title.find("Ex's"), std::string::npos);
+        EXPECT_EQ(open_menu().front().title.find("Ex's"), std::string::npos);
         home_->set_delay("Office", 0ms);
         home_->set_transport_state("Office", "PLAYING");
         // The favorite may have left the poll loop a burst; let it run out.
@@ -554,8 +554,9 @@ TEST_F(LiveStateTest, AVolumeReadLandingWhileTheUserScrollsIsDropped) {
     ASSERT_TRUE(test::eventually([&] { return home_->count("Office", "GetVolume") > reads; }));
     shell_.scroll(-10.0);  // two notches up while the read is under way
     ASSERT_TRUE(test::eventually([&] { return shell_.title() == "22%"; }));
-    std::this_thread::sleep_for(1000ms);  // the read's reply (20) lands
-    flush();
+    // The read's reply (20) has landed once the poll loop sleeps again,
+    // beside the scroll's send.
+    settle(2);
     EXPECT_EQ(shell_.title(), "22%");
 }
 

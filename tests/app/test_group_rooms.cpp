@@ -37,12 +37,12 @@ protected:
             if (clock_.sleepers() > 1) clock_.advance(50ms);
             return false;
         }, 20s)) << id;
-        flush();
+        drain();
     }
 
     std::vector<std::string> checked_rooms() {
         std::vector<std::string> out;
-        auto menu = shell_.open_menu();
+        auto menu = open_menu();
         const auto* rooms = find_submenu(menu, "Group Rooms");
         if (!rooms) return {"(no Group Rooms)"};
         for (const auto& entry : rooms->children)
@@ -51,7 +51,7 @@ protected:
     }
 
     std::string active_target() {
-        auto menu = shell_.open_menu();
+        auto menu = open_menu();
         for (const char* title : {"Groups", "Speakers"}) {
             const auto* sub = find_submenu(menu, title);
             if (!sub) continue;
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(GroupRoomsTest, TheMenuShowsWhoPlaysWithTheTarget) {
     start_with(group_id(kKitchen));
-    auto menu = shell_.open_menu();
+    auto menu = open_menu();
     std::vector<std::string> order = titles(menu);
     auto at = [&](const char* t) { return std::ranges::find(order, t) - order.begin(); };
     EXPECT_EQ(at("Group Rooms"), at("Speakers") + 1);
@@ -81,7 +81,7 @@ TEST_F(GroupRoomsTest, TheMenuShowsWhoPlaysWithTheTarget) {
 TEST_F(GroupRoomsTest, DisabledWithoutATarget) {
     start_household();
     start_app();
-    auto menu = shell_.open_menu();
+    auto menu = open_menu();
     const auto* rooms = find_submenu(menu, "Group Rooms");
     ASSERT_TRUE(rooms);
     EXPECT_FALSE(rooms->enabled);
@@ -154,7 +154,7 @@ TEST_F(GroupRoomsTest, ARefusedJoinLeavesTheOthersJoined) {
 // what its entry said, and nothing when that is done already.
 TEST_F(GroupRoomsTest, AClickFromAStaleMenuDoesWhatItSaid) {
     start_with(speaker_id(kOffice));
-    const platform::Menu stale = shell_.open_menu();
+    const platform::Menu stale = open_menu();
     const std::size_t changes = log_.count("Topology changed, updating targets");
     home_->regroup({{kOffice, kDen}, {kKitchen, kBath}});
     ASSERT_TRUE(test::eventually([&] { return log_.count("Topology changed, updating targets") > changes; }));

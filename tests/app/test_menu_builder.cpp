@@ -1,4 +1,4 @@
-#include "app/menu/menu_builder.h"
+#include "app/menu_builder.h"
 
 #include <gtest/gtest.h>
 

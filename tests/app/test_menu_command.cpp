@@ -1,4 +1,4 @@
-#include "app/menu/menu_command.h"
+#include "app/menu_command.h"
 
 #include <gtest/gtest.h>
 

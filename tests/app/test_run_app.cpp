@@ -1,7 +1,7 @@
 // The whole core on the headless shell against the simulated household.
 #include "core_fixture.h"
 
-#include "app/menu/menu_builder.h"
+#include "app/menu_builder.h"
 
 #include <gmock/gmock.h>
 
@@ -25,13 +25,14 @@ TEST_F(CoreTest, FirstStartWithoutSettings) {
     // Nothing answers for a second: what shows before any answer.
     home_->set_ssdp_answer_delay(1000ms, 0ms);
     start_app(/*wait_for_discovery=*/false);
+    drain();  // the view pushed at start
 
     // Before discovery ends: the no-connection look, no title, About shown.
     EXPECT_EQ(shell_.image(), image_of(TrayImage::no_connection));
     EXPECT_EQ(shell_.title(), "");
     EXPECT_TRUE(shell_.window_shown());
     EXPECT_EQ(shell_.now_playing(), (NowPlaying{PlaybackState::unknown, "Sonos", 0.0}));
-    EXPECT_THAT(titles(shell_.open_menu()), ElementsAre("No speakers found", "", "Refresh", "Quit"));
+    EXPECT_THAT(titles(open_menu()), ElementsAre("No speakers found", "", "Refresh", "Quit"));
     // The start-up hook's fixed order.
     EXPECT_THAT(shell_.calls(),
                 ::testing::IsSupersetOf({"run", "create_status_item main", "set_scroll_handler main",
@@ -47,7 +48,7 @@ TEST_F(CoreTest, FirstStartWithoutSettings) {
     EXPECT_TRUE(log_.contains("Found 4 devices"));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::speaker));
     EXPECT_EQ(shell_.title(), "");
-    auto menu = shell_.open_menu();
+    auto menu = open_menu();
     EXPECT_THAT(titles(menu), ::testing::Contains("Select a speaker"));
     EXPECT_FALSE(find_entry(menu, "toggle_play_pause")->enabled);
     EXPECT_THAT(titles(find_submenu(menu, "Speakers")->children), ElementsAre("Bath", "Den", "Kitchen", "Office"));
@@ -70,7 +71,7 @@ TEST_F(CoreTest, FirstStartShowsTheRoomsBeforeTheSearchEnds) {
     write_settings(R"({"default_target_id": "RINCON_OFFICE000001400"})");
     start_app(/*wait_for_discovery=*/false);
     auto speakers = [&] {
-        auto menu = shell_.open_menu();
+        auto menu = open_menu();
         auto* submenu = find_submenu(menu, "Speakers");
         return submenu ? titles(submenu->children) : std::vector<std::string>{};
     };
@@ -84,7 +85,7 @@ TEST_F(CoreTest, FirstStartShowsTheRoomsBeforeTheSearchEnds) {
     wait_for_discovery();
     EXPECT_TRUE(log_.contains("Found 4 devices"));
     EXPECT_THAT(speakers(), ElementsAre("Bath", "Den", "Kitchen", "Office"));
-    EXPECT_TRUE(find_entry(shell_.open_menu(), "target:" + speaker_id(kOffice))->checked);
+    EXPECT_TRUE(find_entry(open_menu(), "target:" + speaker_id(kOffice))->checked);
     EXPECT_GT(home_->count("Office", "GetTransportInfo"), 0u);
     EXPECT_EQ(log_.count("while the search goes on"), 1u);
 }
@@ -149,14 +150,14 @@ TEST_F(CoreTest, PlayersThatRefuseControlGiveAdviceUntilRefresh) {
     EXPECT_TRUE(log_.contains("No speakers found; searching again in 5 s"));
     EXPECT_TRUE(log_.contains("4 speakers refuse control: turn on UPnP in the Sonos app "
                               "(Account > Privacy & Security > UPnP)"));
-    EXPECT_THAT(titles(shell_.open_menu()), ElementsAre(kUpnpOffAdvice, "", "Refresh", "Quit"));
+    EXPECT_THAT(titles(open_menu()), ElementsAre(kUpnpOffAdvice, "", "Refresh", "Quit"));
 
     for (const char* player : {kKitchen, kDen, kBath, kOffice}) home_->set_upnp_enabled(player, true);
     choose("refresh");
     end_search();
     ASSERT_TRUE(test::eventually([&] { return log_.count("Found 4 devices") == 1; }, 20s));
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::speaker); }));
-    auto menu = shell_.open_menu();
+    auto menu = open_menu();
     EXPECT_THAT(titles(menu), ::testing::Contains("Select a speaker"));
     EXPECT_THAT(titles(find_submenu(menu, "Speakers")->children), ElementsAre("Bath", "Den", "Kitchen", "Office"));
     EXPECT_EQ(log_.count("speakers refuse control"), 1u);
@@ -180,7 +181,7 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
                                              kitchen + " SUBSCRIBE /ZoneGroupTopology/Event"));
     EXPECT_EQ(saved_settings()->default_target_id, group_id(kKitchen));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
-    auto menu = shell_.open_menu();
+    auto menu = open_menu();
     EXPECT_TRUE(find_entry(menu, "target:" + group_id(kKitchen))->checked);
     EXPECT_EQ(find_entry(menu, "toggle_play_pause")->title, "Pause");
     EXPECT_EQ(find_submenu(menu, "Volume")->title, "Volume (30%)");  // mean of 20, 30, 40
@@ -206,23 +207,23 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
     EXPECT_EQ(home_->subscriptions("Kitchen"), 1u);
     EXPECT_EQ(home_->subscriptions("Den"), 2u);
     EXPECT_EQ(saved_settings()->default_target_id, speaker_id(kDen));
-    menu = shell_.open_menu();
+    menu = open_menu();
     EXPECT_EQ(find_submenu(menu, "Volume")->title, "Volume (30%)");
     EXPECT_FALSE(find_entry(menu, "target:" + group_id(kKitchen))->checked);
     EXPECT_TRUE(find_entry(menu, "target:" + speaker_id(kDen))->checked);
 
     // A target that vanished after the menu was built changes nothing.
-    shell_.open_menu();
+    open_menu();
     home_->regroup({{"Kitchen"}, {"Den"}, {"Bath"}, {"Office"}});
     for (int i = 0; i < 6; ++i) poll();
     ASSERT_EQ(log_.count("Topology changed, updating targets"), 1u);
     home_->clear_requests();
     ASSERT_TRUE(shell_.choose("target:" + group_id(kKitchen)));
     ASSERT_TRUE(test::eventually([&] { return log_.count("[menu] event id=target:") == 3; }));
-    flush();
+    drain();
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(saved_settings()->default_target_id, speaker_id(kDen));
-    EXPECT_TRUE(find_entry(shell_.open_menu(), "target:" + speaker_id(kDen))->checked);
+    EXPECT_TRUE(find_entry(open_menu(), "target:" + speaker_id(kDen))->checked);
 }
 
 TEST_F(CoreTest, StoredIdWithoutPrefixIsResolvedAndReadAtStart) {
@@ -241,7 +242,7 @@ TEST_F(CoreTest, StoredIdWithoutPrefixIsResolvedAndReadAtStart) {
     EXPECT_EQ(shell_.title(), "Office");
     EXPECT_TRUE(test::eventually(
         [&] { return basics(shell_.now_playing()) == basics(NowPlaying{PlaybackState::paused, "Sonos", 0.0}); }));
-    EXPECT_TRUE(find_entry(shell_.open_menu(), "target:" + speaker_id(kOffice))->checked);
+    EXPECT_TRUE(find_entry(open_menu(), "target:" + speaker_id(kOffice))->checked);
     // The file keeps what the user chose.
     EXPECT_EQ(saved_settings()->default_target_id, "RINCON_OFFICE000001400");
 }
@@ -251,7 +252,7 @@ TEST_F(CoreTest, StoredTargetThatNoLongerExistsIsCleared) {
     write_settings(R"({"default_target_id": "speaker:RINCON_GONE"})");
     start_app();
     EXPECT_EQ(shell_.image(), image_of(TrayImage::speaker));
-    EXPECT_THAT(titles(shell_.open_menu()), ::testing::Contains("Select a speaker"));
+    EXPECT_THAT(titles(open_menu()), ::testing::Contains("Select a speaker"));
 }
 
 TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
@@ -304,7 +305,7 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
     EXPECT_EQ(shell_.count("set_remote_commands_enabled"), 1u);
     EXPECT_EQ(shell_.count("set_remote_commands_enabled on"), 1u);
     choose("media_keys");
-    ASSERT_TRUE(test::eventually([&] { return !find_entry(shell_.open_menu(), "media_keys")->checked; }));
+    ASSERT_TRUE(test::eventually([&] { return !find_entry(open_menu(), "media_keys")->checked; }));
     EXPECT_EQ(shell_.count("set_remote_commands_enabled off"), 1u);
     std::size_t plays = home_->count("Office", "Play");
     EXPECT_EQ(shell_.press(RemoteCommand::pause), platform::CommandStatus::success);
@@ -346,7 +347,7 @@ TEST_F(CoreTest, VolumeStepsPresetsAndClamping) {
         choose(s.id);
         ASSERT_TRUE(test::eventually([&] { return log_.count(line) > before; }));
         ASSERT_TRUE(test::eventually([&] {
-            return all_at(s.volume) && find_submenu(shell_.open_menu(), "Volume")->title ==
+            return all_at(s.volume) && find_submenu(open_menu(), "Volume")->title ==
                                            "Volume (" + std::to_string(s.volume) + "%)";
         }));
         // The title shows the new volume at once although show_volume is off.
@@ -386,7 +387,7 @@ TEST_F(CoreTest, ScrollStepsAreDebouncedToOneRequest) {
     wait_for_first_events("Office", {"AVTransport", "RenderingControl"});
 
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(shell_.scroll(-5.0));  // three notches up
-    flush();
+    drain();
     auto calls = shell_.calls();
     EXPECT_THAT(calls, ::testing::IsSupersetOf({"set_status_title 21%", "set_status_title 22%",
                                                 "set_status_title 23%"}));
@@ -402,9 +403,9 @@ TEST_F(CoreTest, ScrollStepsAreDebouncedToOneRequest) {
 
     // Inverted: the same wheel turns the volume down; half notches add up.
     choose("invert_scroll");
-    ASSERT_TRUE(test::eventually([&] { return find_entry(shell_.open_menu(), "invert_scroll")->checked; }));
+    ASSERT_TRUE(test::eventually([&] { return find_entry(open_menu(), "invert_scroll")->checked; }));
     shell_.scroll(-2.5);
-    flush();
+    drain();
     EXPECT_EQ(shell_.title(), "");
     shell_.scroll(-2.5);
     settle(2);
@@ -426,10 +427,10 @@ TEST_F(CoreTest, MuteAcrossThreeMembersWithOneFailing) {
             EXPECT_THAT(line.text, HasSubstr("501"));
         }
     }
-    EXPECT_FALSE(find_entry(shell_.open_menu(), "mute")->checked);
+    EXPECT_FALSE(find_entry(open_menu(), "mute")->checked);
 
     choose("mute");
-    ASSERT_TRUE(test::eventually([&] { return find_entry(shell_.open_menu(), "mute")->checked; }));
+    ASSERT_TRUE(test::eventually([&] { return find_entry(open_menu(), "mute")->checked; }));
     EXPECT_TRUE(home_->muted("Kitchen") && home_->muted("Den") && home_->muted("Bath"));
     EXPECT_FALSE(home_->muted("Office"));
 }
@@ -521,7 +522,7 @@ TEST_F(CoreTest, RegroupingIsNoticedAndAVanishedGroupGoesToItsRoom) {
     home_->regroup({{"Kitchen", "Den"}, {"Office", "Bath"}});
     for (int i = 0; i < 6; ++i) poll();  // 30 s: the first topology check
     EXPECT_EQ(log_.count("Topology changed, updating targets"), 1u);
-    auto menu = shell_.open_menu();
+    auto menu = open_menu();
     EXPECT_THAT(titles(find_submenu(menu, "Groups")->children), ElementsAre("Kitchen + Den", "Office + Bath"));
     EXPECT_TRUE(find_entry(menu, "target:" + speaker_id(kOffice))->checked);
     for (int i = 0; i < 6; ++i) poll();
@@ -532,7 +533,7 @@ TEST_F(CoreTest, RegroupingIsNoticedAndAVanishedGroupGoesToItsRoom) {
     for (int i = 0; i < 6; ++i) poll();
     EXPECT_EQ(log_.count("Topology changed, updating targets"), 2u);
     // The group is gone; its coordinator's room plays on its own.
-    menu = shell_.open_menu();
+    menu = open_menu();
     EXPECT_EQ(find_submenu(menu, "Groups"), nullptr);
     EXPECT_TRUE(find_entry(menu, "target:" + speaker_id(kOffice))->checked);
     EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
@@ -580,13 +581,13 @@ TEST_F(CoreTest, SpeakerOfflineAndBack) {
     EXPECT_EQ(shell_.title(), "");
     EXPECT_TRUE(log_.contains("Poll transport error:"));
     EXPECT_TRUE(log_.contains("Poll volume error:"));
-    EXPECT_EQ(find_submenu(shell_.open_menu(), "Volume")->title, "Volume");
+    EXPECT_EQ(find_submenu(open_menu(), "Volume")->title, "Volume");
     poll();
     EXPECT_EQ(shell_.count("set_status_image"), images + 1) << "UNKNOWN is shown once";
 
     // Scrolling with the volume unknown does nothing.
     shell_.scroll(-10.0);
-    flush();
+    drain();
     EXPECT_EQ(clock_.sleepers(), 1u);
 
     home_->set_offline("Office", false);
@@ -643,7 +644,7 @@ TEST_F(CoreTest, EachSettingsToggleIsSavedAndTakesEffect) {
         choose(t.id);
         ASSERT_TRUE(test::eventually([&] {
             return saved_settings() && (*saved_settings()).*t.field != t.initial &&
-                   find_entry(shell_.open_menu(), t.id)->checked != t.initial;
+                   find_entry(open_menu(), t.id)->checked != t.initial;
         }));
         EXPECT_EQ(saved_settings()->default_target_id, speaker_id(kOffice)) << "the other settings stay";
     }
@@ -660,7 +661,7 @@ TEST_F(CoreTest, EachSettingsToggleIsSavedAndTakesEffect) {
     choose("launch_at_login");
     ASSERT_TRUE(test::eventually([&] {
         return saved_settings() && !saved_settings()->launch_at_login &&
-               !find_entry(shell_.open_menu(), "launch_at_login")->checked;
+               !find_entry(open_menu(), "launch_at_login")->checked;
     }));
     EXPECT_TRUE(log_.contains("Could not disable launch at login"));
 }
@@ -673,7 +674,7 @@ TEST_F(CoreTest, LaunchAtLoginFollowsTheDesktopsOwnRecord) {
     // Allowed once, then revoked by the user: choosing it opens the
     // desktop's settings, and nothing else changes.
     shell_.set_login_item_status(LoginItemStatus::requires_approval);
-    const platform::Menu menu = shell_.open_menu();
+    const platform::Menu menu = open_menu();
     const platform::MenuEntry* shown = find_entry(menu, "launch_at_login");
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->checked);
@@ -685,7 +686,7 @@ TEST_F(CoreTest, LaunchAtLoginFollowsTheDesktopsOwnRecord) {
     // Removed there while the setting is on: shown off, and choosing it
     // switches it on again.
     shell_.set_login_item_status(LoginItemStatus::not_registered);
-    EXPECT_FALSE(find_entry(shell_.open_menu(), "launch_at_login")->checked);
+    EXPECT_FALSE(find_entry(open_menu(), "launch_at_login")->checked);
     choose("launch_at_login");
     ASSERT_TRUE(test::eventually([&] { return shell_.count("enable_launch_at_login") == 1; }));
     EXPECT_TRUE(test::eventually([&] { return saved_settings() && saved_settings()->launch_at_login; }));
@@ -700,7 +701,7 @@ TEST_F(CoreTest, UnwritableSettingsStillChangeTheRunningProgram) {
 
     choose("show_volume");
     ASSERT_TRUE(test::eventually([&] { return log_.contains("Could not save the settings to"); }));
-    EXPECT_TRUE(find_entry(shell_.open_menu(), "show_volume")->checked);
+    EXPECT_TRUE(find_entry(open_menu(), "show_volume")->checked);
     choose("target:" + speaker_id(kOffice));
     ASSERT_TRUE(test::eventually([&] { return shell_.title() == "20%"; }));
     EXPECT_EQ(log_.count("Could not save the settings to"), 2u);
@@ -725,7 +726,7 @@ TEST_F(CoreTest, AboutWindowShowsHidesAndSurvivesClosing) {
     EXPECT_FALSE(shell_.invoke_page_command("open_the_pod_bay_doors"));
 
     // Quit from the menu ends the loop with status 0.
-    shell_.open_menu();
+    open_menu();
     ASSERT_TRUE(shell_.choose_quit());
     main_.join();
     EXPECT_EQ(exit_status_, 0);

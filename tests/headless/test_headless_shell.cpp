@@ -91,15 +91,12 @@ TEST_F(HeadlessShellTest, TheUserReachesTheRegisteredHandlers) {
         if (!created) return created;
         shell_.set_status_handlers("main", {
                                                .left_click = [&] { ++clicks; },
-                                               .build_menu =
-                                                   [] {
-                                                       return Menu{MenuEntry::action("Play", "play", false),
-                                                                   MenuEntry::submenu("More", {MenuEntry::action(
-                                                                                                  "Go", "go")}),
-                                                                   MenuEntry::quit()};
-                                                   },
                                                .menu_event = [&](std::string id) { events.push_back(id); },
                                            });
+        (void)shell_.set_status_menu("main", Menu{MenuEntry::action("Play", "play", false),
+                                                  MenuEntry::submenu("More", {MenuEntry::action("Go", "go")}),
+                                                  MenuEntry::quit()});
+        EXPECT_FALSE(shell_.set_status_menu("other", Menu{})) << "no such item";
         shell_.register_remote_command(RemoteCommand::next_track, [] { return CommandStatus::success; });
         return Result<>{};
     });

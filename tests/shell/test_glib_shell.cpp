@@ -94,11 +94,9 @@ TEST_F(GlibShellTest, StatusItemIsCreatedOnceAndFoundById) {
             EXPECT_FALSE(shell_->set_status_title("other", "x"));
             EXPECT_FALSE(shell_->set_status_image("main", Image{3, 3, {}})) << "a broken image is refused";
             EXPECT_TRUE(shell_->set_scroll_handler("main", [](double) {}));
-            int builds = 0;
-            EXPECT_TRUE(shell_->set_status_handlers(
-                "main", StatusItemHandlers{[] {}, [&] { ++builds; return Menu{MenuEntry::quit()}; },
-                                           [](std::string) {}}));
-            EXPECT_EQ(builds, 1) << "the menu is rendered as soon as it has a source";
+            EXPECT_TRUE(shell_->set_status_handlers("main", StatusItemHandlers{[] {}, [](std::string) {}}));
+            EXPECT_TRUE(shell_->set_status_menu("main", Menu{MenuEntry::quit()}));
+            EXPECT_FALSE(shell_->set_status_menu("other", Menu{MenuEntry::quit()}));
             EXPECT_TRUE(shell_->has_window("main"));
             EXPECT_FALSE(shell_->has_window("other"));
             EXPECT_FALSE(shell_->show_window("other"));

@@ -38,7 +38,8 @@ void request_search(AppHandle app, SearchTrigger trigger);
 // been started and, if this call started it, ended.
 boost::asio::awaitable<void> search_now(AppHandle app, SearchTrigger trigger);
 
-// The shell's report that an interface or address came or went. Any thread.
+// The shell's report that an interface or address came or went, on the
+// core's strand.
 void network_changed(AppHandle app);
 
 // The poll loop's report on the active target's transport read: success, a

@@ -114,7 +114,6 @@ boost::asio::awaitable<Result<>> handle_choose_household(AppHandle app, std::str
         log::get(kLogTarget)->warn("Could not remember the household choice: {}", saved.error().message);
     }
     if (!switching) {
-        notify_menu_changed(*app);
         co_return Result<>{};
     }
     log::get(kLogTarget)->info("Switching to household {}", id);

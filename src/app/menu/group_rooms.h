@@ -1,7 +1,7 @@
 #pragma once
 // Putting rooms together and taking them apart from the menu's Group Rooms.
 #include "app/app.h"
-#include "app/menu/menu_command.h"
+#include "app/menu_command.h"
 #include "common/result.h"
 
 #include <boost/asio/awaitable.hpp>

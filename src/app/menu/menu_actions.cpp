@@ -6,7 +6,7 @@
 #include "app/discovery/households.h"
 #include "app/menu/about.h"
 #include "app/menu/group_rooms.h"
-#include "app/menu/menu_command.h"
+#include "app/menu_command.h"
 #include "app/menu/settings_toggles.h"
 #include "app/playback/play_favorite.h"
 #include "app/playback/playback_commands.h"

@@ -1,7 +1,6 @@
 #include "app/menu/settings_toggles.h"
 
-#include "app/menu/menu_builder.h"
-#include "app/view.h"
+#include "app/menu_builder.h"
 #include "log/log.h"
 
 namespace trellin::app {
@@ -15,12 +14,10 @@ void flip(App& app, bool config::AppConfig::*field) {
 
 void handle_toggle_speaker_name(App& app) {
     flip(app, &config::AppConfig::show_speaker_name);
-    refresh_view(app);
 }
 
 void handle_toggle_show_volume(App& app) {
     flip(app, &config::AppConfig::show_volume);
-    refresh_view(app);
 }
 
 void handle_toggle_invert_scroll(App& app) { flip(app, &config::AppConfig::invert_scroll); }

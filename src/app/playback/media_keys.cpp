@@ -31,7 +31,10 @@ bool media_keys_enabled(App& app) {
 }
 
 platform::CommandStatus handle_remote_command(AppHandle app, RemoteCommand command) {
-    if (media_keys_enabled(*app)) app->spawn(remote_command_work(app, command));
+    // The setting is read on the core's strand, with the work.
+    app->spawn([](AppHandle app, RemoteCommand command) -> boost::asio::awaitable<void> {
+        if (media_keys_enabled(*app)) co_await remote_command_work(app, command);
+    }(app, command));
     return platform::CommandStatus::success;
 }
 

@@ -13,8 +13,8 @@ void setup_media_keys(AppHandle app);
 
 bool media_keys_enabled(App& app);
 
-// What a press does: starts the command's work when media keys are on, and
-// always reports success.
+// What a press does: hands it to the core, which does the command's work
+// when media keys are on; always reports success.
 platform::CommandStatus handle_remote_command(AppHandle app, platform::RemoteCommand command);
 
 // The command's work on the active target, with its follow-ups and log lines.

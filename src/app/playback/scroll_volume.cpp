@@ -8,6 +8,8 @@
 #include "app/volume.h"
 #include "log/log.h"
 
+#include <boost/asio/post.hpp>
+
 #include <cmath>
 #include <memory>
 
@@ -53,10 +55,11 @@ void setup_scroll_volume(AppHandle app) {
     // Shared, so that a shell that copies the handler keeps one accumulator.
     auto accumulator = std::make_shared<ScrollAccumulator>();
     bool installed = shell.set_scroll_handler(kStatusItem, [app, accumulator](double delta_y) {
-        bool invert = app->state().config.with([](const auto& config) { return config.invert_scroll; });
-        if (std::int32_t steps = accumulator->add(delta_y, invert); steps != 0) {
-            apply_scroll_volume(app, steps);
-        }
+        // Each notch goes to the core's strand, which owns the accumulator.
+        boost::asio::post(app->core(), [app, accumulator, delta_y] {
+            bool invert = app->state().config.with([](const auto& config) { return config.invert_scroll; });
+            if (std::int32_t steps = accumulator->add(delta_y, invert); steps != 0) apply_scroll_volume(app, steps);
+        });
     });
     if (installed) {
         log::get(kLogTarget)->info("[scroll] {} installed", shell.facility_name(platform::Facility::scroll_monitor));

@@ -28,7 +28,7 @@ private:
 // Main thread, once, after the status item exists.
 void setup_scroll_volume(AppHandle app);
 
-// Main thread: moves the volume by `steps` (never 0) and schedules the send.
+// The core's strand: moves the volume by `steps` (never 0) and schedules the send.
 void apply_scroll_volume(AppHandle app, std::int32_t steps);
 
 }  // namespace trellin::app

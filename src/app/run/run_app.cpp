@@ -13,7 +13,10 @@
 #include "app/sync/event_subscriptions.h"
 #include "app/sync/poll_loop.h"
 #include "app/tray.h"
+#include "app/view.h"
 #include "log/log.h"
+
+#include <boost/asio/post.hpp>
 
 #include <cstdio>
 
@@ -41,6 +44,7 @@ Result<> startup_hook(AppHandle app) {
     setup_media_keys(app);
     setup_now_playing(app);
     init(app);
+    refresh_view(*app);  // the first view: the menu, and what the item shows before any answer
     app->spawn(startup_task(app));
     return {};
 }
@@ -56,7 +60,8 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
         hide_window(*app, window);
         return true;
     });
-    shell.set_network_change_handler([app] { network_changed(app); });
+    shell.set_network_change_handler([app] { boost::asio::post(app->core(), [app] { network_changed(app); }); });
+    shell.set_login_item_change_handler([app] { refresh_view(*app); });
     shell.set_window_close_handler([app](std::string_view window) {
         hide_window(*app, window);
         return true;  // closing only hides: the window lives as long as the program

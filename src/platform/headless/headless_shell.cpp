@@ -128,6 +128,14 @@ Result<> HeadlessShell::set_status_title(const std::string& id, const std::strin
     return {};
 }
 
+Result<> HeadlessShell::set_status_menu(const std::string& id, Menu menu) {
+    std::lock_guard lock(mutex_);
+    auto it = items_.find(id);
+    if (it == items_.end()) return fail("no status item " + id);
+    it->second.menu = std::move(menu);
+    return {};
+}
+
 bool HeadlessShell::set_status_handlers(const std::string& id, StatusItemHandlers handlers) {
     std::lock_guard lock(mutex_);
     record("set_status_handlers " + id);
@@ -275,8 +283,26 @@ void HeadlessShell::fail_launch_at_login(bool fail) {
 }
 
 void HeadlessShell::set_login_item_status(std::optional<LoginItemStatus> status) {
+    bool running = false;
+    {
+        std::lock_guard lock(mutex_);
+        login_item_status_ = status;
+        running = running_;
+    }
+    if (!running) return;
+    run_on_main([&] {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(mutex_);
+            handler = login_item_change_handler_;
+        }
+        if (handler) handler();
+    });
+}
+
+void HeadlessShell::set_login_item_change_handler(std::function<void()> changed) {
     std::lock_guard lock(mutex_);
-    login_item_status_ = status;
+    login_item_change_handler_ = std::move(changed);
 }
 
 // --- the user -----------------------------------------------------------------------
@@ -319,14 +345,9 @@ void HeadlessShell::left_click() {
 Menu HeadlessShell::open_menu() {
     Menu menu;
     run_on_main([&] {
-        std::function<Menu()> build;
-        {
-            std::lock_guard lock(mutex_);
-            record("open_menu");
-            if (auto it = items_.find("main"); it != items_.end()) build = it->second.handlers.build_menu;
-        }
-        if (build) menu = build();
         std::lock_guard lock(mutex_);
+        record("open_menu");
+        if (auto it = items_.find("main"); it != items_.end()) menu = it->second.menu;
         last_menu_ = menu;
     });
     return menu;

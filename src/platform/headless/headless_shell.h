@@ -36,6 +36,7 @@ public:
     bool has_status_item(const std::string& id) const override;
     Result<> set_status_image(const std::string& id, const Image& image) override;
     Result<> set_status_title(const std::string& id, const std::string& title) override;
+    Result<> set_status_menu(const std::string& id, Menu menu) override;
     bool set_status_handlers(const std::string& id, StatusItemHandlers handlers) override;
     bool set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) override;
 
@@ -59,13 +60,15 @@ public:
     void publish_now_playing(const NowPlaying& info) override;
     void set_volume_handler(std::function<void(double volume)> handler) override;
     void set_network_change_handler(std::function<void()> changed) override;
+    void set_login_item_change_handler(std::function<void()> changed) override;
 
     // --- set-up before run() --------------------------------------------------
     void fail_status_item(bool fail);  // create_status_item fails
     void set_remote_commands_available(bool available);
     void fail_launch_at_login(bool fail);  // enable and disable fail
     // A desktop that keeps its own record of Launch at Login, in this state
-    // (nullopt, as at first: none).
+    // (nullopt, as at first: none). Once the loop runs, the change handler
+    // hears of it on the main thread before this returns.
     void set_login_item_status(std::optional<LoginItemStatus> status);
 
     // --- the user, from a test thread (each waits until the main thread is done)
@@ -74,7 +77,7 @@ public:
     // Runs f on the main thread and waits for it. False when the loop is gone.
     bool run_on_main(const std::function<void()>& f);
     void left_click();
-    // Builds the menu on the main thread, as an opening of the menu does.
+    // Opens the menu on the main thread: the one last set.
     Menu open_menu();
     // Chooses an enabled action entry of the last opened menu; any other id
     // does nothing and gives false.
@@ -113,6 +116,7 @@ private:
         Image image;
         bool template_image = false;
         std::string title;
+        Menu menu;
         StatusItemHandlers handlers;
         std::function<void(double)> scrolled;
     };
@@ -141,6 +145,7 @@ private:
     std::optional<NowPlaying> now_playing_;
     std::function<void(double)> volume_handler_;
     std::function<void()> network_change_handler_;
+    std::function<void()> login_item_change_handler_;
     bool launch_at_login_ = false;
     std::vector<std::string> calls_;
     Menu last_menu_;

@@ -243,16 +243,20 @@ bool GlibShell::set_status_handlers(const std::string& id, StatusItemHandlers ha
         if (handlers_.menu_event) handlers_.menu_event(item);
     };
     actions.quit = [this] { quit(); };
-    menu_->set_source(handlers_.build_menu, std::move(actions));
+    menu_->set_source([this] { return menu_model_; }, std::move(actions));
     return true;
 }
 
-void GlibShell::menu_changed(const std::string& id) {
+Result<> GlibShell::set_status_menu(const std::string& id, Menu menu) {
     if (!is_main_thread()) {
-        post_to_main([this, id] { menu_changed(id); });
-        return;
+        if (!post_to_main([this, id, menu = std::move(menu)]() mutable { (void)set_status_menu(id, std::move(menu)); }))
+            return fail("the main loop has ended");
+        return {};
     }
-    if (has_status_item(id) && menu_) menu_->schedule_rebuild();
+    if (!has_status_item(id)) return fail("no status item " + id);
+    menu_model_ = std::move(menu);
+    if (menu_) menu_->schedule_rebuild();
+    return {};
 }
 
 bool GlibShell::set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) {

@@ -37,7 +37,7 @@ public:
     Result<> set_status_title(const std::string& id, const std::string& title) override;
     bool set_status_handlers(const std::string& id, StatusItemHandlers handlers) override;
     bool set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) override;
-    void menu_changed(const std::string& id) override;
+    Result<> set_status_menu(const std::string& id, Menu menu) override;
 
     bool has_window(const std::string& label) const override;
     Result<> show_window(const std::string& label) override;
@@ -79,6 +79,7 @@ private:
     std::unique_ptr<DbusMenu> menu_;
     std::unique_ptr<StatusNotifierItem> item_;
     StatusItemHandlers handlers_;
+    Menu menu_model_;  // as the core last set it
     std::function<void(double)> scrolled_;
     std::unique_ptr<BusPeers> peers_;  // which host sent a Scroll
 

@@ -26,6 +26,7 @@ public:
     bool has_status_item(const std::string& id) const override;
     Result<> set_status_image(const std::string& id, const Image& image) override;
     Result<> set_status_title(const std::string& id, const std::string& title) override;
+    Result<> set_status_menu(const std::string& id, Menu menu) override;
     bool set_status_handlers(const std::string& id, StatusItemHandlers handlers) override;
     bool set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) override;
 
@@ -37,6 +38,7 @@ public:
         std::function<bool(std::string_view command, std::string_view window)> handler) override;
     void set_window_close_handler(std::function<bool(std::string_view window)> handler) override;
     void set_network_change_handler(std::function<void()> changed) override;
+    void set_login_item_change_handler(std::function<void()> changed) override;
 
     Result<> enable_launch_at_login() override;
     Result<> disable_launch_at_login() override;

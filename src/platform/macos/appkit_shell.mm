@@ -40,6 +40,8 @@ struct AppKitShell::Parts {
     Strong<NSStatusItem> native_item;
     std::optional<StatusItem> item;
     StatusItemHandlers handlers;
+    Menu menu_model;  // as the core last set it
+    std::function<void()> login_item_changed;
     // The menu shown last and the target of its entries, kept until the next
     // opening replaces them (NSMenuItem does not retain its target).
     Strong<NSMenu> menu;
@@ -164,6 +166,12 @@ Result<> AppKitShell::set_status_title(const std::string& item_id, const std::st
     return {};
 }
 
+Result<> AppKitShell::set_status_menu(const std::string& item_id, Menu menu) {
+    if (!has_status_item(item_id)) return fail("no status item " + item_id);
+    parts_->menu_model = std::move(menu);
+    return {};
+}
+
 bool AppKitShell::set_status_handlers(const std::string& item_id, StatusItemHandlers handlers) {
     if (!has_status_item(item_id)) return false;
     parts_->handlers = std::move(handlers);
@@ -178,14 +186,16 @@ bool AppKitShell::set_status_handlers(const std::string& item_id, StatusItemHand
 }
 
 void AppKitShell::open_menu() {
-    if (!parts_->handlers.build_menu) return;
+    // The login item can change only in System Settings, which sends no
+    // notice: each opening asks the core to read it again, for the next.
+    if (parts_->login_item_changed) parts_->login_item_changed();
     MenuActions actions;
     actions.chosen = [this](const std::string& menu_item_id) {
         if (parts_->handlers.menu_event) parts_->handlers.menu_event(menu_item_id);
     };
     actions.quit = [this] { quit(); };
     TRMenuTarget* target = TR_AUTORELEASE([[TRMenuTarget alloc] initWithActions:std::move(actions)]);
-    NSMenu* menu = render_menu(parts_->handlers.build_menu(), target);
+    NSMenu* menu = render_menu(parts_->menu_model, target);
     parts_->menu_target.reset(target);
     parts_->menu.reset(menu);
     parts_->item->show_menu(parts_->native_item.get(), menu);
@@ -237,6 +247,10 @@ void AppKitShell::set_window_close_handler(std::function<bool(std::string_view w
 
 void AppKitShell::set_network_change_handler(std::function<void()> changed) {
     parts_->network = changed ? std::make_unique<NetworkMonitor>(std::move(changed)) : nullptr;
+}
+
+void AppKitShell::set_login_item_change_handler(std::function<void()> changed) {
+    parts_->login_item_changed = std::move(changed);
 }
 
 // --- facilities ------------------------------------------------------------------------

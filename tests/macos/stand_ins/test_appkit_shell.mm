@@ -91,10 +91,10 @@ TEST_F(AppKitShellTest, ClicksTheMenuScrollingAndTheTitleThroughTheStatusItem) {
     std::vector<std::string> chosen;
     StatusItemHandlers handlers{
         .left_click = [&] { ++plays; },
-        .build_menu = [] { return Menu{MenuEntry::action("Pause", "toggle_play_pause"), MenuEntry::quit()}; },
         .menu_event = [&](std::string id) { chosen.push_back(std::move(id)); },
     };
     ASSERT_TRUE(shell_.set_status_handlers("main", std::move(handlers)));
+    ASSERT_TRUE(shell_.set_status_menu("main", Menu{MenuEntry::action("Pause", "toggle_play_pause"), MenuEntry::quit()}));
     std::vector<double> steps;
     ASSERT_TRUE(shell_.set_scroll_handler("main", [&](double delta) { steps.push_back(delta); }));
     ASSERT_EQ(stand_in::record().status_items.size(), 1u);

@@ -1,6 +1,6 @@
 #pragma once
-// The status menu: a snapshot of the shared state, and the pure layout built
-// from it. Both shells render the resulting model.
+// The status menu: what it shows of the core's state, and the pure layout
+// built from it. Every shell renders the resulting model.
 #include "app/app_state.h"
 #include "config/settings.h"
 #include "platform/menu_model.h"
@@ -60,11 +60,6 @@ struct LaunchAtLoginShown {
     bool needs_approval = false;
 };
 LaunchAtLoginShown launch_at_login_shown(bool setting, std::optional<platform::LoginItemStatus> login_item);
-
-// One lock at a time, in this order: targets, active_target_id, favorites,
-// config, volume, transport_state, refusing_players, muted, playing_track,
-// households.
-MenuSnapshot take_menu_snapshot(AppState& state);
 
 // Pure.
 platform::Menu build_menu(const MenuSnapshot& snapshot);

@@ -1,6 +1,6 @@
-#include "app/menu/menu_builder.h"
+#include "app/menu_builder.h"
 
-#include "app/menu/menu_command.h"
+#include "app/menu_command.h"
 #include "app/volume.h"
 
 #include <fmt/format.h>
@@ -9,37 +9,6 @@ namespace trellin::app {
 
 using platform::Menu;
 using platform::MenuEntry;
-
-MenuSnapshot take_menu_snapshot(AppState& state) {
-    MenuSnapshot snap;
-    state.targets.with([&](const std::vector<Target>& targets) {
-        snap.targets.reserve(targets.size());
-        for (const auto& t : targets) {
-            std::string room = t.is_speaker && !t.members.empty() ? t.members.front().uuid : std::string();
-            snap.targets.push_back({t.name, t.id, t.is_speaker, std::move(room), t.coordinator_uuid});
-        }
-    });
-    snap.active_target_id = state.active_target_id.copy();
-    state.favorites.with([&](const std::vector<sonos::Favorite>& favorites) {
-        snap.favorites.reserve(favorites.size());
-        for (const auto& f : favorites) snap.favorites.push_back({f.id, f.title});
-    });
-    snap.config = state.config.copy();
-    snap.volume = state.volume.copy();
-    snap.transport_state = state.transport_state.copy();
-    snap.refusing_players = state.refusing_players.copy();
-    snap.muted = state.muted.copy();
-    state.playing_track.with([&](const PlayingTrack& track) {
-        snap.now_playing = now_playing_line(track);
-        snap.can_next = track.can_next;
-        snap.can_previous = track.can_previous;
-    });
-    state.households.with([&](const Households& h) {
-        for (const auto& entry : h.answering) snap.households.push_back({entry.id, entry.label});
-        snap.current_household = h.current;
-    });
-    return snap;
-}
 
 namespace {
 
