@@ -29,4 +29,7 @@ if(TRELLIN_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   # Its own CMake defines the GTest::gtest, GTest::gmock, ... aliases.
   add_subdirectory(${TRELLIN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(_gtest gtest gtest_main gmock gmock_main)
+    trellin_test_code(${_gtest})
+  endforeach()
 endif()
