@@ -12,6 +12,7 @@
 #include "common/runtime.h"
 #include "config/settings.h"
 #include "platform/headless/headless_shell.h"
+#include "support/on_core.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
@@ -107,15 +108,17 @@ struct CoreUnderTest {
     CoreUnderTest() {
         app = std::make_shared<app::App>(shell, clock, runtime, config::SettingsFile(dir), config::AppConfig{});
         const std::string ip = "127.0.0.2";
-        app->state().targets.set({app::Target{"Room 01", "speaker:P", ip, ip, "P", {{"P", "Room 01", ip}}, true}});
-        app->state().active_target_id.set("speaker:P");
+        test::on_core(*app, [&](app::App& a) {
+            a.state().targets = {app::Target{"Room 01", "speaker:P", ip, ip, "P", {{"P", "Room 01", ip}}, true}};
+            a.state().active_target_id = "speaker:P";
+        });
     }
     ~CoreUnderTest() { runtime.stop(); }
 
     void poll_once() {
         // No topology check: the last one is always "just now".
         app::PollSchedule schedule{.last_topology_check = clock.now()};
-        boost::asio::co_spawn(runtime.executor(), app::poll_once(app, schedule), boost::asio::use_future).get();
+        boost::asio::co_spawn(app->core(), app::poll_once(app, schedule), boost::asio::use_future).get();
     }
 };
 
@@ -127,7 +130,7 @@ void BM_IdlePollIteration(benchmark::State& state) {
     }
     CoreUnderTest core;
     core.poll_once();  // the first reads store the speaker's values
-    if (core.app->state().volume.copy() < 0) {
+    if (test::on_core(*core.app, [](app::App& a) { return a.state().volume; }) < 0) {
         state.SkipWithError("the simulated player did not answer");
         return;
     }
@@ -174,7 +177,7 @@ void BM_SnapshotAndBuildMenu32Targets100Favorites(benchmark::State& state) {
     platform::HeadlessShell shell;
     SteadyClock clock;
     Runtime runtime{1};
-    app::App core(shell, clock, runtime, config::SettingsFile("/nonexistent"), config::AppConfig{});
+    auto core = std::make_shared<app::App>(shell, clock, runtime, config::SettingsFile("/nonexistent"), config::AppConfig{});
     const app::MenuSnapshot snap = large_snapshot();
     std::vector<app::Target> targets;
     for (const auto& t : snap.targets) targets.push_back({t.name, t.id, "127.0.0.2", "127.0.0.2", "X", {}, t.is_speaker});
@@ -182,13 +185,16 @@ void BM_SnapshotAndBuildMenu32Targets100Favorites(benchmark::State& state) {
     for (const auto& f : snap.favorites) {
         favorites.push_back({f.id, f.title, "x-sonosapi-stream:s1", "<DIDL-Lite>...</DIDL-Lite>"});
     }
-    core.state().targets.set(std::move(targets));
-    core.state().favorites.set(std::move(favorites));
-    core.state().active_target_id.set(snap.active_target_id);
-    const auto before = g_allocations.load();
-    for (auto _ : state) benchmark::DoNotOptimize(app::build_menu(app::take_view_snapshot(core).menu));
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    // Measured on the core's strand, where the view is built.
+    test::on_core(*core, [&](app::App& a) {
+        a.state().targets = std::move(targets);
+        a.state().favorites = std::move(favorites);
+        a.state().active_target_id = snap.active_target_id;
+        const auto before = g_allocations.load();
+        for (auto _ : state) benchmark::DoNotOptimize(app::build_menu(app::take_view_snapshot(a).menu));
+        state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
+                                                           benchmark::Counter::kAvgIterations);
+    });
     runtime.stop();
 }
 BENCHMARK(BM_SnapshotAndBuildMenu32Targets100Favorites)->Unit(benchmark::kMicrosecond);

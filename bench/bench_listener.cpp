@@ -81,7 +81,7 @@ void BM_IdleConnections(benchmark::State& state) {
         net::io_context io;
         auto work = net::make_work_guard(io);
         sonos::EventListener::Options options;  // the program's limits
-        options.accept_peer = [](const std::string& sender) { return sender == kPlayer; };
+        options.accept_peer = [](std::string sender) -> net::awaitable<bool> { co_return sender == kPlayer; };
         auto listener = sonos::EventListener::start(
             io.get_executor(), [](sonos::EventNotification) -> net::awaitable<unsigned> { co_return 200u; },
             std::move(options));

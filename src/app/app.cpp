@@ -17,24 +17,27 @@ App::App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::Setting
       runtime_(runtime),
       http_(sonos::kSoapClientOptions),
       state_(loaded),
-      settings_(LockRank::settings_update, std::move(settings)) {}
+      settings_(std::move(settings)) {}
 
-boost::asio::awaitable<void> App::sleep(Clock::duration d) {
-    locks::expect_none_held("sleep");
-    co_await clock_.sleep(d);
-}
+boost::asio::awaitable<void> App::sleep(Clock::duration d) { co_await clock_.sleep(d); }
 
 void App::update_settings(const std::function<void(config::AppConfig&)>& change) {
-    auto file = settings_.lock();
-    config::AppConfig updated = state_.config.copy();
+    config::AppConfig updated = state().config;
     change(updated);
-    if (auto saved = file->save(updated); !saved) {
-        log::get(kLogTarget)->warn("Could not save the settings to {}: {}", file->file().string(),
+    if (auto saved = settings_.save(updated); !saved) {
+        log::get(kLogTarget)->warn("Could not save the settings to {}: {}", settings_.file().string(),
                                    saved.error().message);
     }
-    state_.config.set(std::move(updated));
-    file.release();  // the view takes other locks, one at a time
+    state_.config = std::move(updated);
     refresh_view(*this);
+}
+
+void App::expect_on_core() const {
+#ifdef TRELLIN_STRAND_CHECKS
+    // Once the run time has stopped, its owner (the main thread, at Quit)
+    // is the only one left.
+    if (!runtime_.in_strand() && !runtime_.stopped()) fatal("the core's state was touched off the core's strand");
+#endif
 }
 
 void fatal(std::string_view message) {

@@ -1,10 +1,8 @@
 #pragma once
-// The running application: shared state, the shell, the clock and the async
-// run time. Code reaches it through an AppHandle, a cheap copyable reference;
+// The running application: the core's state, the shell, the clock and the
+// async run time. Code reaches it through an AppHandle, a cheap copyable reference;
 // every task holds its own copy.
 #include "app/app_state.h"
-#include "app/guarded.h"
-#include "app/lock_checks.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "config/settings.h"
@@ -40,7 +38,11 @@ public:
     App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::SettingsFile settings,
         const config::AppConfig& loaded);
 
-    AppState& state() { return state_; }
+    // The core's state; on the core's strand only (checked in Debug builds).
+    AppState& state() {
+        expect_on_core();
+        return state_;
+    }
     platform::Shell& shell() { return shell_; }
     Clock& clock() { return clock_; }
     Runtime& runtime() { return runtime_; }
@@ -64,12 +66,12 @@ public:
         co_return co_await boost::asio::co_spawn(core(), std::move(task), boost::asio::use_awaitable);
     }
 
-    // The program's own waits; never with a lock held.
+    // The program's own waits, on the injectable clock.
     boost::asio::awaitable<void> sleep(Clock::duration d);
 
-    // One settings update: copy `config`, change the copy, save it, store it
-    // back, with no other update in between. A failed save is logged; the
-    // change takes effect in memory all the same.
+    // One settings update, on the strand: change a copy of `config`, save
+    // it, store it back. A failed save is logged; the change takes effect in
+    // memory all the same.
     void update_settings(const std::function<void(config::AppConfig&)>& change);
 
     // The view's bookkeeping (view.cpp): written on the core's strand only.
@@ -82,20 +84,13 @@ private:
     Runtime& runtime_;
     sonos::HttpClient http_;
     AppState state_;
-    // Holding the file serialises settings updates: each reads the settings,
-    // changes one thing and saves, one at a time.
-    Guarded<config::SettingsFile> settings_;
+    config::SettingsFile settings_;
     PushedView pushed_view_;
+
+    void expect_on_core() const;
 };
 
 using AppHandle = std::shared_ptr<App>;
-
-// Awaits a request to the speakers; never with a lock held.
-template <class T>
-boost::asio::awaitable<T> request(boost::asio::awaitable<T> operation) {
-    locks::expect_none_held("request");
-    co_return co_await std::move(operation);
-}
 
 // An internal error the program cannot go on from: one line on standard
 // error, then abort.

@@ -1,8 +1,9 @@
 #pragma once
-// The one shared state record: every field behind its own mutex.
+// The core's state, as plain data. It is read and written on the core's
+// strand only (App::state() checks that in Debug builds), so no field needs
+// a lock. Each field names its writer.
 #include "app/discovery_state.h"
 #include "app/event_state.h"
-#include "app/guarded.h"
 #include "app/target.h"
 #include "app/track_info.h"
 #include "app/tray_images.h"
@@ -15,7 +16,6 @@
 
 #include "sonos/ssdp_listener.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,42 +32,52 @@ struct Transition {
 };
 
 struct AppState {
-    explicit AppState(const config::AppConfig& loaded)
-        : config(LockRank::config, loaded),
-          active_target_id(LockRank::active_target_id, loaded.default_target_id) {}
+    explicit AppState(const config::AppConfig& loaded) : config(loaded), active_target_id(loaded.default_target_id) {}
 
-    Guarded<config::AppConfig> config;
-    Guarded<std::optional<std::string>> active_target_id;
-    // Bumped at every change of active_target_id, under its lock; read
-    // without a lock by the writers of the target's fields (live_state.h).
-    std::atomic<std::uint64_t> target_generation{0};
-    Guarded<std::vector<Target>> targets{LockRank::targets};  // sorted by name
-    Guarded<std::vector<sonos::Favorite>> favorites{LockRank::favorites};
-    Guarded<sonos::TransportState> transport_state{LockRank::transport_state, sonos::TransportState::unknown};
-    Guarded<std::optional<Transition>> transition{LockRank::transition};
-    Guarded<std::int32_t> volume{LockRank::volume, -1};  // negative: unknown
-    Guarded<std::optional<Clock::time_point>> burst_until{LockRank::burst_until};
-    Guarded<std::optional<Clock::time_point>> volume_display_until{LockRank::volume_display_until};
-    Guarded<std::uint64_t> scroll_generation{LockRank::scroll_generation, 0};
-    Guarded<VolumeSends> volume_sends{LockRank::volume_sends};
-    Guarded<bool> muted{LockRank::muted, false};
-    // Players that answered discovery but refuse control (UPnP turned off),
-    // as the last discovery counted them.
-    Guarded<unsigned> refusing_players{LockRank::refusing_players, 0};
+    // Written by App::update_settings.
+    config::AppConfig config;
+    // Written by switch_target and complete_active_target_id (live_state.h).
+    std::optional<std::string> active_target_id;
+    // Bumped by switch_target at every change of active_target_id; the
+    // writers of the target's fields compare it after each wait.
+    std::uint64_t target_generation = 0;
+    // Sorted by name. Written by store_targets (targets.h).
+    std::vector<Target> targets;
+
+    // What the active target is doing. Written by the store_* functions of
+    // live_state.h, each checking the stamp of the target it belongs to.
+    std::vector<sonos::Favorite> favorites;
+    sonos::TransportState transport_state = sonos::TransportState::unknown;
+    std::optional<Transition> transition;
+    std::int32_t volume = -1;  // negative: unknown
+    bool muted = false;
     // What the active target plays, as last read or told by an event.
-    Guarded<PlayingTrack> playing_track{LockRank::playing_track};
+    PlayingTrack playing_track;
     // How far into its track the active target was, as last read.
-    Guarded<std::optional<ElapsedReading>> elapsed{LockRank::elapsed};
-    // The active target's event subscriptions.
-    Guarded<EventState> event_subscriptions{LockRank::event_subscriptions};
-    // When and why the household is searched for (discovery_schedule.h).
-    Guarded<DiscoverySchedule> discovery{LockRank::discovery};
-    // The households that answered, the remembered choice, the current one.
-    Guarded<Households> households{LockRank::households};
-    // The chosen household's players as last found (speaker_cache.h).
-    Guarded<std::vector<RememberedSpeaker>> remembered{LockRank::remembered};
-    // The announcement listener, once started.
-    Guarded<std::shared_ptr<sonos::SsdpListener>> announcements{LockRank::announcements};
+    std::optional<ElapsedReading> elapsed;
+    // While set, the user's own volume is shown and reads do not replace it.
+    std::optional<Clock::time_point> volume_display_until;
+
+    // Written by trigger_burst (live_updates.h).
+    std::optional<Clock::time_point> burst_until;
+    // The wheel's and the menu's volume changes (scroll_volume, volume_sender).
+    std::uint64_t scroll_generation = 0;
+    VolumeSends volume_sends;
+
+    // Finding the household, written by the discovery tasks
+    // (app/discovery): players that answered but refuse control (UPnP
+    // turned off) as the last search counted them; when and why the
+    // household is searched for; the households that answered, the
+    // remembered choice, the current one; the chosen household's players
+    // as last found; the announcement listener, once started.
+    unsigned refusing_players = 0;
+    DiscoverySchedule discovery;
+    Households households;
+    std::vector<RememberedSpeaker> remembered;
+    std::shared_ptr<sonos::SsdpListener> announcements;
+
+    // The active target's event subscriptions (sync/event_subscriptions.h).
+    EventState event_subscriptions;
 };
 
 }  // namespace trellin::app

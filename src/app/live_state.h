@@ -2,8 +2,9 @@
 // The one writer of each field the active target fills: transport state,
 // volume, mute, favorites and what plays. Every store names the target it
 // belongs to by the stamp taken when its read, poll step or subscription
-// began; the writer checks the stamp under the field's own lock, so a reply
-// for a target the user has left is dropped even when it lands late.
+// began; the writer compares the stamp (on the core's strand, after the
+// wait), so a reply for a target the user has left is dropped even when it
+// lands late.
 #include "app/app.h"
 #include "app/target.h"
 #include "app/track_info.h"
@@ -43,13 +44,17 @@ std::optional<StampedTarget> active_target_for_reads(App& app);
 // and mute keep their values until the new target's reads replace them.
 void switch_target(App& app, std::optional<std::string> id);
 
+// The stored id of the active target completed to its full form (an id
+// saved without its prefix): the same target, so its stamp stays.
+void complete_active_target_id(App& app, std::string full_id);
+
 // Each returns whether the value changed (and so the view was refreshed).
 // TRANSITIONING is stored at once; the icon and Now Playing keep the state
 // before it for up to kTransitionGrace, and are repainted then if it lasts.
 bool store_transport_state(AppHandle app, TargetStamp stamp, sonos::TransportState state);
 // A volume read (negative: could not be read). Dropped while the user's own
-// change is shown: checked under the volume's lock, so a reply that was on
-// its way while the user scrolled cannot take the volume back.
+// change is shown, so a reply that was on its way while the user scrolled
+// cannot take the volume back.
 bool store_volume(App& app, TargetStamp stamp, std::int32_t volume);
 // The user's own volume: shown at once and held for kVolumeDisplayHold.
 void store_own_volume(App& app, std::int32_t volume);

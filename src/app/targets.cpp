@@ -6,6 +6,7 @@
 #include "log/log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace trellin::app {
 namespace {
@@ -100,20 +101,17 @@ std::optional<std::string> successor_target(const std::vector<Target>& before, c
     return std::nullopt;
 }
 
+void store_targets(App& app, std::vector<Target> targets) { app.state().targets = std::move(targets); }
+
 bool replace_targets(App& app, std::vector<Target> rebuilt) {
     AppState& state = app.state();
-    std::vector<Target> before;
-    const bool same = state.targets.with([&](const auto& current) {
-        if (current == rebuilt) return true;
-        before = current;
-        return false;
-    });
-    if (same) return false;
+    if (state.targets == rebuilt) return false;
 
     log::get(kLogTarget)->info("Topology changed, updating targets");
-    state.targets.set(rebuilt);
-    if (auto active = state.active_target_id.copy()) {
-        auto successor = successor_target(before, rebuilt, *active);
+    std::vector<Target> before = state.targets;
+    store_targets(app, std::move(rebuilt));
+    if (auto active = state.active_target_id) {
+        auto successor = successor_target(before, state.targets, *active);
         if (successor != active) {
             log::get(kLogTarget)->info("The active target {} is now {}", *active, successor.value_or("gone"));
             switch_target(app, successor);
@@ -136,10 +134,9 @@ const Target* find_target(const std::vector<Target>& targets, std::string_view i
 }
 
 std::optional<Target> get_active_target(App& app) {
-    auto id = app.state().active_target_id.copy();
-    if (!id) return std::nullopt;
-    auto targets = app.state().targets.lock();
-    if (const Target* found = find_target(*targets, *id)) return *found;
+    const AppState& state = app.state();
+    if (!state.active_target_id) return std::nullopt;
+    if (const Target* found = find_target(state.targets, *state.active_target_id)) return *found;
     return std::nullopt;
 }
 

@@ -27,6 +27,10 @@ std::optional<Target> get_active_target(App& app);
 std::optional<std::string> successor_target(const std::vector<Target>& before, const std::vector<Target>& after,
                                             const std::string& active_id);
 
+// The one writer of the target list (sorted by name). The view follows at
+// the caller's next refresh.
+void store_targets(App& app, std::vector<Target> targets);
+
 // Replaces the target list when it differs from `rebuilt`: logs "Topology
 // changed, updating targets", moves the active target to its successor
 // (successor_target), refreshes the view. True when it changed.

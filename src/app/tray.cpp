@@ -35,11 +35,9 @@ platform::Image status_icon(TrayImage image) {
     return icon;
 }
 
-Result<> build_tray(App& app) {
-    AppState& state = app.state();
-    const bool has_active_target = state.active_target_id.with([](const auto& id) { return id.has_value(); });
-    const bool has_targets = state.targets.with([](const auto& targets) { return !targets.empty(); });
-    const TrayImage choice = choose_tray_image(state.transport_state.copy(), has_active_target, has_targets);
+Result<> build_tray(App& app, const config::AppConfig& loaded) {
+    const TrayImage choice = choose_tray_image(sonos::TransportState::unknown, loaded.default_target_id.has_value(),
+                                               /*has_targets=*/false);
     auto created = app.shell().create_status_item(kStatusItem, status_icon(choice), /*template_image=*/true);
     // Before the core's first task: from here on the strand alone writes it.
     if (created) app.pushed_view().icon = choice;
@@ -56,13 +54,10 @@ std::string compose_title(const TitleInputs& in) {
     return fmt::format("{}", fmt::join(pieces, " "));
 }
 
-void hold_volume_display(App& app) {
-    app.state().volume_display_until.set(app.clock().now() + kVolumeDisplayHold);
-}
-
 bool volume_display_held(App& app) {
     const auto now = app.clock().now();
-    return app.state().volume_display_until.with([&](const auto& until) { return until && now < *until; });
+    const auto& until = app.state().volume_display_until;
+    return until && now < *until;
 }
 
 }  // namespace trellin::app

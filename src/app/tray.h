@@ -16,15 +16,16 @@ namespace trellin::app {
 TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target,
                             bool has_targets);
 
-// Creates the status item (main thread, once at start-up).
-Result<> build_tray(App& app);
+// Creates the status item (main thread, once at start-up, before the core
+// runs): what it shows first follows from the settings alone.
+Result<> build_tray(App& app, const config::AppConfig& loaded);
 
 // The status item's picture: the image, and the themed icon drawing the same.
 platform::Image status_icon(TrayImage image);
 
-// A volume the user just set stays in the title for kVolumeDisplayHold; while
-// it does, a volume read from the speaker is not stored (it may be the old one).
-void hold_volume_display(App& app);
+// A volume the user just set (store_own_volume) stays in the title for
+// kVolumeDisplayHold; while it does, a volume read from the speaker is not
+// stored (it may be the old one).
 bool volume_display_held(App& app);
 
 struct TitleInputs {

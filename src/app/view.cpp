@@ -13,46 +13,38 @@ ViewSnapshot take_view_snapshot(App& app) {
     const auto now = app.clock().now();
     ViewSnapshot snap;
     MenuSnapshot& menu = snap.menu;
-    menu.active_target_id = state.active_target_id.copy();
-    state.targets.with([&](const std::vector<Target>& targets) {
-        menu.targets.reserve(targets.size());
-        for (const auto& t : targets) {
-            std::string room = t.is_speaker && !t.members.empty() ? t.members.front().uuid : std::string();
-            menu.targets.push_back({t.name, t.id, t.is_speaker, std::move(room), t.coordinator_uuid});
-        }
-        if (!menu.active_target_id) return;
-        if (const Target* target = find_target(targets, *menu.active_target_id)) snap.target_name = target->name;
-    });
-    state.favorites.with([&](const std::vector<sonos::Favorite>& favorites) {
-        menu.favorites.reserve(favorites.size());
-        for (const auto& f : favorites) menu.favorites.push_back({f.id, f.title});
-    });
-    menu.config = state.config.copy();
-    menu.volume = state.volume.copy();
-    menu.transport_state = state.transport_state.copy();
-    menu.refusing_players = state.refusing_players.copy();
-    menu.muted = state.muted.copy();
-    snap.track = state.playing_track.copy();
+    menu.active_target_id = state.active_target_id;
+    menu.targets.reserve(state.targets.size());
+    for (const auto& t : state.targets) {
+        std::string room = t.is_speaker && !t.members.empty() ? t.members.front().uuid : std::string();
+        menu.targets.push_back({t.name, t.id, t.is_speaker, std::move(room), t.coordinator_uuid});
+    }
+    if (menu.active_target_id) {
+        if (const Target* target = find_target(state.targets, *menu.active_target_id)) snap.target_name = target->name;
+    }
+    menu.favorites.reserve(state.favorites.size());
+    for (const auto& f : state.favorites) menu.favorites.push_back({f.id, f.title});
+    menu.config = state.config;
+    menu.volume = state.volume;
+    menu.transport_state = state.transport_state;
+    menu.refusing_players = state.refusing_players;
+    menu.muted = state.muted;
+    snap.track = state.playing_track;
     menu.now_playing = now_playing_line(snap.track);
     menu.can_next = snap.track.can_next;
     menu.can_previous = snap.track.can_previous;
-    state.households.with([&](const Households& h) {
-        for (const auto& entry : h.answering) menu.households.push_back({entry.id, entry.label});
-        menu.current_household = h.current;
-    });
+    for (const auto& entry : state.households.answering) menu.households.push_back({entry.id, entry.label});
+    menu.current_household = state.households.current;
     menu.login_item = app.shell().launch_at_login_status();
 
     snap.shown_state = menu.transport_state;
     if (menu.transport_state == sonos::TransportState::transitioning) {
-        state.transition.with([&](const std::optional<Transition>& t) {
-            if (t && now < t->until) snap.shown_state = t->shown;
-        });
+        const auto& t = state.transition;
+        if (t && now < t->until) snap.shown_state = t->shown;
     }
-    snap.volume_display_active =
-        state.volume_display_until.with([&](const auto& until) { return until && now < *until; });
-    state.elapsed.with([&](const std::optional<ElapsedReading>& reading) {
-        if (reading && reading->track_uri == snap.track.uri && !snap.track.uri.empty()) snap.position = reading->position;
-    });
+    snap.volume_display_active = state.volume_display_until && now < *state.volume_display_until;
+    const auto& reading = state.elapsed;
+    if (reading && reading->track_uri == snap.track.uri && !snap.track.uri.empty()) snap.position = reading->position;
     return snap;
 }
 

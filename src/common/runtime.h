@@ -33,6 +33,8 @@ public:
 
     // Stops the io_context and joins the workers. Idempotent.
     void stop();
+    // stop() has run: no step of the strand runs, nor will.
+    bool stopped() const { return stopped_; }
 
 private:
     boost::asio::io_context io_;

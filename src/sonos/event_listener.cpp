@@ -83,24 +83,24 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
                 logger()->info("accepting again after {} failed attempts", failures);
                 failures = 0;
             }
-            admit(std::move(socket));
+            co_await admit(std::move(socket));
         }
     }
 
     // Before a byte is read: strangers and connections past the cap are
     // closed at once.
-    void admit(net::ip::tcp::socket socket) {
+    net::awaitable<void> admit(net::ip::tcp::socket socket) {
         boost::system::error_code ec;
         const auto peer = socket.remote_endpoint(ec);
-        if (ec) return;  // already gone
+        if (ec) co_return;  // already gone
         std::string sender = peer.address().to_string();
-        if (options.accept_peer && !options.accept_peer(sender)) {
+        if (options.accept_peer && !co_await options.accept_peer(sender)) {
             if (sender != last_refused_peer) {
                 logger()->debug("connection from {}: not a player subscribed at, closed", sender);
                 last_refused_peer = sender;
             }
             socket.close(ec);
-            return;
+            co_return;
         }
         if (open_sessions.load() >= options.max_connections) {
             if (!logged_full) {
@@ -108,7 +108,7 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
                 logged_full = true;
             }
             socket.close(ec);
-            return;
+            co_return;
         }
         logged_full = false;
         ++open_sessions;

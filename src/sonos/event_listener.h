@@ -38,9 +38,10 @@ public:
         std::size_t max_connections = 32;
         // A failed accept (out of descriptors, say) is tried again this much later.
         std::chrono::milliseconds accept_backoff{100};
-        // Asked with the peer's address as a connection arrives: false closes
-        // it unread. Empty: every peer is heard.
-        std::function<bool(const std::string& sender)> accept_peer;
+        // Asked with the peer's address as a connection arrives (the next
+        // connection is accepted once it answers): false closes it unread.
+        // Empty: every peer is heard.
+        std::function<boost::asio::awaitable<bool>(std::string sender)> accept_peer;
     };
     // Returns the HTTP status to answer: 200 taken, 412 not ours, 400 unreadable.
     using Handler = std::function<boost::asio::awaitable<unsigned>(EventNotification)>;

@@ -8,6 +8,7 @@
 #include "log/log.h"
 #include "platform/headless/headless_shell.h"
 #include "support/eventually.h"
+#include "support/on_core.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ protected:
         char pattern[] = "/tmp/homes-schedule-XXXXXX";
         root_ = ::mkdtemp(pattern);
         app_ = std::make_shared<App>(shell_, clock_, runtime_, config::SettingsFile(root_), config::AppConfig{});
-        app_->state().discovery.with([&](DiscoverySchedule& s) {
-            s.body = [this](AppHandle app, SearchTrigger trigger) -> boost::asio::awaitable<bool> {
+        test::on_core(*app_, [&](App& app) {
+            app.state().discovery.body = [this](AppHandle app, SearchTrigger trigger) -> boost::asio::awaitable<bool> {
                 const auto started = clock_.now();
                 {
                     std::lock_guard lock(mutex_);
@@ -67,9 +68,17 @@ protected:
         ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == sleepers; }))
             << "sleepers " << clock_.sleepers() << ", expected " << sleepers;
     }
+    bool searching() {
+        return test::on_core(*app_, [](App& app) { return app.state().discovery.searching; });
+    }
+    void network_changes(int n) {
+        test::on_core(*app_, [n](App& app) {
+            for (int i = 0; i < n; ++i) network_changed(app.shared_from_this());
+        });
+    }
     // The search that woke has ended, not only its sleep.
     void wait_idle() {
-        ASSERT_TRUE(test::eventually([&] { return !app_->state().discovery.with([](const DiscoverySchedule& s) { return s.searching; }); }));
+        ASSERT_TRUE(test::eventually([&] { return !searching(); }));
     }
     // Runs the clock to its next deadline.
     void step(std::size_t sleepers_after) {
@@ -152,11 +161,10 @@ TEST_F(ScheduleTest, ASearchInProgressAbsorbsTriggersButNotANetworkChange) {
         request_search(app_, trigger);
     }
     ASSERT_TRUE(test::eventually([&] {
-        return app_->state().discovery.with([](DiscoverySchedule& s) { return s.searches_started; }) == 1;
+        return test::on_core(*app_, [](App& app) { return app.state().discovery.searches_started; }) == 1;
     }));
     // Two network changes: their interfaces were not searched; one more search covers both.
-    network_changed(app_);
-    network_changed(app_);
+    network_changes(2);
     settle(2);  // the search and the settling time
     find_ = true;
     step(1);  // 1 s: the change has settled, the search still runs and owes another
@@ -170,8 +178,7 @@ TEST_F(ScheduleTest, ASearchInProgressAbsorbsTriggersButNotANetworkChange) {
 
 TEST_F(ScheduleTest, ANetworkChangeIsSearchedWithinTwoSeconds) {
     find_ = true;
-    network_changed(app_);
-    network_changed(app_);  // a burst of changes is one search
+    network_changes(2);  // a burst of changes is one search
     settle(1);
     step(1);
     step(0);

@@ -7,6 +7,7 @@
 #include "common/runtime.h"
 #include "platform/headless/headless_shell.h"
 #include "sonos/event_body.h"
+#include "support/on_core.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,16 @@ TEST(EventAfterASwitch, IsDroppedWhateverItSays) {
     auto app = std::make_shared<App>(shell, clock, runtime, config::SettingsFile(root), config::AppConfig{});
     const Target office = speaker("RINCON_OFFICE", "Office", "198.18.0.4");
     const Target den = speaker("RINCON_DEN", "Den", "198.18.0.5");
-    app->state().targets.set({den, office});
+    // The core's state lives on its strand: the whole check runs there.
+    test::on_core(*app, [&](App&) {
+    app->state().targets = {den, office};
     switch_target(*app, office.id);
     const TargetStamp office_stamp = current_stamp(*app);
     switch_target(*app, den.id);
     AppState& state = app->state();
-    state.transport_state.set(sonos::TransportState::stopped);
-    state.volume.set(30);
-    state.muted.set(false);
+    state.transport_state = sonos::TransportState::stopped;
+    state.volume = 30;
+    state.muted = false;
 
     const std::string track = escaped(
         R"(<DIDL-Lite xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:upnp="urn:schemas-upnp-org:metadata-1-0/upnp/"><item id="-1" parentID="-1"><dc:title>Ex's &amp; Oh's</dc:title><dc:creator>Elle King</dc:creator><upnp:class>object.item.audioItem.musicTrack</upnp:class></item></DIDL-Lite>)");
@@ -86,17 +89,18 @@ TEST(EventAfterASwitch, IsDroppedWhateverItSays) {
         ASSERT_TRUE(properties) << properties.error().message;
         // The same event for the chosen target is taken (the rows say something).
         ASSERT_TRUE(apply_event(app, office_stamp, row.service, office, office.ip, *properties));
-        EXPECT_EQ(state.transport_state.copy(), sonos::TransportState::stopped);
-        EXPECT_EQ(state.volume.copy(), 30);
-        EXPECT_FALSE(state.muted.copy());
-        EXPECT_EQ(state.playing_track.copy().title, "");
+        EXPECT_EQ(state.transport_state, sonos::TransportState::stopped);
+        EXPECT_EQ(state.volume, 30);
+        EXPECT_FALSE(state.muted);
+        EXPECT_EQ(state.playing_track.title, "");
     }
     // The rows do say something: under Den's stamp they land.
     for (const Row& row : rows) apply_event(app, current_stamp(*app), row.service, den, den.ip, *sonos::parse_property_set(row.body));
-    EXPECT_EQ(state.transport_state.copy(), sonos::TransportState::playing);
-    EXPECT_EQ(state.volume.copy(), 77);
-    EXPECT_TRUE(state.muted.copy());
-    EXPECT_EQ(state.playing_track.copy().title, "Ex's & Oh's");
+    EXPECT_EQ(state.transport_state, sonos::TransportState::playing);
+    EXPECT_EQ(state.volume, 77);
+    EXPECT_TRUE(state.muted);
+    EXPECT_EQ(state.playing_track.title, "Ex's & Oh's");
+    });
 
     runtime.stop();
     clock.drop_sleepers();

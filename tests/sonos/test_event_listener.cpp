@@ -105,7 +105,7 @@ public:
         options.read_timeout = 10s;  // a held connection stays held for the whole case
         options.max_connections = kMaxConnections;
         options.accept_backoff = kBackoff;
-        options.accept_peer = [](const std::string& sender) { return sender == kPlayer; };
+        options.accept_peer = [](std::string sender) -> net::awaitable<bool> { co_return sender == kPlayer; };
         auto started = EventListener::start(
             io_.get_executor(),
             [this](EventNotification note) -> net::awaitable<unsigned> {

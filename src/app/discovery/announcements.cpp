@@ -14,26 +14,24 @@ namespace {
 
 // The address the targets know for this player, if any.
 std::optional<std::string> known_ip(App& app, const std::string& uuid) {
-    return app.state().targets.with([&](const std::vector<Target>& targets) -> std::optional<std::string> {
-        for (const auto& target : targets) {
-            for (const auto& member : target.members) {
-                if (member.uuid == uuid) return member.ip;
-            }
+    for (const auto& target : app.state().targets) {
+        for (const auto& member : target.members) {
+            if (member.uuid == uuid) return member.ip;
         }
-        return std::nullopt;
-    });
+    }
+    return std::nullopt;
 }
 
 // The new address is used only after the player there proved to be `uuid`.
 boost::asio::awaitable<bool> follow_to(AppHandle app, const sonos::SsdpAnswer& alive, const std::string& ip) {
     auto log = log::get(kLogTarget);
-    auto described = co_await request(sonos::fetch_device_description(alive.location));
+    auto described = co_await sonos::fetch_device_description(alive.location);
     if (!described || described->kind != sonos::DescriptionOutcome::Kind::device ||
         described->device.uuid != alive.uuid) {
         log->warn("Speaker {} announced {}, but another player answers there; ignored", alive.uuid, alive.location);
         co_return false;
     }
-    auto topology = co_await request(sonos::fetch_topology_from_ip(app->http(), ip));
+    auto topology = co_await sonos::fetch_topology_from_ip(app->http(), ip);
     if (!topology || !*topology) co_return false;
     apply_topology(app, **topology);
     // The remembered addresses follow.
@@ -44,7 +42,7 @@ boost::asio::awaitable<bool> follow_to(AppHandle app, const sonos::SsdpAnswer& a
         }
     }
     auto remembered = remember_devices(devices);
-    app->state().remembered.set(remembered);
+    app->state().remembered = remembered;
     if (auto file = speaker_cache_file()) save_speaker_cache(*file, remembered);
     co_return true;
 }
@@ -63,17 +61,17 @@ void start_announcement_listener(AppHandle app) {
         log::get(kLogTarget)->warn("Not listening for speaker announcements: {}", opened.error().message);
         return;
     }
-    app->state().announcements.set(std::move(*opened));
+    app->state().announcements = std::move(*opened);
 }
 
 void rejoin_announcements(App& app) {
-    if (auto listener = app.state().announcements.copy()) listener->rejoin();
+    if (auto listener = app.state().announcements) listener->rejoin();
 }
 
 boost::asio::awaitable<void> handle_announcement(AppHandle app, sonos::SsdpAnswer announcement) {
     auto log = log::get(kLogTarget);
-    const std::string current = app->state().households.with([](const Households& h) { return h.current; });
-    const bool have_targets = app->state().targets.with([](const auto& t) { return !t.empty(); });
+    const std::string current = app->state().households.current;
+    const bool have_targets = !app->state().targets.empty();
     if (!have_targets) {
         if (announcement.kind == sonos::SsdpAnswer::Kind::alive) {
             log->info("Speaker {} announced itself; searching", announcement.uuid);

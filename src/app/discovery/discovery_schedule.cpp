@@ -27,14 +27,13 @@ bool must_search_again(SearchTrigger trigger) {
 
 boost::asio::awaitable<void> backoff_task(AppHandle app, Clock::duration delay, std::uint64_t generation) {
     co_await app->sleep(delay);
-    bool still_due = app->state().discovery.with(
-        [&](DiscoverySchedule& s) { return s.backoff_generation == generation && !s.searching; });
-    if (still_due) co_await search_now(app, SearchTrigger::backoff);
+    const DiscoverySchedule& s = app->state().discovery;
+    if (s.backoff_generation == generation && !s.searching) co_await search_now(app, SearchTrigger::backoff);
 }
 
 boost::asio::awaitable<void> network_settle_task(AppHandle app) {
     co_await app->sleep(kNetworkSettle);
-    app->state().discovery.with([](DiscoverySchedule& s) { s.network_change_pending = false; });
+    app->state().discovery.network_change_pending = false;
     rejoin_announcements(*app);
     co_await search_now(app, SearchTrigger::network_changed);
 }
@@ -43,7 +42,7 @@ boost::asio::awaitable<void> network_settle_task(AppHandle app) {
 boost::asio::awaitable<void> run_searches(AppHandle app, SearchTrigger trigger) {
     auto log = log::get(kLogTarget);
     for (;;) {
-        SearchBody body = app->state().discovery.with([](DiscoverySchedule& s) { return s.body; });
+        SearchBody body = app->state().discovery.body;
         log->debug("Searching for speakers ({})", trigger_name(trigger));
         bool found = false;
         try {
@@ -52,36 +51,21 @@ boost::asio::awaitable<void> run_searches(AppHandle app, SearchTrigger trigger) 
             log->error("Search failed: {}", e.what());
         }
 
-        struct Next {
-            bool again = false;
-            std::optional<Clock::duration> backoff;
-            std::uint64_t generation = 0;
-        };
-        Next next = app->state().discovery.with([&](DiscoverySchedule& s) {
-            Next n;
-            ++s.backoff_generation;
-            if (s.search_again) {
-                s.search_again = false;
-                n.again = true;
-                return n;
-            }
-            s.searching = false;
-            if (found) {
-                s.empty_searches = 0;
-            } else {
-                n.backoff = backoff_delay(++s.empty_searches);
-                n.generation = s.backoff_generation;
-            }
-            return n;
-        });
-        if (next.again) {
+        DiscoverySchedule& s = app->state().discovery;
+        ++s.backoff_generation;
+        if (s.search_again) {
+            s.search_again = false;
             trigger = SearchTrigger::network_changed;
             continue;
         }
-        if (next.backoff) {
+        s.searching = false;
+        if (found) {
+            s.empty_searches = 0;
+        } else {
+            const Clock::duration backoff = backoff_delay(++s.empty_searches);
             log->info("No speakers found; searching again in {} s",
-                      std::chrono::duration_cast<std::chrono::seconds>(*next.backoff).count());
-            app->spawn(backoff_task(app, *next.backoff, next.generation));
+                      std::chrono::duration_cast<std::chrono::seconds>(backoff).count());
+            app->spawn(backoff_task(app, backoff, s.backoff_generation));
         }
         co_return;
     }
@@ -111,33 +95,25 @@ Clock::duration backoff_delay(unsigned empty_searches) {
 void request_search(AppHandle app, SearchTrigger trigger) { app->spawn(search_now(app, trigger)); }
 
 boost::asio::awaitable<void> search_now(AppHandle app, SearchTrigger trigger) {
-    bool start = app->state().discovery.with([&](DiscoverySchedule& s) {
-        if (resets_backoff(trigger)) {
-            s.empty_searches = 0;
-            ++s.backoff_generation;  // a pending back-off search is dropped
-        }
-        if (s.searching) {
-            if (must_search_again(trigger)) s.search_again = true;
-            return false;
-        }
-        s.searching = true;
-        ++s.searches_started;
-        return true;
-    });
-    if (!start) {
+    DiscoverySchedule& s = app->state().discovery;
+    if (resets_backoff(trigger)) {
+        s.empty_searches = 0;
+        ++s.backoff_generation;  // a pending back-off search is dropped
+    }
+    if (s.searching) {
+        if (must_search_again(trigger)) s.search_again = true;
         log::get(kLogTarget)->debug("Search in progress; {} joins it", trigger_name(trigger));
         co_return;
     }
+    s.searching = true;
+    ++s.searches_started;
     co_await run_searches(app, trigger);
 }
 
 void network_changed(AppHandle app) {
-    bool first = app->state().discovery.with([](DiscoverySchedule& s) {
-        if (s.network_change_pending) return false;
-        s.network_change_pending = true;
-        return true;
-    });
-    if (!first) return;
+    DiscoverySchedule& s = app->state().discovery;
+    if (s.network_change_pending) return;
+    s.network_change_pending = true;
     log::get(kLogTarget)->info("Network changed; searching for speakers");
     resubscribe_events(app);
     app->spawn(network_settle_task(app));
@@ -145,17 +121,14 @@ void network_changed(AppHandle app) {
 
 void note_target_poll(AppHandle app, const Result<>& outcome) {
     const bool unreachable = !outcome && outcome.error().is_unreachable();
-    bool search = app->state().discovery.with([&](DiscoverySchedule& s) {
-        if (!unreachable) {
-            s.unreachable_polls = 0;
-            return false;
-        }
-        const unsigned n = ++s.unreachable_polls;
-        return n == kUnreachablePollsBeforeSearch ||
-               (n > kUnreachablePollsBeforeSearch &&
-                (n - kUnreachablePollsBeforeSearch) % kUnreachablePollsBetweenSearches == 0);
-    });
-    if (search) {
+    DiscoverySchedule& s = app->state().discovery;
+    if (!unreachable) {
+        s.unreachable_polls = 0;
+        return;
+    }
+    const unsigned n = ++s.unreachable_polls;
+    if (n == kUnreachablePollsBeforeSearch ||
+        (n > kUnreachablePollsBeforeSearch && (n - kUnreachablePollsBeforeSearch) % kUnreachablePollsBetweenSearches == 0)) {
         log::get(kLogTarget)->info("The active target does not answer; searching for it");
         request_search(app, SearchTrigger::target_lost);
     }

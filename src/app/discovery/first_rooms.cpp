@@ -29,8 +29,7 @@ FirstRooms::FirstRooms(AppHandle app, std::optional<std::string> chosen, std::op
 std::function<void(const sonos::SsdpAnswer&)> FirstRooms::on_answer() {
     return [weak = weak_from_this()](const sonos::SsdpAnswer& answer) {
         auto self = weak.lock();
-        if (!self || self->finished_ || self->shown_ || !self->takes_household(answer.household)) return;
-        if (self->tries_.fetch_add(1) >= kFirstRoomsTries) return;
+        if (!self) return;
         self->app_->spawn([](std::shared_ptr<FirstRooms> self, std::string location,
                              std::string household) -> boost::asio::awaitable<void> {
             co_await self->describe(std::move(location), std::move(household));
@@ -43,28 +42,26 @@ bool FirstRooms::takes_household(const std::string& household) const {
 }
 
 boost::asio::awaitable<void> FirstRooms::describe(std::string location, std::string household) {
-    auto described = co_await request(sonos::fetch_device_description(std::move(location)));
+    if (finished_ || shown_ || !takes_household(household) || tries_++ >= kFirstRoomsTries) co_return;
+    auto described = co_await sonos::fetch_device_description(std::move(location));
     if (!described || described->kind != sonos::DescriptionOutcome::Kind::device) co_return;
     sonos::SonosDevice device = described->device;
     device.household = std::move(household);  // the search answer names it, not the description
     if (finished_ || shown_) co_return;
 
-    auto topology = co_await request(sonos::fetch_topology_from_ip(app_->http(), device.ip));
+    auto topology = co_await sonos::fetch_topology_from_ip(app_->http(), device.ip);
     if (!topology || !*topology || (*topology)->empty()) co_return;
     // A saved target names its household, unless Settings chose one.
     if (!chosen_ && saved_target_ && !holds_room(**topology, *saved_target_)) co_return;
 
     auto targets = build_targets({device}, **topology);
     AppState& state = app_->state();
-    // Under the list's lock: the search's own list, stored after finish(),
-    // is never overwritten, and only one early list is stored.
-    const bool stored = state.targets.with([&](std::vector<Target>& current) {
-        if (finished_ || !current.empty() || shown_.exchange(true)) return false;
-        current = targets;
-        return true;
-    });
-    if (!stored) co_return;
-    state.households.with([&](Households& h) { h.current = device.household; });
+    // The search's own list, stored after finish(), is never overwritten,
+    // and only one early list is stored.
+    if (finished_ || shown_ || !state.targets.empty()) co_return;
+    shown_ = true;
+    store_targets(*app_, targets);
+    state.households.current = device.household;
     log::get(kLogTarget)->info("Showing {} targets of household {} while the search goes on", targets.size(),
                                device.household);
     refresh_view(*app_);

@@ -6,7 +6,6 @@
 #include "app/app.h"
 #include "sonos/ssdp_answer.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +25,8 @@ public:
     // own choice replaces a wrong guess when the window ends).
     FirstRooms(AppHandle app, std::optional<std::string> chosen, std::optional<std::string> saved_target);
 
-    // The search's on_answer: describes the answer in a task of its own.
+    // The search's on_answer (called on a worker): describes the answer in a
+    // task of its own on the core's strand, which owns everything below.
     std::function<void(const sonos::SsdpAnswer&)> on_answer();
     // The search stores its own list next: nothing early is stored after.
     void finish() { finished_ = true; }
@@ -38,9 +38,9 @@ private:
     AppHandle app_;
     std::optional<std::string> chosen_;
     std::optional<std::string> saved_target_;
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> shown_{false};
-    std::atomic<int> tries_{0};
+    bool finished_ = false;
+    bool shown_ = false;
+    int tries_ = 0;
 };
 
 }  // namespace trellin::app

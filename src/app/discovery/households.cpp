@@ -3,6 +3,7 @@
 #include "app/discovery/discovery_schedule.h"
 #include "app/live_state.h"
 #include "app/target_id.h"
+#include "app/targets.h"
 #include "app/tray.h"
 #include "app/view.h"
 #include "common/atomic_file.h"
@@ -98,18 +99,12 @@ Result<> save_household_choice(const std::filesystem::path& settings_dir, std::s
 
 boost::asio::awaitable<Result<>> handle_choose_household(AppHandle app, std::string id) {
     AppState& state = app->state();
-    const bool known = state.households.with([&](const Households& h) {
-        for (const auto& entry : h.answering) {
-            if (entry.id == id) return true;
-        }
-        return false;
-    });
+    Households& h = state.households;
+    const bool known = std::ranges::any_of(h.answering, [&](const auto& entry) { return entry.id == id; });
     if (!known) co_return Result<>{};  // a stale menu: that household no longer answers
 
-    const bool switching = state.households.with([&](Households& h) {
-        h.chosen = id;
-        return h.current != id;
-    });
+    h.chosen = id;
+    const bool switching = h.current != id;
     if (auto saved = save_household_choice(app->settings_dir(), id); !saved) {
         log::get(kLogTarget)->warn("Could not remember the household choice: {}", saved.error().message);
     }
@@ -118,8 +113,8 @@ boost::asio::awaitable<Result<>> handle_choose_household(AppHandle app, std::str
     }
     log::get(kLogTarget)->info("Switching to household {}", id);
     switch_target(*app, std::nullopt);
-    state.targets.set({});
-    state.households.with([&](Households& h) { h.current = id; });
+    store_targets(*app, {});
+    state.households.current = id;
     refresh_view(*app);
     co_await search_now(app, SearchTrigger::household_changed);
     co_return Result<>{};

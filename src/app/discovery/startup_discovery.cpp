@@ -36,7 +36,7 @@ sonos::Discovery keep_remembered(sonos::Discovery asked, const std::vector<Remem
 boost::asio::awaitable<void> confirm_and_read(AppHandle app, Target target) {
     // A remembered address may belong to another player by now.
     const std::string location = "http://" + target.ip + ":1400/xml/device_description.xml";
-    auto described = co_await request(sonos::fetch_device_description(location));
+    auto described = co_await sonos::fetch_device_description(location);
     const std::string expected = target.members.empty() ? std::string() : target.members.front().uuid;
     if (!described || described->kind != sonos::DescriptionOutcome::Kind::device ||
         described->device.uuid != expected) {
@@ -52,20 +52,20 @@ boost::asio::awaitable<void> confirm_and_read(AppHandle app, Target target) {
 void show_remembered_speakers(AppHandle app) {
     AppState& state = app->state();
     auto chosen = load_household_choice(app->settings_dir());
-    state.households.with([&](Households& h) { h.chosen = chosen; });
+    state.households.chosen = chosen;
 
     auto file = speaker_cache_file();
     if (!file) return;
     auto remembered = load_speaker_cache(*file);
     if (remembered.empty()) return;
-    state.remembered.set(remembered);
-    state.households.with([&](Households& h) { h.current = remembered.front().household; });
+    state.remembered = remembered;
+    state.households.current = remembered.front().household;
 
     auto targets = build_targets(remembered_devices(remembered), std::nullopt);
-    state.targets.set(targets);
+    store_targets(*app, targets);
     log::get(kLogTarget)->info("Showing {} remembered speakers", remembered.size());
     std::optional<Target> active;
-    if (auto stored = state.active_target_id.copy()) {
+    if (auto stored = state.active_target_id) {
         ResolvedTarget resolved = resolve_active_target(targets, *stored);
         // Only a full match: a prefix-less id is resolved by the search.
         if (resolved.target && resolved.target->id == *stored) active = resolved.target;
@@ -83,15 +83,12 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
     // first answers, before the window ends.
     std::shared_ptr<FirstRooms> first_rooms;
     sonos::SsdpSearchOptions search{.window = kDiscoveryWindow, .clock = &app->clock()};
-    if (state.remembered.with([](const auto& r) { return r.empty(); }) &&
-        state.targets.with([](const auto& t) { return t.empty(); })) {
-        first_rooms = std::make_shared<FirstRooms>(
-            app, state.households.with([](const Households& h) { return h.chosen; }),
-            state.config.with([](const config::AppConfig& c) { return c.default_target_id; }));
+    if (state.remembered.empty() && state.targets.empty()) {
+        first_rooms = std::make_shared<FirstRooms>(app, state.households.chosen, state.config.default_target_id);
         search.on_answer = first_rooms->on_answer();
     }
     sonos::Discovery discovery;
-    auto found = co_await request(sonos::discover_devices(std::move(search)));
+    auto found = co_await sonos::discover_devices(std::move(search));
     // Whatever the search ends with, its own list is what stays.
     if (first_rooms) first_rooms->finish();
     if (found) {
@@ -108,17 +105,17 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
     log->info("Found {} devices", discovery.devices.size());
 
     if (discovery.devices.empty()) {
-        auto remembered = state.remembered.copy();
+        auto remembered = state.remembered;
         if (!remembered.empty()) {
             log->info("Asking {} remembered speakers directly", remembered.size());
-            auto asked = co_await request(sonos::describe_answers(remembered_answers(remembered)));
+            auto asked = co_await sonos::describe_answers(remembered_answers(remembered));
             discovery.refusing_players += asked.refusing_players;
             discovery.devices = keep_remembered(std::move(asked), remembered).devices;
         }
     }
 
     const auto refusing = static_cast<unsigned>(discovery.refusing_players);
-    state.refusing_players.set(refusing);
+    state.refusing_players = refusing;
     if (refusing > 0) {
         log->warn("{} speakers refuse control: turn on UPnP in the Sonos app "
                   "(Account > Privacy & Security > UPnP)",
@@ -134,37 +131,33 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
 
     // One household's targets at a time.
     auto households = group_by_household(discovery.devices);
-    const auto chosen_before = state.households.with([](const Households& h) { return h.chosen; });
     const std::string household =
-        choose_household(households, chosen_before,
-                         state.config.with([](const config::AppConfig& c) { return c.default_target_id; }));
+        choose_household(households, state.households.chosen, state.config.default_target_id);
     std::vector<sonos::SonosDevice> devices;
     if (auto it = households.find(household); it != households.end()) devices = it->second;
     if (households.size() > 1) {
         log->info("{} households answered; using {} ({})", households.size(), household, household_label(devices));
     }
-    state.households.with([&](Households& h) {
-        h.answering = household_entries(households);
-        if (!households.empty()) h.current = household;
-    });
+    state.households.answering = household_entries(households);
+    if (!households.empty()) state.households.current = household;
 
     std::optional<sonos::Topology> topology;
-    if (!devices.empty()) topology = co_await request(sonos::find_topology(app->http(), devices));
+    if (!devices.empty()) topology = co_await sonos::find_topology(app->http(), devices);
     auto targets = build_targets(devices, topology);
-    state.targets.set(targets);
+    store_targets(*app, targets);
 
     // Kept when nothing answered: later searches ask those addresses again.
     if (!devices.empty()) {
         auto remembered = remember_devices(devices);
-        state.remembered.set(remembered);
+        state.remembered = remembered;
         if (auto file = speaker_cache_file()) save_speaker_cache(*file, remembered);
     }
 
-    if (auto stored = state.active_target_id.copy()) {
+    if (auto stored = state.active_target_id) {
         ResolvedTarget resolved = resolve_active_target(targets, *stored);
         // The same target under its full id keeps its stamp; another is a switch.
         if (resolved.active_target_id != stored) {
-            if (resolved.target) state.active_target_id.set(resolved.active_target_id);
+            if (resolved.target) complete_active_target_id(*app, *resolved.active_target_id);
             else switch_target(*app, std::nullopt);
         }
         const TargetStamp stamp = current_stamp(*app);

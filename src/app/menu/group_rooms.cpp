@@ -74,7 +74,7 @@ bool shows(const std::vector<Target>& targets, const std::vector<RoomChange>& ma
 boost::asio::awaitable<bool> await_new_grouping(AppHandle app, const std::vector<RoomChange>& made,
                                                 const std::string& leader, const std::string& read_at) {
     AppState& state = app->state();
-    auto done = [&] { return state.targets.with([&](const auto& now) { return shows(now, made, leader); }); };
+    auto done = [&] { return shows(state.targets, made, leader); };
     constexpr auto kTick = std::chrono::milliseconds(50);
     for (auto waited = Clock::duration::zero(); waited < kGroupingEventWait; waited += kTick) {
         if (done()) co_return true;
@@ -82,7 +82,7 @@ boost::asio::awaitable<bool> await_new_grouping(AppHandle app, const std::vector
     }
     for (auto waited = Clock::duration(kGroupingEventWait); waited < kGroupingLimit; waited += kGroupingReadInterval) {
         if (done()) co_return true;
-        auto topology = co_await request(sonos::fetch_topology_from_ip(app->http(), read_at));
+        auto topology = co_await sonos::fetch_topology_from_ip(app->http(), read_at);
         if (topology && *topology) apply_topology(app, **topology);
         if (done()) co_return true;
         co_await app->sleep(kGroupingReadInterval);
@@ -98,7 +98,7 @@ boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vec
 boost::asio::awaitable<Result<>> handle_group_rooms(AppHandle app, MenuCommand command) {
     auto active = get_active_target(*app);
     if (!active) co_return Result<>{};
-    std::vector<Target> before = app->state().targets.copy();
+    std::vector<Target> before = app->state().targets;
     std::vector<RoomChange> changes = plan(command, *active, rooms_of(before));
     if (!changes.empty()) co_await change_rooms(app, *active, std::move(before), std::move(changes));
     log::get(kLogTarget)->debug("[group] done");
@@ -121,9 +121,9 @@ boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vec
         // the temporaries of one.)
         Result<> sent;
         if (change.join) {
-            sent = co_await request(sonos::join_group(app->http(), change.ip, active.coordinator_uuid));
+            sent = co_await sonos::join_group(app->http(), change.ip, active.coordinator_uuid);
         } else {
-            sent = co_await request(sonos::leave_group(app->http(), change.ip));
+            sent = co_await sonos::leave_group(app->http(), change.ip);
         }
         const std::string what = change.join ? "join " + active.name : std::string("leave its group");
         if (sent) {
@@ -140,17 +140,14 @@ boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vec
         co_return;
     }
     // A lone speaker that rooms joined leads their group: follow it there.
-    if (lone_speaker && app->state().active_target_id.copy() == active.id) {
+    if (lone_speaker && app->state().active_target_id == active.id) {
         const std::string group_id = TargetId{TargetId::Kind::group, active.coordinator_uuid}.text();
-        auto group = app->state().targets.with([&](const auto& targets) -> std::optional<Target> {
-            if (const Target* found = find_target(targets, group_id)) return *found;
-            return std::nullopt;
-        });
-        if (group) {
+        if (const Target* found = find_target(app->state().targets, group_id)) {
+            const Target group = *found;
             switch_target(*app, group_id);
             const TargetStamp stamp = current_stamp(*app);
             spawn_follow_target_events(app);
-            co_await read_target_state(app, *group, stamp, ReadFailures::silent);
+            co_await read_target_state(app, group, stamp, ReadFailures::silent);
         }
     }
 }

@@ -66,7 +66,7 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
         case Kind::play_favorite: co_return co_await handle_play_favorite(app, std::move(command->argument));
         case Kind::shuffle_favorite: co_return co_await handle_shuffle_favorite(app);
         case Kind::change_volume: {
-            const std::int32_t current = app->state().volume.copy();
+            const std::int32_t current = app->state().volume;
             co_return co_await handle_volume_change(app, requested_volume(command->argument, current));
         }
         case Kind::mute: co_return co_await handle_toggle_mute(app);
@@ -91,23 +91,13 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
 
 boost::asio::awaitable<Result<>> handle_select_target(AppHandle app, std::string target_id) {
     AppState& state = app->state();
-    auto target = state.targets.with([&](const auto& targets) -> std::optional<Target> {
-        if (const Target* found = find_target(targets, target_id)) return *found;
-        return std::nullopt;
-    });
-    if (!target) co_return Result<>{};
+    const Target* listed = find_target(state.targets, target_id);
+    if (!listed) co_return Result<>{};  // a stale menu: no such target now
+    const std::optional<Target> target = *listed;
 
     switch_target(*app, target_id);
     // The reads below belong to this choice: a later switch drops them.
     const TargetStamp stamp = current_stamp(*app);
-    // A search may have replaced the list since the lookup: re-check before the
-    // choice is saved, so that no default names a target that is not listed.
-    const bool still_listed =
-        state.targets.with([&](const auto& targets) { return find_target(targets, target_id) != nullptr; });
-    if (!still_listed) {
-        if (state.active_target_id.copy() == target_id) switch_target(*app, std::nullopt);
-        co_return Result<>{};
-    }
     app->update_settings([&](config::AppConfig& config) { config.default_target_id = target_id; });
     co_await read_target_state(app, *target, stamp, ReadFailures::warn);
     log::get(kLogTarget)->debug("[menu] chose {}; its state is read", target->name);
@@ -119,7 +109,7 @@ boost::asio::awaitable<Result<>> handle_skip(AppHandle app, bool next) {
     if (!active) co_return Result<>{};
     const Target& target = active->target;
     auto sent =
-        co_await request(sonos::av_transport_simple(app->http(), target.coordinator_ip, next ? "Next" : "Previous"));
+        co_await sonos::av_transport_simple(app->http(), target.coordinator_ip, next ? "Next" : "Previous");
     if (!sent) co_return sent;
     trigger_burst(*app);
     // Events bring the new track by themselves; without them, read it now.
@@ -130,8 +120,8 @@ boost::asio::awaitable<Result<>> handle_skip(AppHandle app, bool next) {
 boost::asio::awaitable<Result<>> handle_toggle_mute(AppHandle app) {
     auto active = active_target_for_reads(*app);
     if (!active) co_return Result<>{};
-    const bool mute = !app->state().muted.copy();
-    if (auto sent = co_await request(sonos::set_mute_uniform(app->http(), member_ips(active->target), mute)); !sent) {
+    const bool mute = !app->state().muted;
+    if (auto sent = co_await sonos::set_mute_uniform(app->http(), member_ips(active->target), mute); !sent) {
         co_return sent;
     }
     store_muted(*app, active->stamp, mute);
@@ -139,12 +129,10 @@ boost::asio::awaitable<Result<>> handle_toggle_mute(AppHandle app) {
 }
 
 boost::asio::awaitable<Result<>> handle_shuffle_favorite(AppHandle app) {
-    auto chosen = app->state().favorites.with([](const auto& favorites) -> std::optional<std::string> {
-        if (favorites.empty()) return std::nullopt;
-        return favorites[random_index(favorites.size())].id;
-    });
-    if (!chosen) co_return Result<>{};
-    co_return co_await handle_play_favorite(app, std::move(*chosen));
+    const auto& favorites = app->state().favorites;
+    if (favorites.empty()) co_return Result<>{};
+    std::string chosen = favorites[random_index(favorites.size())].id;
+    co_return co_await handle_play_favorite(app, std::move(chosen));
 }
 
 }  // namespace trellin::app

@@ -27,7 +27,7 @@ void after_transport_change(AppHandle app, TargetStamp stamp, sonos::TransportSt
 }  // namespace
 
 bool media_keys_enabled(App& app) {
-    return app.state().config.with([](const auto& config) { return config.media_keys; });
+    return app.state().config.media_keys;
 }
 
 platform::CommandStatus handle_remote_command(AppHandle app, RemoteCommand command) {
@@ -38,7 +38,7 @@ platform::CommandStatus handle_remote_command(AppHandle app, RemoteCommand comma
     return platform::CommandStatus::success;
 }
 
-void setup_media_keys(AppHandle app) {
+void setup_media_keys(AppHandle app, bool enabled) {
     platform::Shell& shell = app->shell();
     auto log = log::get(kMediaKeysLogTarget);
     if (!shell.remote_commands_available()) {
@@ -49,7 +49,7 @@ void setup_media_keys(AppHandle app) {
                                   RemoteCommand::next_track, RemoteCommand::previous_track}) {
         shell.register_remote_command(command, [app, command] { return handle_remote_command(app, command); });
     }
-    shell.set_remote_commands_enabled(media_keys_enabled(*app));
+    shell.set_remote_commands_enabled(enabled);
     refresh_view(*app);
     log->info("[media-keys] registered {} handlers", shell.facility_name(platform::Facility::remote_commands));
 }
@@ -62,7 +62,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
 
     switch (command) {
         case RemoteCommand::play: {
-            auto played = co_await request(sonos::play(app->http(), ip));
+            auto played = co_await sonos::play(app->http(), ip);
             if (played) {
                 after_transport_change(app, active->stamp, sonos::TransportState::playing);
             } else if (sonos::is_transition_not_available(played.error())) {
@@ -73,7 +73,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
             break;
         }
         case RemoteCommand::pause: {
-            auto paused = co_await request(sonos::pause(app->http(), ip));
+            auto paused = co_await sonos::pause(app->http(), ip);
             if (paused) {
                 after_transport_change(app, active->stamp, sonos::TransportState::paused_playback);
             } else {
@@ -89,7 +89,7 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
         case RemoteCommand::next_track:
         case RemoteCommand::previous_track: {
             const bool next = command == RemoteCommand::next_track;
-            auto sent = co_await request(sonos::av_transport_simple(app->http(), ip, next ? "Next" : "Previous"));
+            auto sent = co_await sonos::av_transport_simple(app->http(), ip, next ? "Next" : "Previous");
             if (sent) {
                 trigger_burst(*app);
             } else {

@@ -8,8 +8,9 @@
 
 namespace trellin::app {
 
-// Main thread, once at start-up: registers the five commands.
-void setup_media_keys(AppHandle app);
+// Main thread, once at start-up: registers the five commands, enabled as
+// the settings say.
+void setup_media_keys(AppHandle app, bool enabled);
 
 bool media_keys_enabled(App& app);
 

@@ -23,16 +23,12 @@ struct Choice {
     sonos::Favorite favorite;
 };
 
-// targets, then favorites: the one permitted order for these two locks.
-std::optional<Choice> look_up(AppState& state, const std::string& favorite_id) {
-    auto active = state.active_target_id.copy();
-    if (!active) return std::nullopt;
-    auto targets = state.targets.lock();
-    auto favorites = state.favorites.lock();
-    const Target* target = find_target(*targets, *active);
-    auto favorite = std::find_if(favorites->begin(), favorites->end(),
+std::optional<Choice> look_up(const AppState& state, const std::string& favorite_id) {
+    if (!state.active_target_id) return std::nullopt;
+    const Target* target = find_target(state.targets, *state.active_target_id);
+    auto favorite = std::find_if(state.favorites.begin(), state.favorites.end(),
                                  [&](const sonos::Favorite& f) { return f.id == favorite_id; });
-    if (!target || favorite == favorites->end()) return std::nullopt;
+    if (!target || favorite == state.favorites.end()) return std::nullopt;
     return Choice{*target, *favorite};
 }
 
@@ -40,16 +36,16 @@ boost::asio::awaitable<Result<>> set_source(sonos::HttpClient& http, const Targe
                                             const sonos::Favorite& favorite) {
     const std::string& ip = target.coordinator_ip;
     if (!favorite.uri.starts_with(kContainerPrefix)) {
-        co_return co_await request(sonos::set_av_transport_uri(http, ip, favorite.uri, favorite.metadata));
+        co_return co_await sonos::set_av_transport_uri(http, ip, favorite.uri, favorite.metadata);
     }
-    if (auto cleared = co_await request(sonos::av_transport_simple(http, ip, "RemoveAllTracksFromQueue")); !cleared) {
+    if (auto cleared = co_await sonos::av_transport_simple(http, ip, "RemoveAllTracksFromQueue"); !cleared) {
         co_return cleared;
     }
-    if (auto queued = co_await request(sonos::add_uri_to_queue(http, ip, favorite.uri, favorite.metadata)); !queued) {
+    if (auto queued = co_await sonos::add_uri_to_queue(http, ip, favorite.uri, favorite.metadata); !queued) {
         co_return queued;
     }
-    co_return co_await request(
-        sonos::set_av_transport_uri(http, ip, fmt::format("x-rincon-queue:{}#0", target.coordinator_uuid), ""));
+    co_return co_await 
+        sonos::set_av_transport_uri(http, ip, fmt::format("x-rincon-queue:{}#0", target.coordinator_uuid), "");
 }
 
 // Play, retried while the speaker is not ready (701). Never an error: the
@@ -57,7 +53,7 @@ boost::asio::awaitable<Result<>> set_source(sonos::HttpClient& http, const Targe
 boost::asio::awaitable<void> play_with_retries(AppHandle app, const std::string& ip) {
     auto log = log::get(kFavoritesLogTarget);
     for (int attempt = 1; attempt <= kFavoritePlayAttempts; ++attempt) {
-        auto played = co_await request(sonos::play(app->http(), ip));
+        auto played = co_await sonos::play(app->http(), ip);
         if (played) co_return;
         if (!sonos::is_transition_not_available(played.error())) {
             log->debug("[play-favorite] play failed (non-fatal): {}", played.error().message);

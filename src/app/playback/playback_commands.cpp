@@ -23,13 +23,13 @@ boost::asio::awaitable<Result<>> toggle_play_pause(AppHandle app) {
     if (!active) co_return Result<>{};
     const Target& target = active->target;
     AppState& state = app->state();
-    if (state.transport_state.copy() == sonos::TransportState::playing) {
-        if (auto paused = co_await request(sonos::pause(app->http(), target.coordinator_ip)); !paused) {
+    if (state.transport_state == sonos::TransportState::playing) {
+        if (auto paused = co_await sonos::pause(app->http(), target.coordinator_ip); !paused) {
             co_return std::unexpected(paused.error());
         }
         store_transport_state(app, active->stamp, sonos::TransportState::paused_playback);
     } else {
-        if (auto played = co_await request(sonos::play(app->http(), target.coordinator_ip)); !played) {
+        if (auto played = co_await sonos::play(app->http(), target.coordinator_ip); !played) {
             if (sonos::is_transition_not_available(played.error())) {
                 log::get(kLogTarget)->debug("Cannot resume: no media loaded (UPnP 701)");
                 co_return Result<>{};

@@ -41,15 +41,15 @@ boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip
                                                    sonos::PositionInfo position) {
     auto log = log::get(kLogTarget);
     store_reading_elapsed(*app, stamp, position);
-    auto media = co_await request(sonos::get_media_info(app->http(), ip));
+    auto media = co_await sonos::get_media_info(app->http(), ip);
     if (!media) log->debug("Read media error: {}", media.error().message);
-    auto actions = co_await request(sonos::get_current_transport_actions(app->http(), ip));
+    auto actions = co_await sonos::get_current_transport_actions(app->http(), ip);
     if (!actions) log->debug("Read transport actions error: {}", actions.error().message);
     PlayingTrack track = playing_track_from(position, media.value_or(sonos::MediaInfo{}),
                                             actions.value_or(sonos::TransportActions{}));
     if (!media || !actions) {
         // Keep what was known of the parts that could not be read.
-        const PlayingTrack known = app->state().playing_track.copy();
+        const PlayingTrack known = app->state().playing_track;
         if (!media) {
             track.station = known.station;
             if (same_item(known, track)) track.source = known.source;
@@ -65,7 +65,7 @@ boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip
 }  // namespace
 
 boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, TargetStamp stamp) {
-    auto position = co_await request(sonos::get_position_info(app->http(), target.coordinator_ip));
+    auto position = co_await sonos::get_position_info(app->http(), target.coordinator_ip);
     if (!position) {
         log::get(kLogTarget)->debug("Read track error: {}", position.error().message);
         co_return;
@@ -74,7 +74,7 @@ boost::asio::awaitable<void> read_playing_track(AppHandle app, Target target, Ta
 }
 
 boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetStamp stamp) {
-    auto position = co_await request(sonos::get_position_info(app->http(), target.coordinator_ip));
+    auto position = co_await sonos::get_position_info(app->http(), target.coordinator_ip);
     if (!position) {
         log::get(kLogTarget)->debug("Read elapsed time error: {}", position.error().message);
         co_return;
@@ -85,18 +85,18 @@ boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetSt
 boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
                                                  sonos::TransportState before) {
     if (events_live(*app, target)) co_return;
-    const sonos::TransportState now = app->state().transport_state.copy();
+    const sonos::TransportState now = app->state().transport_state;
     if (now != before) {
         co_await read_playing_track(app, std::move(target), stamp);
         co_return;
     }
     if (now != sonos::TransportState::playing) co_return;
-    auto position = co_await request(sonos::get_position_info(app->http(), target.coordinator_ip));
+    auto position = co_await sonos::get_position_info(app->http(), target.coordinator_ip);
     if (!position) {
         log::get(kLogTarget)->debug("Poll track error: {}", position.error().message);
         co_return;
     }
-    const PlayingTrack known = app->state().playing_track.copy();
+    const PlayingTrack known = app->state().playing_track;
     if (position->track_uri != known.uri) {
         // Another track: its source and actions may have changed too.
         co_await read_source_and_store(app, target.coordinator_ip, stamp, std::move(*position));

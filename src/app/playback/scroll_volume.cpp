@@ -1,6 +1,7 @@
 #include "app/playback/scroll_volume.h"
 
 #include "app/playback/playback_commands.h"
+#include "app/live_state.h"
 #include "app/playback/volume_sender.h"
 #include "app/targets.h"
 #include "app/tray.h"
@@ -23,8 +24,8 @@ constexpr double kMaxStepsAtOnce = 1000.0;
 boost::asio::awaitable<void> send_scrolled_volume(AppHandle app, std::uint64_t generation) {
     co_await app->sleep(kScrollSendDelay);
     AppState& state = app->state();
-    if (state.scroll_generation.copy() != generation) co_return;
-    const std::int32_t volume = state.volume.copy();
+    if (state.scroll_generation != generation) co_return;
+    const std::int32_t volume = state.volume;
     if (auto target = get_active_target(*app)) {
         log::get(kLogTarget)->info("[scroll] setting volume to {}%", volume);
         auto sent = co_await send_volume(app, member_ips(*target), volume);
@@ -57,7 +58,7 @@ void setup_scroll_volume(AppHandle app) {
     bool installed = shell.set_scroll_handler(kStatusItem, [app, accumulator](double delta_y) {
         // Each notch goes to the core's strand, which owns the accumulator.
         boost::asio::post(app->core(), [app, accumulator, delta_y] {
-            bool invert = app->state().config.with([](const auto& config) { return config.invert_scroll; });
+            const bool invert = app->state().config.invert_scroll;
             if (std::int32_t steps = accumulator->add(delta_y, invert); steps != 0) apply_scroll_volume(app, steps);
         });
     });
@@ -68,16 +69,10 @@ void setup_scroll_volume(AppHandle app) {
 
 void apply_scroll_volume(AppHandle app, std::int32_t steps) {
     AppState& state = app->state();
-    std::optional<std::uint64_t> generation;
-    {
-        auto volume = state.volume.lock();
-        if (*volume < 0) return;  // unknown until a volume has been read
-        *volume = clamp_volume(std::int64_t{*volume} + steps);
-        hold_volume_display(*app);
-        generation = state.scroll_generation.with([](std::uint64_t& g) { return ++g; });
-    }
-    refresh_view(*app);
-    app->spawn(send_scrolled_volume(app, *generation));
+    if (state.volume < 0) return;  // unknown until a volume has been read
+    const std::uint64_t generation = ++state.scroll_generation;
+    store_own_volume(*app, clamp_volume(std::int64_t{state.volume} + steps));
+    app->spawn(send_scrolled_volume(app, generation));
 }
 
 }  // namespace trellin::app

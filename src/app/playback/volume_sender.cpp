@@ -9,13 +9,12 @@ namespace {
 
 // Takes the next waiting value, or ends the sending turn when none waits.
 std::optional<PendingVolume> next_to_send(AppState& state) {
-    return state.volume_sends.with([](VolumeSends& sends) -> std::optional<PendingVolume> {
-        if (!sends.waiting) {
-            sends.sending = false;
-            return std::nullopt;
-        }
-        return std::exchange(sends.waiting, std::nullopt);
-    });
+    VolumeSends& sends = state.volume_sends;
+    if (!sends.waiting) {
+        sends.sending = false;
+        return std::nullopt;
+    }
+    return std::exchange(sends.waiting, std::nullopt);
 }
 
 // Ends the sending turn if the sender's frame goes away mid-send (the run
@@ -24,7 +23,7 @@ struct SendingTurn {
     AppState& state;
     bool done = false;
     ~SendingTurn() {
-        if (!done) state.volume_sends.with([](VolumeSends& sends) { sends.sending = false; });
+        if (!done) state.volume_sends.sending = false;
     }
 };
 
@@ -33,18 +32,15 @@ struct SendingTurn {
 boost::asio::awaitable<Result<>> send_volume(AppHandle app, std::vector<std::string> member_ips,
                                              std::int32_t volume) {
     AppState& state = app->state();
-    const bool my_turn = state.volume_sends.with([&](VolumeSends& sends) {
-        sends.waiting = PendingVolume{std::move(member_ips), volume};
-        if (sends.sending) return false;
-        sends.sending = true;
-        return true;
-    });
-    if (!my_turn) co_return Result<>{};
+    VolumeSends& sends = state.volume_sends;
+    sends.waiting = PendingVolume{std::move(member_ips), volume};
+    if (sends.sending) co_return Result<>{};  // the sender in turn takes it
+    sends.sending = true;
 
     SendingTurn turn{state};
     Result<> outcome;
     while (auto next = next_to_send(state)) {
-        auto sent = co_await request(sonos::set_volume_uniform(app->http(), next->member_ips, next->volume));
+        auto sent = co_await sonos::set_volume_uniform(app->http(), next->member_ips, next->volume);
         if (!sent) outcome = std::move(sent);
     }
     turn.done = true;

@@ -25,6 +25,6 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
 
 // The start-up hook, on the main thread: status item, scroll monitor, media
 // keys, status menu, then the start-up task.
-Result<> startup_hook(AppHandle app);
+Result<> startup_hook(AppHandle app, const config::AppConfig& loaded);
 
 }  // namespace trellin::app

@@ -19,6 +19,7 @@
 #include <boost/asio/post.hpp>
 
 #include <cstdio>
+#include <future>
 
 namespace trellin::app {
 namespace {
@@ -27,21 +28,45 @@ constexpr unsigned kWorkerThreads = 2;
 constexpr std::chrono::milliseconds kQuitUnsubscribeLimit{1500};
 
 boost::asio::awaitable<void> startup_task(AppHandle app) {
+    app->state().discovery.on_target_poll = note_target_poll;
     show_remembered_speakers(app);
     start_announcement_listener(app);
     co_await search_now(app, SearchTrigger::start);
     start_poll_loop(app);
 }
 
+// Quit, from the main thread: the core closes its listeners and lets the
+// speakers forget our subscriptions, on its strand; the wait is bounded, so
+// that Quit never hangs on a speaker that does not answer. Then every task
+// stops before the loop goes, so that none posts to a loop that is gone.
+void quit_core(AppHandle app) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    app->spawn([](AppHandle app, std::shared_ptr<std::promise<void>> done) -> boost::asio::awaitable<void> {
+        if (auto listener = std::exchange(app->state().announcements, nullptr)) listener->close();
+        co_await stop_events(app);
+        done->set_value();
+    }(app, done));
+    (void)finished.wait_for(kQuitUnsubscribeLimit);
+    app->runtime().stop();
+    // The strand runs no more: what its quit task had no time to close goes
+    // now, while the run time it posts to still exists.
+    AppState& state = app->state();
+    if (auto listener = std::exchange(state.announcements, nullptr)) listener->close();
+    if (auto listener = std::exchange(state.event_subscriptions.listener, nullptr)) listener->stop();
+    app->http().close_idle();
+}
+
 }  // namespace
 
-Result<> startup_hook(AppHandle app) {
+Result<> startup_hook(AppHandle app, const config::AppConfig& loaded) {
     if (!app->shell().is_main_thread()) fatal("must be on main thread");
     // No accessory policy to set here: a tray program has no task bar entry
-    // of its own, and the shell owns anything platform-specific.
-    if (auto tray = build_tray(*app); !tray) return tray;
+    // of its own, and the shell owns anything platform-specific. Nothing of
+    // the core runs yet: what the item first shows comes from the settings.
+    if (auto tray = build_tray(*app, loaded); !tray) return tray;
     setup_scroll_volume(app);
-    setup_media_keys(app);
+    setup_media_keys(app, loaded.media_keys);
     setup_now_playing(app);
     init(app);
     refresh_view(*app);  // the first view: the menu, and what the item shows before any answer
@@ -53,7 +78,6 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
     config::SettingsFile settings(std::move(settings_dir));
     const config::AppConfig loaded = settings.load();
     auto app = std::make_shared<App>(shell, clock, runtime, std::move(settings), loaded);
-    app->state().discovery.with([](DiscoverySchedule& s) { s.on_target_poll = note_target_poll; });
 
     shell.set_page_command_handler([app](std::string_view command, std::string_view window) {
         if (command != "hide_window") return false;
@@ -67,16 +91,7 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
         return true;  // closing only hides: the window lives as long as the program
     });
 
-    auto ran = shell.run([app] { return startup_hook(app); },
-                         [app] {
-                             // The speakers forget our subscriptions (bounded
-                             // wait), then every task stops before the loop
-                             // goes, so none posts to a loop that is gone.
-                             stop_events_and_wait(app, kQuitUnsubscribeLimit);
-                             if (auto listener = app->state().announcements.copy()) listener->close();
-                             app->runtime().stop();
-                             app->http().close_idle();
-                         });
+    auto ran = shell.run([app, loaded] { return startup_hook(app, loaded); }, [app] { quit_core(app); });
     if (!ran) {
         std::fprintf(stderr, "Trellin could not start: %s\n", ran.error().message.c_str());
         return 101;

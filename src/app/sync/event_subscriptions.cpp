@@ -13,7 +13,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <future>
 #include <utility>
 
 namespace trellin::app {
@@ -58,50 +57,51 @@ boost::asio::awaitable<unsigned> handle_event_for(std::weak_ptr<App> weak, sonos
 
 void done_subscribing(EventState& e, const std::string& ip);
 
+boost::asio::awaitable<bool> subscribed_at(AppHandle app, std::string sender) {
+    const EventState& e = app->state().event_subscriptions;
+    co_return std::ranges::any_of(e.subscriptions, [&](const EventSubscription& s) { return s.ip == sender; }) ||
+        std::ranges::find(e.subscribing_at, sender) != e.subscribing_at.end();
+}
+
 // The listener hears only the players subscribed at (or being subscribed at):
 // anyone else's connection is closed before it is read.
-bool subscribed_at(const std::weak_ptr<App>& weak, const std::string& sender) {
+boost::asio::awaitable<bool> accept_peer(std::weak_ptr<App> weak, std::string sender) {
     auto app = weak.lock();
-    if (!app) return false;
-    return app->state().event_subscriptions.with([&](const EventState& e) {
-        return std::ranges::any_of(e.subscriptions, [&](const EventSubscription& s) { return s.ip == sender; }) ||
-               std::ranges::find(e.subscribing_at, sender) != e.subscribing_at.end();
-    });
+    if (!app) co_return false;
+    co_return co_await app->in_core(subscribed_at(app, std::move(sender)));
 }
 
 // The listener, started on first use on the run time.
 std::optional<unsigned short> listener_port(AppHandle app) {
-    return app->state().event_subscriptions.with([&](EventState& events) -> std::optional<unsigned short> {
-        if (events.stopped) return std::nullopt;
-        if (!events.listener) {
-            std::weak_ptr<App> weak = app;
-            sonos::EventListener::Options options;
-            options.accept_peer = [weak](const std::string& sender) { return subscribed_at(weak, sender); };
-            auto started = sonos::EventListener::start(
-                app->runtime().executor(),
-                [weak](sonos::EventNotification note) { return handle_event_for(weak, std::move(note)); },
-                std::move(options));
-            if (!started) {
-                logger()->warn("{}: following the speakers by polling", started.error().message);
-                return std::nullopt;
-            }
-            events.listener = std::move(*started);
-            logger()->debug("event listener on port {}", events.listener->port());
+    EventState& events = app->state().event_subscriptions;
+    if (events.stopped) return std::nullopt;
+    if (!events.listener) {
+        std::weak_ptr<App> weak = app;
+        sonos::EventListener::Options options;
+        options.accept_peer = [weak](std::string sender) { return accept_peer(weak, std::move(sender)); };
+        auto started = sonos::EventListener::start(
+            app->runtime().executor(),
+            [weak](sonos::EventNotification note) { return handle_event_for(weak, std::move(note)); },
+            std::move(options));
+        if (!started) {
+            logger()->warn("{}: following the speakers by polling", started.error().message);
+            return std::nullopt;
         }
-        return events.listener->port();
-    });
+        events.listener = std::move(*started);
+        logger()->debug("event listener on port {}", events.listener->port());
+    }
+    return events.listener->port();
 }
 
 boost::asio::awaitable<Result<sonos::GenaSubscription>> subscribe_one(AppHandle app, const EventSubscription& sub,
                                                                       unsigned short port) {
-    AppState& state = app->state();
-    state.event_subscriptions.with([&](EventState& e) { e.subscribing_at.push_back(sub.ip); });
-    co_return co_await request(sonos::gena_subscribe(app->http(), sub.ip, sub.path, port, kCallbackPath,
-                                                     kSubscriptionTimeout, kGenaRequestLimit));
+    app->state().event_subscriptions.subscribing_at.push_back(sub.ip);
+    co_return co_await sonos::gena_subscribe(app->http(), sub.ip, sub.path, port, kCallbackPath,
+                                                     kSubscriptionTimeout, kGenaRequestLimit);
 }
 
-// Ends what subscribe_one began; called under the lock that also stores the
-// SID, so that an early NOTIFY finds one or the other.
+// Ends what subscribe_one began, in the step that also stores the SID, so
+// that an early NOTIFY finds one or the other.
 void done_subscribing(EventState& e, const std::string& ip) {
     auto it = std::ranges::find(e.subscribing_at, ip);
     if (it != e.subscribing_at.end()) e.subscribing_at.erase(it);
@@ -118,7 +118,6 @@ boost::asio::awaitable<void> unsubscribe_all(AppHandle app, std::vector<EventSub
             co_return Result<>{};
         }(app, std::move(sub), limit));
     }
-    locks::expect_none_held("unsubscribe");
     (void)co_await sonos::await_all_in_list_order(std::move(tasks));
 }
 
@@ -141,17 +140,17 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
     const std::optional<Target> target = get_active_target(*app);
     std::vector<EventSubscription> old;
     std::uint64_t generation = 0;
-    const bool change = state.event_subscriptions.with([&](EventState& e) {
-        if (e.stopped) return false;
+    {
+        EventState& e = state.event_subscriptions;
+        if (e.stopped) co_return;
         const std::string id = target ? target->id : std::string();
         const std::string coordinator = target ? target->coordinator_ip : std::string();
         if (round == Round::if_target_changed && e.target_id == id && e.coordinator_ip == coordinator) {
             // The same target chosen again: its events store under the new choice.
             e.target_generation = stamp.generation;
-            return false;
+            co_return;
         }
-        old = std::move(e.subscriptions);
-        e.subscriptions.clear();
+        old = std::exchange(e.subscriptions, {});
         e.planned = target ? plan_for(*target).size() : 0;
         e.target_id = id;
         e.target_generation = stamp.generation;
@@ -160,9 +159,7 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
         e.first_events_due = app->clock().now() + kEventFallbackDelay;
         e.fallback_checked = false;
         generation = ++e.generation;
-        return true;
-    });
-    if (!change) co_return;
+    }
     if (!old.empty()) co_await unsubscribe_all(app, std::move(old), kGenaRequestLimit);
     if (!target) co_return;
     auto port = listener_port(app);
@@ -178,13 +175,11 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
             sub.timeout = made->timeout;
             sub.renew_at = app->clock().now() + renewal_delay(sub.timeout);
         }
-        const bool current = state.event_subscriptions.with([&](EventState& e) {
-            done_subscribing(e, sub.ip);
-            if (e.generation != generation || e.stopped) return false;
+        EventState& e = state.event_subscriptions;
+        done_subscribing(e, sub.ip);
+        if (e.generation == generation && !e.stopped) {
             e.subscriptions.push_back(sub);
-            return true;
-        });
-        if (!current) {
+        } else {
             std::vector<EventSubscription> stale(1, sub);
             co_await unsubscribe_all(app, std::move(stale), kGenaRequestLimit);
             co_return;
@@ -198,8 +193,9 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
     std::vector<EventSubscription> due;
     std::uint64_t generation = 0;
     std::optional<std::string> silent_room;
-    state.event_subscriptions.with([&](EventState& e) {
-        if (e.stopped || e.target_id.empty()) return;
+    {
+        EventState& e = state.event_subscriptions;
+        if (e.stopped || e.target_id.empty()) co_return;
         generation = e.generation;
         for (const auto& s : e.subscriptions)
             if (s.renew_at <= now) due.push_back(s);
@@ -210,7 +206,7 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
             });
             if (silent) silent_room = e.room;
         }
-    });
+    }
     if (silent_room) {
         logger()->info("No events from {}: inbound connections may be blocked; following it by polling", *silent_room);
     }
@@ -218,8 +214,8 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
         std::optional<sonos::GenaSubscription> granted;
         bool fresh = sub.sid.empty();
         if (!fresh) {
-            auto renewed = co_await request(
-                sonos::gena_renew(app->http(), sub.ip, sub.path, sub.sid, kSubscriptionTimeout, kGenaRequestLimit));
+            auto renewed = co_await 
+                sonos::gena_renew(app->http(), sub.ip, sub.path, sub.sid, kSubscriptionTimeout, kGenaRequestLimit);
             if (renewed) {
                 granted = std::move(*renewed);
             } else {
@@ -240,24 +236,22 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
             }
         }
         const auto after = app->clock().now();
-        const bool kept = state.event_subscriptions.with([&](EventState& e) {
-            if (fresh) done_subscribing(e, sub.ip);
-            if (e.generation != generation || e.stopped) return false;
-            for (auto& s : e.subscriptions) {
-                if (s.service != sub.service) continue;
-                if (!granted) {
-                    s.sid.clear();
-                    s.first_event_seen = false;
-                    s.renew_at = after + kResubscribeRetry;
-                } else {
-                    if (s.sid != granted->sid) s.first_event_seen = false;
-                    s.sid = granted->sid;
-                    s.timeout = granted->timeout;
-                    s.renew_at = after + renewal_delay(granted->timeout);
-                }
+        EventState& e = state.event_subscriptions;
+        if (fresh) done_subscribing(e, sub.ip);
+        const bool kept = e.generation == generation && !e.stopped;
+        for (auto& s : e.subscriptions) {
+            if (!kept || s.service != sub.service) continue;
+            if (!granted) {
+                s.sid.clear();
+                s.first_event_seen = false;
+                s.renew_at = after + kResubscribeRetry;
+            } else {
+                if (s.sid != granted->sid) s.first_event_seen = false;
+                s.sid = granted->sid;
+                s.timeout = granted->timeout;
+                s.renew_at = after + renewal_delay(granted->timeout);
             }
-            return true;
-        });
+        }
         if (!kept && granted) {
             // The round ended meanwhile: let the player forget it.
             std::vector<EventSubscription> stale(1, sub);
@@ -275,35 +269,17 @@ void resubscribe_events(AppHandle app) { app->spawn(follow_target_events(app, Ro
 boost::asio::awaitable<void> stop_events(AppHandle app) {
     std::vector<EventSubscription> subs;
     std::shared_ptr<sonos::EventListener> listener;
-    app->state().event_subscriptions.with([&](EventState& e) {
+    {
+        EventState& e = app->state().event_subscriptions;
         e.stopped = true;
         ++e.generation;
-        subs = std::move(e.subscriptions);
-        e.subscriptions.clear();
+        subs = std::exchange(e.subscriptions, {});
         listener = std::move(e.listener);
-    });
+    }
     // First: the listener's close is posted to the run time, which must still
     // be running when it is.
     if (listener) listener->stop();
     co_await unsubscribe_all(app, std::move(subs), std::chrono::milliseconds(1000));
-}
-
-void stop_events_and_wait(AppHandle app, std::chrono::milliseconds limit) {
-    // The listener stops here, not only in the task: the task may not run
-    // before the run time stops, and a listener must never outlive it.
-    auto listener = app->state().event_subscriptions.with([](EventState& e) {
-        e.stopped = true;  // and no new one is started
-        return std::exchange(e.listener, nullptr);
-    });
-    if (listener) listener->stop();
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    app->spawn([](AppHandle app, std::shared_ptr<std::promise<void>> done) -> boost::asio::awaitable<void> {
-        co_await stop_events(app);
-        done->set_value();
-    }(app, done));
-    // Bounded: Quit must not hang on a speaker that does not answer.
-    (void)finished.wait_for(limit);
 }
 
 boost::asio::awaitable<unsigned> handle_event(AppHandle app, sonos::EventNotification note) {
@@ -314,14 +290,13 @@ boost::asio::awaitable<unsigned> handle_event(AppHandle app, sonos::EventNotific
         bool pending = false;  // a SUBSCRIBE at the sender is in flight
     };
     auto find = [&] {
-        return state.event_subscriptions.with([&](const EventState& e) {
-            Found found;
-            found.generation = e.generation;
-            for (const auto& s : e.subscriptions)
-                if (s.sid == note.sid) found.sub = s;
-            found.pending = std::ranges::find(e.subscribing_at, note.sender) != e.subscribing_at.end();
-            return found;
-        });
+        const EventState& e = state.event_subscriptions;
+        Found found;
+        found.generation = e.generation;
+        for (const auto& s : e.subscriptions)
+            if (s.sid == note.sid) found.sub = s;
+        found.pending = std::ranges::find(e.subscribing_at, note.sender) != e.subscribing_at.end();
+        return found;
     };
     Found found = find();
     // The initial NOTIFY may arrive before the SUBSCRIBE reply that names
@@ -346,14 +321,13 @@ boost::asio::awaitable<unsigned> handle_event(AppHandle app, sonos::EventNotific
     }
     auto target = get_active_target(*app);
     TargetStamp stamp;
-    const bool ours = state.event_subscriptions.with([&](EventState& e) {
-        if (e.generation != found.generation || e.stopped || !target || e.target_id != target->id) return false;
-        for (auto& s : e.subscriptions)
-            if (s.sid == note.sid) s.first_event_seen = true;
-        stamp.generation = e.target_generation;
-        return true;
-    });
-    if (!ours) co_return 200u;  // a round that just ended: nothing to do with it
+    EventState& e = state.event_subscriptions;
+    if (e.generation != found.generation || e.stopped || !target || e.target_id != target->id) {
+        co_return 200u;  // a round that just ended: nothing to do with it
+    }
+    for (auto& s : e.subscriptions)
+        if (s.sid == note.sid) s.first_event_seen = true;
+    stamp.generation = e.target_generation;  // a round that just ended: nothing to do with it
     if (auto applied = apply_event(app, stamp, found.sub.service, *target, note.sender, *properties); !applied) {
         logger()->debug("unreadable {} event from {}: {}", service_name(found.sub.service), note.sender,
                         applied.error().message);

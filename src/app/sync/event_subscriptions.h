@@ -48,11 +48,9 @@ void resubscribe_events(AppHandle app);
 // the fallback once when the round's initial events are overdue.
 boost::asio::awaitable<void> maintain_events(AppHandle app);
 
-// Quit: unsubscribe everything and close the listener; subscribe no more.
+// Quit: close the listener (in the first step, before any wait) and
+// unsubscribe everything; subscribe no more.
 boost::asio::awaitable<void> stop_events(AppHandle app);
-// From the main thread at Quit: runs stop_events on the run time and waits
-// for it at most `limit`.
-void stop_events_and_wait(AppHandle app, std::chrono::milliseconds limit);
 
 // The listener's handler: 200 for an event taken, 412 for one that is not
 // ours (unknown SID, or not from the player subscribed at), 400 for a body

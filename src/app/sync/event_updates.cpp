@@ -21,14 +21,14 @@ void apply_transport(AppHandle app, TargetStamp stamp, const Target& target, con
         const bool changed = store_transport_state(app, stamp, change.state->state);
         read_elapsed_after = changed && change.state->state == sonos::TransportState::playing;
     }
-    if (change.track && change.track->position.track_uri != app->state().playing_track.copy().uri &&
-        app->state().transport_state.copy() == sonos::TransportState::playing) {
+    if (change.track && change.track->position.track_uri != app->state().playing_track.uri &&
+        app->state().transport_state == sonos::TransportState::playing) {
         read_elapsed_after = true;
     }
     if (read_elapsed_after) app->spawn(read_elapsed(app, target, stamp));
     if (!change.track && !change.actions) return;
 
-    PlayingTrack known = app->state().playing_track.copy();
+    PlayingTrack known = app->state().playing_track;
     const sonos::TransportActions actions = change.actions.value_or(sonos::TransportActions{known.can_next, known.can_previous});
     if (!change.track) {
         known.can_next = actions.next;

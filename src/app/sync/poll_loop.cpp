@@ -16,20 +16,16 @@ namespace trellin::app {
 namespace {
 
 void report_target_poll(AppHandle app, const Result<>& outcome) {
-    auto report = app->state().discovery.with([](const DiscoverySchedule& s) { return s.on_target_poll; });
-    if (report) report(app, outcome);
+    if (auto report = app->state().discovery.on_target_poll) report(app, outcome);
 }
 
 // Rebuilds the targets when the household's grouping changed.
 boost::asio::awaitable<void> check_topology(AppHandle app) {
     AppState& state = app->state();
-    auto first_ip = state.targets.with([](const auto& targets) -> std::optional<std::string> {
-        if (targets.empty()) return std::nullopt;
-        return targets.front().ip;
-    });
-    if (!first_ip) co_return;
+    if (state.targets.empty()) co_return;
+    const std::string first_ip = state.targets.front().ip;
 
-    auto fetched = co_await request(sonos::fetch_topology_from_ip(app->http(), *first_ip));
+    auto fetched = co_await sonos::fetch_topology_from_ip(app->http(), first_ip);
     if (!fetched) {
         log::get(kLogTarget)->debug("Topology refresh error: {}", fetched.error().message);
         co_return;
@@ -41,7 +37,7 @@ boost::asio::awaitable<void> check_topology(AppHandle app) {
 
 // Each read reports whether it worked.
 boost::asio::awaitable<bool> poll_transport(AppHandle app, const Target& target, TargetStamp stamp) {
-    auto info = co_await request(sonos::get_transport_info(app->http(), target.coordinator_ip));
+    auto info = co_await sonos::get_transport_info(app->http(), target.coordinator_ip);
     report_target_poll(app, info ? Result<>{} : Result<>{std::unexpected(info.error())});
     if (!info) {
         log::get(kLogTarget)->debug("Poll transport error: {}", info.error().message);
@@ -99,7 +95,7 @@ boost::asio::awaitable<void> poll_once(AppHandle app, PollSchedule& schedule) {
     co_await maintain_events(app);
     auto active = active_target_for_reads(*app);
     if (!active || !reads_due(*app, active->target, schedule, now)) co_return;
-    const sonos::TransportState before = app->state().transport_state.copy();
+    const sonos::TransportState before = app->state().transport_state;
     const bool transport_read = co_await poll_transport(app, active->target, active->stamp);
     co_await follow_playing_track(app, active->target, active->stamp, before);
     const bool volume_read = co_await poll_volume(app, active->target, active->stamp);

@@ -8,8 +8,8 @@
 namespace trellin::app {
 
 boost::asio::awaitable<Result<std::int32_t>> read_target_volume(sonos::HttpClient& http, const Target& target) {
-    if (target.is_speaker) co_return co_await request(sonos::get_speaker_volume(http, target.ip));
-    co_return co_await request(sonos::get_volume(http, target.coordinator_ip));
+    if (target.is_speaker) co_return co_await sonos::get_speaker_volume(http, target.ip);
+    co_return co_await sonos::get_volume(http, target.coordinator_ip);
 }
 
 void log_unrecognised_state(const sonos::TransportInfo& info) {
@@ -23,12 +23,12 @@ boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& targ
     auto failed = [&](const char* what, const Error& error) {
         if (failures == ReadFailures::warn) log::get(kLogTarget)->warn("Failed to {}: {}", what, error.message);
     };
-    if (auto favorites = co_await request(sonos::browse_favorites(app->http(), target.ip))) {
+    if (auto favorites = co_await sonos::browse_favorites(app->http(), target.ip)) {
         store_favorites(*app, stamp, std::move(*favorites));
     } else {
         failed("fetch favorites", favorites.error());
     }
-    if (auto info = co_await request(sonos::get_transport_info(app->http(), target.coordinator_ip))) {
+    if (auto info = co_await sonos::get_transport_info(app->http(), target.coordinator_ip)) {
         log_unrecognised_state(*info);
         store_transport_state(app, stamp, info->state);
     } else {
@@ -39,7 +39,7 @@ boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& targ
     } else {
         failed("get volume", volume.error());
     }
-    if (auto muted = co_await request(sonos::get_mute(app->http(), target.ip))) {
+    if (auto muted = co_await sonos::get_mute(app->http(), target.ip)) {
         store_muted(*app, stamp, *muted);
     } else {
         failed("get mute state", muted.error());
