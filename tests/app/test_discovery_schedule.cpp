@@ -71,6 +71,9 @@ protected:
     bool searching() {
         return test::on_core(*app_, [](App& app) { return app.state().discovery.searching; });
     }
+    void poll_outcome(const Result<>& outcome) {
+        test::on_core(*app_, [&](App& app) { note_target_poll(app.shared_from_this(), outcome); });
+    }
     void network_changes(int n) {
         test::on_core(*app_, [n](App& app) {
             for (int i = 0; i < n; ++i) network_changed(app.shared_from_this());
@@ -196,16 +199,16 @@ TEST_F(ScheduleTest, ThreeUnreachablePollsInARowSearchForTheTarget) {
     const Result<> timed_out = fail(ErrorKind::timeout, "timed out");
     const Result<> fault = fail(ErrorKind::upnp_fault, "UPnP error 701", 701);
 
-    note_target_poll(app_, refused);
-    note_target_poll(app_, timed_out);
-    note_target_poll(app_, answered);  // the count starts again
-    note_target_poll(app_, refused);
-    note_target_poll(app_, fault);  // the speaker answered: not lost
-    note_target_poll(app_, refused);
-    note_target_poll(app_, timed_out);
+    poll_outcome(refused);
+    poll_outcome(timed_out);
+    poll_outcome(answered);  // the count starts again
+    poll_outcome(refused);
+    poll_outcome(fault);  // the speaker answered: not lost
+    poll_outcome(refused);
+    poll_outcome(timed_out);
     // A search is asked for (and logged) within the call; it starts later.
     EXPECT_EQ(log_.count(kLostTarget), 0u);
-    note_target_poll(app_, refused);  // the third in a row
+    poll_outcome(refused);  // the third in a row
     EXPECT_EQ(log_.count(kLostTarget), 1u);
     ASSERT_TRUE(test::eventually([&] { return count() == 1; }));
     EXPECT_EQ(searches()[0].trigger, SearchTrigger::target_lost);
@@ -213,9 +216,9 @@ TEST_F(ScheduleTest, ThreeUnreachablePollsInARowSearchForTheTarget) {
     step(0);
     wait_idle();
     // Still gone: no search for every failure, one every twelve more.
-    for (int i = 0; i < 11; ++i) note_target_poll(app_, refused);
+    for (int i = 0; i < 11; ++i) poll_outcome(refused);
     EXPECT_EQ(log_.count(kLostTarget), 1u);
-    note_target_poll(app_, refused);
+    poll_outcome(refused);
     EXPECT_EQ(log_.count(kLostTarget), 2u);
     ASSERT_TRUE(test::eventually([&] { return count() == 2; }));
 }
