@@ -4,10 +4,10 @@
 //    so that the process CPU time and the allocations counted here are the
 //    core's alone; run inside scripts/in-netns.sh;
 //  - building the status menu from a snapshot of 32 targets and 100 favorites.
-#include "app/app.h"
-#include "app/menu_builder.h"
-#include "app/view.h"
-#include "app/sync/poll_loop.h"
+#include "app/core/app.h"
+#include "app/view/menu_builder.h"
+#include "app/core/view.h"
+#include "app/household/poll_loop.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "config/settings.h"

@@ -2,9 +2,9 @@
 // The whole core on the headless shell, against a simulated household in this
 // process: run_app on a thread of its own acting as the main thread, a
 // ManualClock for the program's own waits, settings in a temporary directory.
-#include "app/discovery/startup_discovery.h"
+#include "app/household/startup_discovery.h"
 #include "app/run/run.h"
-#include "app/tray_images.h"
+#include "app/model/tray_images.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "config/settings.h"

@@ -1,5 +1,5 @@
 // The core's state has one owner: its strand.
-#include "app/app.h"
+#include "app/core/app.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "platform/headless/headless_shell.h"

@@ -1,7 +1,7 @@
 // When searches happen: back-off while nothing is found, resets, merging of
 // triggers, network changes and an active target that stops answering. The
 // search itself is replaced by a fake that takes 2 s on the manual clock.
-#include "app/discovery/discovery_schedule.h"
+#include "app/household/discovery_schedule.h"
 
 #include "common/clock.h"
 #include "common/runtime.h"

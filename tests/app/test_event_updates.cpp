@@ -1,8 +1,8 @@
 // Events that land after the user switched target: each kind is dropped by
 // its writer, whatever it says.
-#include "app/app.h"
-#include "app/live_state.h"
-#include "app/sync/event_updates.h"
+#include "app/core/app.h"
+#include "app/core/live_state.h"
+#include "app/household/event_updates.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "platform/headless/headless_shell.h"

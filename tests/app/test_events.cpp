@@ -2,11 +2,11 @@
 // subscriptions' life cycle on the manual clock, the fallback to polling, and
 // the event listener against hostile requests.
 #include "app/core_fixture.h"
-#include "app/live_state.h"
-#include "app/playback/album_art.h"
-#include "app/playback/play_favorite.h"
-#include "app/sync/event_subscriptions.h"
-#include "app/sync/poll_loop.h"
+#include "app/core/live_state.h"
+#include "app/household/album_art.h"
+#include "app/commands/play_favorite.h"
+#include "app/household/event_subscriptions.h"
+#include "app/household/poll_loop.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

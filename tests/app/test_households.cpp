@@ -1,5 +1,5 @@
 // Which household's targets are built, how it is labelled and remembered.
-#include "app/discovery/households.h"
+#include "app/household/households.h"
 
 #include "log/log.h"
 

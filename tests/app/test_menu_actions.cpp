@@ -1,6 +1,6 @@
-#include "app/menu/menu_actions.h"
+#include "app/commands/menu_actions.h"
 
-#include "app/playback/play_favorite.h"
+#include "app/commands/play_favorite.h"
 
 #include <gtest/gtest.h>
 

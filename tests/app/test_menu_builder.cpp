@@ -1,4 +1,4 @@
-#include "app/menu_builder.h"
+#include "app/view/menu_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/menu_command.h"
+#include "app/model/menu_command.h"
 
 #include <gtest/gtest.h>
 

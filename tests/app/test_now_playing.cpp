@@ -1,8 +1,8 @@
-#include "app/now_playing.h"
+#include "app/view/now_playing.h"
 
-#include "app/playback/album_art.h"
-#include "app/playback/playing_track.h"
-#include "app/sync/event_subscriptions.h"
+#include "app/household/album_art.h"
+#include "app/household/playing_track.h"
+#include "app/household/event_subscriptions.h"
 
 #include <gtest/gtest.h>
 

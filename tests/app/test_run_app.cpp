@@ -1,7 +1,7 @@
 // The whole core on the headless shell against the simulated household.
 #include "core_fixture.h"
 
-#include "app/menu_builder.h"
+#include "app/view/menu_builder.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "app/playback/scroll_volume.h"
+#include "app/commands/scroll_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The last-known speakers file.
-#include "app/discovery/speaker_cache.h"
+#include "app/household/speaker_cache.h"
 
 #include "log/log.h"
 

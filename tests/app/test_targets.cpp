@@ -1,5 +1,5 @@
-#include "app/target_id.h"
-#include "app/targets.h"
+#include "app/model/target_id.h"
+#include "app/model/targets.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

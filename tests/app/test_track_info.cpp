@@ -1,4 +1,4 @@
-#include "app/track_info.h"
+#include "app/model/track_info.h"
 
 #include "sonos/event_body.h"
 #include "sonos/event_changes.h"

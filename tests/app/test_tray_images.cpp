@@ -1,4 +1,4 @@
-#include "app/tray_images.h"
+#include "app/model/tray_images.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

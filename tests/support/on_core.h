@@ -1,7 +1,7 @@
 #pragma once
 // Runs a function on the core's strand and waits for its result: how a test
 // reads or seeds the core's state, which lives on that strand only.
-#include "app/app.h"
+#include "app/core/app.h"
 
 #include <boost/asio/post.hpp>
 

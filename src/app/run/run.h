@@ -1,6 +1,6 @@
 #pragma once
 // The program's entry and start-up.
-#include "app/app.h"
+#include "app/core/app.h"
 #include "common/clock.h"
 #include "common/result.h"
 #include "common/runtime.h"

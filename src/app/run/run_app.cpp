@@ -1,19 +1,19 @@
 // run_app lives apart from run(), so that tests link the core without a
 // desktop shell.
-#include "app/discovery/announcements.h"
-#include "app/discovery/discovery_schedule.h"
-#include "app/discovery/startup_discovery.h"
-#include "app/menu/about.h"
-#include "app/menu/status_menu.h"
-#include "app/now_playing.h"
-#include "app/playback/media_keys.h"
-#include "app/playback/now_playing_controls.h"
-#include "app/playback/scroll_volume.h"
+#include "app/household/announcements.h"
+#include "app/household/discovery_schedule.h"
+#include "app/household/startup_discovery.h"
+#include "app/commands/about.h"
+#include "app/commands/status_menu.h"
+#include "app/view/now_playing.h"
+#include "app/commands/media_keys.h"
+#include "app/commands/now_playing_controls.h"
+#include "app/commands/scroll_volume.h"
 #include "app/run/run.h"
-#include "app/sync/event_subscriptions.h"
-#include "app/sync/poll_loop.h"
-#include "app/tray.h"
-#include "app/view.h"
+#include "app/household/event_subscriptions.h"
+#include "app/household/poll_loop.h"
+#include "app/view/tray.h"
+#include "app/core/view.h"
 #include "log/log.h"
 
 #include <boost/asio/post.hpp>
@@ -33,6 +33,17 @@ boost::asio::awaitable<void> startup_task(AppHandle app) {
     start_announcement_listener(app);
     co_await search_now(app, SearchTrigger::start);
     start_poll_loop(app);
+}
+
+// Creates the status item (main thread, once at start-up, before the core
+// runs): what it shows first follows from the settings alone.
+Result<> build_tray(App& app, const config::AppConfig& loaded) {
+    const TrayImage choice = choose_tray_image(sonos::TransportState::unknown, loaded.default_target_id.has_value(),
+                                               /*has_targets=*/false);
+    auto created = app.shell().create_status_item(kStatusItem, status_icon(choice), /*template_image=*/true);
+    // Before the core's first task: from here on the strand alone writes it.
+    if (created) app.pushed_view().icon = choice;
+    return created;
 }
 
 // Quit, from the main thread: the core closes its listeners and lets the

@@ -1,0 +1,37 @@
+#pragma once
+// The last-known players of the chosen household, remembered in
+// $XDG_CACHE_HOME/trellin/speakers.json so that a start shows the rooms at
+// once and can ask them directly when multicast finds nothing.
+#include "app/model/discovery_state.h"
+#include "common/result.h"
+#include "sonos/discovery.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellin::app {
+
+inline constexpr std::size_t kMaxRememberedSpeakers = 256;
+
+// Pure. {"speakers": [{"uuid", "room", "ip", "household"}, ...]}, two-space indent.
+std::string serialize_speakers(const std::vector<RememberedSpeaker>& speakers);
+// Pure. Fails on anything but that layout; unknown keys are ignored.
+Result<std::vector<RememberedSpeaker>> parse_speakers(std::string_view json);
+
+std::vector<RememberedSpeaker> remember_devices(const std::vector<sonos::SonosDevice>& devices);
+// The devices the remembered players stood for.
+std::vector<sonos::SonosDevice> remembered_devices(const std::vector<RememberedSpeaker>& speakers);
+// Where each would answer a description request.
+std::vector<sonos::SsdpAnswer> remembered_answers(const std::vector<RememberedSpeaker>& speakers);
+
+// $XDG_CACHE_HOME/trellin/speakers.json; nothing when no cache directory is known.
+std::optional<std::filesystem::path> speaker_cache_file();
+// A missing file is an empty list; a broken one is logged and ignored.
+std::vector<RememberedSpeaker> load_speaker_cache(const std::filesystem::path& file);
+// Atomic; a failure is logged.
+void save_speaker_cache(const std::filesystem::path& file, const std::vector<RememberedSpeaker>& speakers);
+
+}  // namespace trellin::app
