@@ -178,6 +178,8 @@ asio::awaitable<void> EventHub::deliver(EventHub* hub, std::shared_ptr<Subscript
         std::pair<std::uint32_t, std::string> next;
         {
             std::lock_guard lock(mutex_);
+            // Past its timeout the player has forgotten it: nothing more is sent.
+            if (sub->expires <= std::chrono::steady_clock::now()) sub->dropped = true;
             if (sub->pending.empty() || sub->dropped || hub->shut_down_) {
                 sub->sending = false;
                 co_return;
