@@ -4,23 +4,15 @@
 // speaker without HTControl.
 #include "sim/household.h"
 #include "sonos/discovery.h"
-#include "sonos/event_changes.h"
-#include "sonos/event_listener.h"
-#include "sonos/gena.h"
+#include "sonos/event_sink.h"
 #include "sonos/faults.h"
+#include "sonos/gena.h"
 #include "sonos/soap.h"
 #include "sonos/sound_settings.h"
 #include "support/eventually.h"
 #include "support/run_async.h"
 
 #include <gtest/gtest.h>
-
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include <optional>
 #include <string>
@@ -132,54 +124,25 @@ TEST_F(SoundSettings, TheDescriptionTellsWhichPlayersHaveThem) {
 // Another app turns night sound on: the soundbar's RenderingControl event
 // says so, in the form the reads use.
 TEST_F(SoundSettings, ChangesFromElsewhereArriveAsTypedEvents) {
-    namespace net = boost::asio;
-    net::io_context io;
-    auto work = net::make_work_guard(io);
-    std::mutex mutex;
-    std::vector<RenderingChange> changes;
-    auto listener = EventListener::start(
-        io.get_executor(),
-        [&](EventNotification note) -> net::awaitable<unsigned> {
-            auto properties = parse_property_set(note.body);
-            auto change = properties ? parse_rendering_change(*properties) : std::unexpected(properties.error());
-            if (!change) co_return 400u;
-            std::lock_guard lock(mutex);
-            changes.push_back(*change);
-            co_return 200u;
-        },
-        {});
-    ASSERT_TRUE(listener) << listener.error().message;
-    std::thread thread([&] { io.run(); });
-    auto last = [&] {
-        std::lock_guard lock(mutex);
-        return changes.empty() ? std::optional<RenderingChange>{} : std::optional(changes.back());
-    };
-
+    test::RenderingEventSink events;
     for (const char* room : {"Living Room", "Room 01"}) {
         SCOPED_TRACE(room);
-        {
-            std::lock_guard lock(mutex);
-            changes.clear();
-        }
-        auto sub = run(gena_subscribe(http_, home_.ip_of(room), kRenderingControlEvents, (*listener)->port(),
-                                      "/event", std::chrono::seconds(1800), std::chrono::milliseconds(2000)));
+        auto sub = run(gena_subscribe(http_, home_.ip_of(room), kRenderingControlEvents, events.port(), "/event",
+                                      std::chrono::seconds(1800), std::chrono::milliseconds(2000)));
         ASSERT_TRUE(sub) << sub.error().message;
-        ASSERT_TRUE(test::eventually([&] { return last().has_value(); }));
+        ASSERT_TRUE(test::eventually([&] { return events.last(sub->sid).has_value(); }));
         if (std::string(room) == "Room 01") {
-            EXPECT_EQ(*last(), (RenderingChange{.volume = 20, .muted = false})) << "a speaker says nothing of them";
+            EXPECT_EQ(*events.last(sub->sid), (RenderingChange{.volume = 20, .muted = false}))
+                << "a speaker says nothing of them";
             continue;
         }
-        EXPECT_EQ(last()->night_mode, false);
-        EXPECT_EQ(last()->speech_enhance_enabled, false);
+        EXPECT_EQ(events.last(sub->sid)->night_mode, false);
+        EXPECT_EQ(events.last(sub->sid)->speech_enhance_enabled, false);
         home_.set_eq(room, "NightMode", 1);
-        ASSERT_TRUE(test::eventually([&] { return last()->night_mode == true; }));
-        EXPECT_EQ(last()->speech_enhance_enabled, false);
-        EXPECT_EQ(last()->dialog_level, true) << "the newer soundbar's intensity";
+        ASSERT_TRUE(test::eventually([&] { return events.last(sub->sid)->night_mode == true; }));
+        EXPECT_EQ(events.last(sub->sid)->speech_enhance_enabled, false);
+        EXPECT_EQ(events.last(sub->sid)->dialog_level, true) << "the newer soundbar's intensity";
     }
-
-    (*listener)->stop();
-    work.reset();
-    thread.join();
 }
 
 TEST(SoundSwitchNames, RoundTrip) {
