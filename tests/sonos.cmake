@@ -9,6 +9,10 @@ trellin_test(test_topology SOURCES sonos/test_topology.cpp LIBS trellin_sonos)
 trellin_test(test_favorites SOURCES sonos/test_favorites.cpp LIBS trellin_sonos)
 trellin_test(test_discovery SOURCES sonos/test_discovery.cpp LIBS trellin_sonos trellin_simlib NETNS)
 trellin_test(test_playback SOURCES sonos/test_playback.cpp LIBS trellin_sonos trellin_simlib NETNS)
+trellin_test(test_room_volume SOURCES sonos/test_room_volume.cpp LIBS trellin_sonos trellin_simlib NETNS)
+trellin_test(test_sound_settings SOURCES sonos/test_sound_settings.cpp LIBS trellin_sonos trellin_simlib NETNS)
+trellin_test(test_subscription_leftovers SOURCES sonos/test_subscription_leftovers.cpp LIBS trellin_sonos trellin_simlib NETNS)
+trellin_test(test_leftover_subscriptions SOURCES sonos/test_leftover_subscriptions.cpp LIBS trellin_sonos)
 trellin_test(test_track_metadata SOURCES sonos/test_track_metadata.cpp LIBS trellin_sonos)
 # At a lowered descriptor limit of its own; it listens on every address, so in
 # a private network namespace.

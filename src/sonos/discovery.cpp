@@ -70,7 +70,8 @@ bool starts_with_location_header(std::string_view line) {
     return true;
 }
 
-// Reads the five fields of the first `device` element directly under the root.
+// Reads the five fields of the first `device` element directly under the root,
+// and the service types of that device's own serviceList.
 class DescriptionReader : public xml::Events {
 public:
     void start(std::string_view name, const xml::Attributes&) override {
@@ -78,19 +79,30 @@ public:
         if (depth_ == 2 && name == "device" && !seen_device_) {
             seen_device_ = in_device_ = true;
         } else if (depth_ == 3 && in_device_) {
+            in_service_list_ = name == "serviceList";
             field_ = field_named(name);
             if (field_ && !seen_fields_.insert(std::string(name)).second && error_.empty()) {
                 error_ = "device element holds " + std::string(name) + " twice";
             }
+        } else if (depth_ == 4 && in_service_list_) {
+            in_service_ = name == "service";
+        } else if (depth_ == 5 && in_service_ && name == "serviceType") {
+            info_.serviceTypes.emplace_back();
+            field_ = &info_.serviceTypes.back();
         }
     }
     void end(std::string_view, bool) override {
-        if (depth_ == 3) field_ = nullptr;
+        if (depth_ == 5) field_ = nullptr;
+        if (depth_ == 4) in_service_ = false;
+        if (depth_ == 3) {
+            field_ = nullptr;
+            in_service_list_ = false;
+        }
         if (depth_ == 2) in_device_ = false;
         --depth_;
     }
     void text(std::string_view piece, bool) override {
-        if (depth_ == 3 && field_) field_->append(piece);
+        if ((depth_ == 3 || depth_ == 5) && field_) field_->append(piece);
     }
 
     Result<DeviceInfo> result() && {
@@ -113,6 +125,8 @@ private:
     int depth_ = 0;
     bool seen_device_ = false;
     bool in_device_ = false;
+    bool in_service_list_ = false;
+    bool in_service_ = false;
     std::string* field_ = nullptr;
     std::set<std::string, std::less<>> seen_fields_;
     std::string error_;
@@ -137,6 +151,18 @@ Result<DeviceInfo> parse_device_description(std::string_view document) {
     return std::move(reader).result();
 }
 
+bool lists_service(const std::vector<std::string>& service_types, std::string_view name) {
+    // urn:{domain}:service:{name}:{version}
+    return std::ranges::any_of(service_types, [&](std::string_view type) {
+        type = trim_unicode_space(type);
+        const auto version = type.rfind(':');
+        if (version == std::string_view::npos) return false;
+        type = type.substr(0, version);
+        constexpr std::string_view kService = ":service:";
+        return type.ends_with(name) && type.substr(0, type.size() - name.size()).ends_with(kService);
+    });
+}
+
 SonosDevice make_device(const DeviceInfo& info, std::string_view location) {
     SonosDevice device;
     if (!info.roomName.empty()) {
@@ -148,6 +174,7 @@ SonosDevice make_device(const DeviceInfo& info, std::string_view location) {
     device.uuid = std::string(without_uuid_prefix(info.UDN));
     device.ip = url_host(location);
     device.model = info.modelName.empty() ? info.modelNumber : info.modelName;
+    device.has_ht_control = lists_service(info.serviceTypes, "HTControl");
     return device;
 }
 

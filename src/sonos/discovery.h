@@ -22,7 +22,14 @@ struct DeviceInfo {
     std::string UDN;
     std::string modelName;
     std::string modelNumber;
+    // The serviceType of each service in the root device's own serviceList,
+    // in document order (the nested MediaRenderer's services are not here).
+    std::vector<std::string> serviceTypes;
 };
+
+// Whether one of these service types is `name` ("HTControl"), whatever the
+// domain and version: "urn:schemas-upnp-org:service:HTControl:1".
+bool lists_service(const std::vector<std::string>& service_types, std::string_view name);
 
 struct SonosDevice {
     std::string name;
@@ -30,13 +37,18 @@ struct SonosDevice {
     std::string ip;
     std::string model;
     std::string household;  // X-RINCON-HOUSEHOLD of its SSDP answer, "" when unknown
+    // The description lists the home-theatre service: a soundbar or home
+    // cinema amplifier, whose TV sound settings (night sound, speech
+    // enhancement) can be read and set.
+    bool has_ht_control = false;
     bool operator==(const SonosDevice&) const = default;
 };
 
 // Pure: the fields of a description document; error for malformed XML, no
 // device element, or a field that occurs twice.
 Result<DeviceInfo> parse_device_description(std::string_view xml);
-// Pure: builds the record (name, uuid, ip from the location's host, model).
+// Pure: builds the record (name, uuid, ip from the location's host, model,
+// has_ht_control).
 SonosDevice make_device(const DeviceInfo& info, std::string_view location);
 // "uuid:RINCON_X" -> "RINCON_X" (any case of the prefix); other text as it is.
 // The one place the program takes the prefix off: beyond discovery, players

@@ -1,5 +1,7 @@
 #include "sonos/event_changes.h"
 
+#include "sonos/sound_settings.h"
+
 namespace trellin::sonos {
 namespace {
 
@@ -60,6 +62,15 @@ Result<RenderingChange> parse_rendering_change(const PropertySet& properties) {
     if (!change) return std::unexpected(change.error());
     if (const std::string* v = find_variable(*change, "Volume")) out.volume = parse_i32(*v);
     if (const std::string* m = find_variable(*change, "Mute")) out.muted = parse_upnp_bool(*m);
+    // Switches as GetEQ reads them: any level but 0 is on.
+    auto eq_switch = [&](SoundSwitch which, std::optional<bool>& into) {
+        if (const std::string* v = find_variable(*change, eq_type(which))) {
+            if (auto level = parse_i32(*v)) into = *level != 0;
+        }
+    };
+    eq_switch(SoundSwitch::night_mode, out.night_mode);
+    eq_switch(SoundSwitch::dialog_level, out.dialog_level);
+    eq_switch(SoundSwitch::speech_enhance_enabled, out.speech_enhance_enabled);
     return out;
 }
 

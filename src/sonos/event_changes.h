@@ -27,11 +27,15 @@ struct TransportChange {
 };
 Result<TransportChange> parse_transport_change(const PropertySet& properties);
 
-// RenderingControl's LastChange (Volume, Mute of the Master channel) or
+// RenderingControl's LastChange (Volume, Mute of the Master channel, and a
+// home-theatre player's NightMode, DialogLevel, SpeechEnhanceEnabled) or
 // GroupRenderingControl's own properties (GroupVolume, GroupMute).
 struct RenderingChange {
     std::optional<std::int32_t> volume;
     std::optional<bool> muted;
+    std::optional<bool> night_mode;
+    std::optional<bool> dialog_level;
+    std::optional<bool> speech_enhance_enabled;
     bool operator==(const RenderingChange&) const = default;
 };
 Result<RenderingChange> parse_rendering_change(const PropertySet& properties);

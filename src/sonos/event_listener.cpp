@@ -94,7 +94,8 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
         const auto peer = socket.remote_endpoint(ec);
         if (ec) co_return;  // already gone
         std::string sender = peer.address().to_string();
-        if (options.accept_peer && !co_await options.accept_peer(sender)) {
+        const bool leftover_peer = options.leftovers && options.leftovers->holds_peer(sender);
+        if (!leftover_peer && options.accept_peer && !co_await options.accept_peer(sender)) {
             if (sender != last_refused_peer) {
                 logger()->debug("connection from {}: not a player subscribed at, closed", sender);
                 last_refused_peer = sender;
@@ -115,6 +116,11 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
         auto executor = socket.get_executor();
         net::co_spawn(executor, session(std::move(socket), std::move(sender)),
                       [self = shared_from_this()](const std::exception_ptr&) { --self->open_sessions; });
+    }
+
+    std::optional<LeftoverSubscription> claim_leftover(std::string_view sid, const std::string& sender) {
+        if (!options.leftovers || !options.unsubscribe_leftover) return std::nullopt;
+        return options.leftovers->claim(sid, sender);
     }
 
     // One request, one answer, then the connection closes.
@@ -140,6 +146,10 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
             } else if (req["SID"].empty()) {
                 status = 412;
                 logger()->debug("event without SID from {}", sender);
+            } else if (auto leftover = claim_leftover(req["SID"], sender)) {
+                status = 200;
+                logger()->debug("event for the given-up {} from {}: unsubscribing", leftover->sid, sender);
+                options.unsubscribe_leftover(std::move(*leftover));
             } else {
                 EventNotification note;
                 note.sid = std::string(req["SID"]);

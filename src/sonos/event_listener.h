@@ -6,8 +6,10 @@
 // a byte is read, at most a fixed number of connections are served at once,
 // and running out of descriptors slows the accept loop instead of spinning it.
 // It checks the request's shape and hands the event to the handler, which
-// decides, by SID and sender, whether the event is wanted.
+// decides, by SID and sender, whether the event is wanted; a NOTIFY of a
+// leftover subscription (leftover_subscriptions.h) is answered here instead.
 #include "common/result.h"
+#include "sonos/leftover_subscriptions.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -42,6 +44,14 @@ public:
         // connection is accepted once it answers): false closes it unread.
         // Empty: every peer is heard.
         std::function<boost::asio::awaitable<bool>(std::string sender)> accept_peer;
+        // Subscriptions given up whose UNSUBSCRIBE failed. Their players are
+        // heard whatever accept_peer says; a NOTIFY with such a SID from its
+        // player is answered 200, and the subscription is taken out of the
+        // table and handed to unsubscribe_leftover (on the connection's
+        // strand: post it where the UNSUBSCRIBE is to be sent), once. The
+        // handler never sees it. Empty: none.
+        std::shared_ptr<LeftoverSubscriptions> leftovers;
+        std::function<void(LeftoverSubscription)> unsubscribe_leftover;
     };
     // Returns the HTTP status to answer: 200 taken, 412 not ours, 400 unreadable.
     using Handler = std::function<boost::asio::awaitable<unsigned>(EventNotification)>;

@@ -8,6 +8,12 @@ namespace trellin::sonos {
 // a player not ready yet for what it was just given.
 inline constexpr int kTransitionNotAvailable = 701;
 
+// 402, "invalid args": among others, a GetEQ or SetEQ of a setting the
+// player does not have (a speaker without HTControl, an EQType it does not know).
+inline constexpr int kInvalidArgs = 402;
+
+inline bool is_invalid_args(const Error& error) { return error.is_upnp_fault(kInvalidArgs); }
+
 inline bool is_transition_not_available(const Error& error) { return error.is_upnp_fault(kTransitionNotAvailable); }
 
 }  // namespace trellin::sonos

@@ -129,6 +129,14 @@ TransportState parse_transport_state(std::string_view text) {
     return other;
 }
 
+Task<> set_speaker_volume(HttpClient& client, std::string ip, std::int32_t volume) {
+    return set_volume_uniform(client, {std::move(ip)}, volume);
+}
+
+Task<> set_speaker_mute(HttpClient& client, std::string ip, bool mute) {
+    return set_mute_uniform(client, {std::move(ip)}, mute);
+}
+
 Task<TransportInfo> get_transport_info(HttpClient& client, std::string ip) {
     auto reply = co_await av_transport(client, std::move(ip), "GetTransportInfo", kInstance);
     if (!reply) co_return std::unexpected(reply.error());

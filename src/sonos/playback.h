@@ -45,8 +45,12 @@ using Task = boost::asio::awaitable<Result<T>>;
 Task<std::int32_t> get_volume(HttpClient& client, std::string ip);          // GetGroupVolume
 Task<std::int32_t> get_speaker_volume(HttpClient& client, std::string ip);  // GetVolume
 Task<> set_volume_uniform(HttpClient& client, std::vector<std::string> ips, std::int32_t volume);
-Task<bool> get_mute(HttpClient& client, std::string ip);
+Task<bool> get_mute(HttpClient& client, std::string ip);  // GetMute, Channel "Master"
 Task<> set_mute_uniform(HttpClient& client, std::vector<std::string> ips, bool mute);
+// One room's own volume and mute (SetVolume, SetMute on the player at `ip`,
+// Channel "Master"), whatever group it is in; the volume is clamped to 0..100.
+Task<> set_speaker_volume(HttpClient& client, std::string ip, std::int32_t volume);
+Task<> set_speaker_mute(HttpClient& client, std::string ip, bool mute);
 Task<TransportInfo> get_transport_info(HttpClient& client, std::string ip);
 Task<> play(HttpClient& client, std::string ip);
 Task<> pause(HttpClient& client, std::string ip);

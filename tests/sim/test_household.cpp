@@ -520,6 +520,67 @@ TEST_F(HouseholdTest, ARequestThatDoesNotMatchItsSoapActionIsAnInvalidAction) {
     EXPECT_THAT(raw.body, HasSubstr("<errorCode>402</errorCode>"));
 }
 
+// The TV sound exists only where the description lists HTControl: an older
+// soundbar (DialogLevel the switch), a newer one (SpeechEnhanceEnabled the
+// switch, DialogLevel its intensity), a speaker without (402 to every EQType).
+TEST(HouseholdTvSound, OnlyWhereTheDescriptionListsHtControl) {
+    auto setup = parse_household(R"({"players":[
+        {"room":"TV","ht_control":true,"night_mode":true},
+        {"room":"Arc","ht_control":true,"speech_enhance_switch":true,"speech_enhancement":true},
+        {"room":"Den"}]})");
+    Household home(setup);
+    home.start();
+    const std::string rc = "urn:schemas-upnp-org:service:RenderingControl:1";
+    const std::string path = "/MediaRenderer/RenderingControl/Control";
+    for (auto [room, listed] : {std::pair{"TV", true}, std::pair{"Arc", true}, std::pair{"Den", false}}) {
+        auto description = get(home.ip_of(room), "/xml/device_description.xml").body;
+        EXPECT_EQ(description.find("<serviceType>urn:schemas-upnp-org:service:HTControl:1</serviceType>") !=
+                      std::string::npos,
+                  listed)
+            << room;
+    }
+    const struct {
+        const char* room;
+        const char* action;
+        std::string args;
+        unsigned status;
+        const char* value;  // CurrentValue of a GetEQ
+    } cases[] = {
+        {"TV", "GetEQ", "<InstanceID>0</InstanceID><EQType>NightMode</EQType>", 200, "1"},
+        {"TV", "GetEQ", "<InstanceID>0</InstanceID><EQType>DialogLevel</EQType>", 200, "0"},
+        {"TV", "GetEQ", "<InstanceID>0</InstanceID><EQType>SpeechEnhanceEnabled</EQType>", 500, nullptr},
+        {"TV", "SetEQ", "<InstanceID>0</InstanceID><EQType>DialogLevel</EQType><DesiredValue>2</DesiredValue>", 500,
+         nullptr},
+        {"TV", "SetEQ", "<InstanceID>0</InstanceID><EQType>DialogLevel</EQType><DesiredValue>1</DesiredValue>", 200,
+         nullptr},
+        {"TV", "GetEQ", "<InstanceID>0</InstanceID><EQType>DialogLevel</EQType>", 200, "1"},
+        {"TV", "GetEQ", "<InstanceID>1</InstanceID><EQType>NightMode</EQType>", 500, nullptr},
+        {"TV", "GetEQ", "<InstanceID>0</InstanceID>", 500, nullptr},
+        {"Arc", "GetEQ", "<InstanceID>0</InstanceID><EQType>SpeechEnhanceEnabled</EQType>", 200, "1"},
+        {"Arc", "GetEQ", "<InstanceID>0</InstanceID><EQType>DialogLevel</EQType>", 200, "2"},
+        {"Arc", "SetEQ", "<InstanceID>0</InstanceID><EQType>DialogLevel</EQType><DesiredValue>0</DesiredValue>", 500,
+         nullptr},
+        {"Den", "GetEQ", "<InstanceID>0</InstanceID><EQType>NightMode</EQType>", 500, nullptr},
+        {"Den", "SetEQ", "<InstanceID>0</InstanceID><EQType>NightMode</EQType><DesiredValue>1</DesiredValue>", 500,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.action + " " + c.args);
+        auto r = soap(home.ip_of(c.room), path, rc, c.action, c.args);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status == 500) {
+            const bool instance = c.args.find("<InstanceID>1") != std::string::npos;
+            EXPECT_THAT(r.body, HasSubstr(instance ? "<errorCode>718</errorCode>" : "<errorCode>402</errorCode>"));
+        }
+        if (c.value) EXPECT_EQ(element_text(r.body, "CurrentValue"), c.value);
+    }
+    EXPECT_EQ(home.eq("TV", "DialogLevel"), 1);
+    home.set_eq("Arc", "NightMode", 1);
+    EXPECT_EQ(home.eq("Arc", "NightMode"), 1);
+    EXPECT_THROW(home.eq("Den", "NightMode"), std::invalid_argument);
+    EXPECT_THROW(home.set_eq("TV", "NightMode", 7), std::invalid_argument);
+}
+
 TEST(HouseholdFile, DemoHouseholdHasEveryKindOfPlayerAndFavorite) {
     const char* source = std::getenv("TRELLIN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -558,6 +619,7 @@ TEST(HouseholdFile, MistakesAreReportedNotGuessed) {
         {R"({"players":[{"room":"A"}],"groups":[["B"]]})", "no player \"B\""},
         {R"({"players":[{"room":"A"},{"room":"B"}],"groups":[["A","B"],["B"]]})", "two groups"},
         {R"({"players":[{"room":"A","volume":"loud"}]})", "wrong type"},
+        {R"({"players":[{"room":"A","night_mode":1}]})", "wrong type"},
         {R"({"players":[)", "not valid JSON"},
     };
     for (const auto& c : cases) {

@@ -248,7 +248,60 @@ TEST(MakeDevice, FromAFixture) {
     auto info = parse_device_description(fixture_file("ddesc_Playbar-S9_fw57.4_placeholders__node-sonos-ts.xml"));
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(make_device(*info, "http://192.168.10.11:1400/xml/device_description.xml"),
-              (SonosDevice{"TV", "RINCON_949F0000A901400", "192.168.10.11", "Sonos Playbar"}));
+              (SonosDevice{"TV", "RINCON_949F0000A901400", "192.168.10.11", "Sonos Playbar", "", true}));
+}
+
+// The root device's own services only: the nested MediaRenderer lists
+// RenderingControl, AVTransport and the rest.
+TEST(DescriptionServices, OnlyTheSoundbarListsHtControl) {
+    struct Case {
+        std::string fixture;
+        std::size_t root_services;
+        bool ht_control;
+    };
+    for (const Case& c : {Case{"ddesc_Playbar-S9_fw57.4_placeholders__node-sonos-ts.xml", 8, true},
+                          Case{"ddesc_PLAY3-S3_fw28.1__duncan3dc-sonos.xml", 7, false},
+                          Case{"ddesc_BRIDGE-ZB100_fw28.1_empty-deviceList__duncan3dc-sonos.xml", 4, false},
+                          Case{"ddesc_CONNECTAMP-ZP120_fw28.1__duncan3dc-sonos.xml", 8, false}}) {
+        SCOPED_TRACE(c.fixture);
+        auto info = parse_device_description(fixture_file(c.fixture));
+        ASSERT_TRUE(info.has_value()) << info.error().message;
+        EXPECT_EQ(info->serviceTypes.size(), c.root_services);
+        EXPECT_EQ(std::ranges::count(info->serviceTypes, "urn:schemas-upnp-org:service:RenderingControl:1"), 0);
+        EXPECT_EQ(make_device(*info, "http://10.0.0.7:1400/").has_ht_control, c.ht_control);
+    }
+}
+
+TEST(DescriptionServices, TheServiceIsNamedByItsTypesNamePart) {
+    struct Case {
+        const char* type;
+        bool listed;
+    };
+    for (const Case& c : {Case{"urn:schemas-upnp-org:service:HTControl:1", true},
+                          Case{"urn:schemas-sonos-com:service:HTControl:2", true},
+                          Case{" urn:schemas-upnp-org:service:HTControl:1\n", true},
+                          Case{"urn:schemas-upnp-org:service:NotHTControl:1", false},
+                          Case{"urn:schemas-upnp-org:device:HTControl:1", false},
+                          Case{"urn:schemas-upnp-org:service:HTControl", false},
+                          Case{"HTControl", false},
+                          Case{"", false}}) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(lists_service({c.type}, "HTControl"), c.listed);
+    }
+}
+
+TEST(DescriptionServices, AServiceTypeOutsideTheRootServiceListIsNotTheRoots) {
+    auto info = parse_device_description(
+        "<root><serviceList><service><serviceType>urn:x:service:Outside:1</serviceType></service></serviceList>"
+        "<device><serviceList><service><serviceType>urn:x:service:A:1</serviceType><x>"
+        "<serviceType>urn:x:service:Deeper:1</serviceType></x></service>"
+        "<serviceType>urn:x:service:Loose:1</serviceType>"
+        "<service><serviceType>urn:x:service:B:1</serviceType></service></serviceList>"
+        "<deviceList><device><serviceList><service><serviceType>urn:x:service:HTControl:1</serviceType>"
+        "</service></serviceList></device></deviceList></device></root>");
+    ASSERT_TRUE(info.has_value()) << info.error().message;
+    EXPECT_EQ(info->serviceTypes, (std::vector<std::string>{"urn:x:service:A:1", "urn:x:service:B:1"}));
+    EXPECT_FALSE(make_device(*info, "http://10.0.0.7:1400/").has_ht_control);
 }
 
 TEST(MakeDevice, TheUuidPrefixComesOffOnce) {

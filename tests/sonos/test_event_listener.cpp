@@ -24,6 +24,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -241,6 +242,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ListenerFault{"PlayerConnectionsPastTheCapAreClosed", player_connections_past_the_cap, false},
                       ListenerFault{"OutOfDescriptorsBacksOff", descriptors_run_out, false, true}),
     [](const auto& info) { return info.param.name; });
+
+// A player that was offline when it was given up comes back with the old
+// subscription: heard, answered once with its UNSUBSCRIBE, then a stranger again.
+TEST(ListenerLeftovers, ItsPlayersFirstNotifyHandsTheSubscriptionOverOnce) {
+    net::io_context io;
+    auto work = net::make_work_guard(io);
+    ManualClock clock;
+    auto leftovers = std::make_shared<LeftoverSubscriptions>(clock);
+    leftovers->keep("uuid:RINCON_1_sub", kStranger, "/MediaRenderer/AVTransport/Event", 1800s);
+    std::mutex mutex;
+    std::vector<LeftoverSubscription> unsubscribed;
+    std::atomic<int> handled{0};
+    EventListener::Options options;
+    options.accept_peer = [](std::string sender) -> net::awaitable<bool> { co_return sender == kPlayer; };
+    options.leftovers = leftovers;
+    options.unsubscribe_leftover = [&](LeftoverSubscription sub) {
+        std::lock_guard lock(mutex);
+        unsubscribed.push_back(std::move(sub));
+    };
+    auto started = EventListener::start(
+        io.get_executor(),
+        [&](EventNotification) -> net::awaitable<unsigned> {
+            ++handled;
+            co_return 412u;
+        },
+        std::move(options));
+    ASSERT_TRUE(started) << started.error().message;
+    std::thread thread([&] { io.run(); });
+    const auto port = (*started)->port();
+
+    EXPECT_EQ(notify_from(kPlayer, port), 412) << "the same SID from another player is not the leftover";
+    EXPECT_EQ(notify_from(kStranger, port), 200);
+    EXPECT_EQ(notify_from(kStranger, port), 0) << "handed over: its player is a stranger again";
+    EXPECT_EQ(handled.load(), 1);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(unsubscribed.size(), 1u);
+        EXPECT_EQ(unsubscribed[0].ip, kStranger);
+        EXPECT_EQ(unsubscribed[0].event_path, "/MediaRenderer/AVTransport/Event");
+    }
+
+    (*started)->stop();
+    work.reset();
+    thread.join();
+}
 
 }  // namespace
 }  // namespace trellin::sonos

@@ -428,6 +428,31 @@ TEST(EventChanges, VolumeAndMuteOfBothRenderingServices) {
     EXPECT_EQ(parse_group_rendering_change({{"GroupVolume", "loud"}})->volume, std::nullopt);
 }
 
+TEST(EventChanges, TheTvSoundSwitchesOfAHomeTheatrePlayer) {
+    struct Case {
+        std::string variables;
+        RenderingChange want;
+    };
+    const Case cases[] = {
+        // A soundbar's event names every switch; volume and mute still read.
+        {"<Volume channel=\"Master\" val=\"22\"/><Mute channel=\"Master\" val=\"0\"/>"
+         "<NightMode val=\"1\"/><DialogLevel val=\"0\"/><SpeechEnhanceEnabled val=\"1\"/>",
+         {.volume = 22, .muted = false, .night_mode = true, .dialog_level = false, .speech_enhance_enabled = true}},
+        // A level above 1 is on; an unreadable one is left unknown.
+        {"<DialogLevel val=\"3\"/><NightMode val=\"on\"/>", {.dialog_level = true}},
+        // A speaker without them says nothing of them.
+        {"<Volume channel=\"Master\" val=\"5\"/>", {.volume = 5}},
+        // Only the Master channel's mute counts; the switches carry no channel.
+        {"<Mute channel=\"LF\" val=\"1\"/><NightMode val=\"0\"/>", {.night_mode = false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variables);
+        auto change = parse_rendering_change(last_change(c.variables));
+        ASSERT_TRUE(change) << change.error().message;
+        EXPECT_EQ(*change, c.want);
+    }
+}
+
 TEST(EventChanges, TopologyOnlyWhenCarried) {
     auto none = parse_topology_change({{"ZoneGroupState", ""}});
     ASSERT_TRUE(none);

@@ -85,6 +85,10 @@ const std::map<std::string, Command, std::less<>>& commands() {
          [](Household& h, const json& j) { h.set_transport_state(player_of(j), field<std::string>(j, "state")); }},
         {"/volume", [](Household& h, const json& j) { h.set_volume(player_of(j), field<int>(j, "volume")); }},
         {"/mute", [](Household& h, const json& j) { h.set_muted(player_of(j), field<bool>(j, "muted")); }},
+        {"/eq",
+         [](Household& h, const json& j) {
+             h.set_eq(player_of(j), field<std::string>(j, "type"), field<int>(j, "value"));
+         }},
         {"/next-track", [](Household& h, const json& j) { h.next_track(player_of(j)); }},
         {"/stream-content",
          [](Household& h, const json& j) { h.set_stream_content(player_of(j), field<std::string>(j, "text")); }},

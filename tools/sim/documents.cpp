@@ -66,6 +66,16 @@ constexpr std::string_view kCommonServices = R"(      <service>
       </service>
 )";
 
+// After the common services, as a Playbar lists it (tests/fixtures).
+constexpr std::string_view kHtControlService = R"(      <service>
+        <serviceType>urn:schemas-upnp-org:service:HTControl:1</serviceType>
+        <serviceId>urn:upnp-org:serviceId:HTControl</serviceId>
+        <controlURL>/HTControl/Control</controlURL>
+        <eventSubURL>/HTControl/Event</eventSubURL>
+        <SCPDURL>/xml/HTControl1.xml</SCPDURL>
+      </service>
+)";
+
 constexpr std::string_view kMediaServerServices = R"(          <serviceList>
             <service>
               <serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>
@@ -238,6 +248,7 @@ std::string device_description(const PlayerSetup& p) {
     out += "    <serviceList>\n";
     if (!p.zone_bridge) out += kRootServices;
     out += kCommonServices;
+    if (p.ht_control && !p.zone_bridge) out += kHtControlService;
     out += "    </serviceList>\n    <deviceList>\n";
     if (!p.zone_bridge) {
         const std::string_view din = "          ";

@@ -144,6 +144,10 @@ void EventHub::publish(const std::function<std::string(const std::string&, std::
                 continue;
             }
             auto& sub = it->second;
+            if (offline_.contains(sub->player_ip)) {
+                ++it;
+                continue;
+            }
             std::string body = body_for(sub->player_ip, sub->service);
             if (!sub->last_body || *sub->last_body != body) {
                 sub->last_body = body;
@@ -174,6 +178,8 @@ asio::awaitable<void> EventHub::deliver(EventHub* hub, std::shared_ptr<Subscript
         std::pair<std::uint32_t, std::string> next;
         {
             std::lock_guard lock(mutex_);
+            // Past its timeout the player has forgotten it: nothing more is sent.
+            if (sub->expires <= std::chrono::steady_clock::now()) sub->dropped = true;
             if (sub->pending.empty() || sub->dropped || hub->shut_down_) {
                 sub->sending = false;
                 co_return;
@@ -217,6 +223,15 @@ asio::awaitable<void> EventHub::deliver(EventHub* hub, std::shared_ptr<Subscript
 void EventHub::set_enabled(bool enabled) {
     std::lock_guard lock(mutex_);
     enabled_ = enabled;
+}
+
+void EventHub::set_offline(const std::string& player_ip, bool offline) {
+    std::lock_guard lock(mutex_);
+    if (offline) {
+        offline_.insert(player_ip);
+    } else {
+        offline_.erase(player_ip);
+    }
 }
 
 void EventHub::drop(const std::string& player_ip) {

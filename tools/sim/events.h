@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     void publish(const std::function<std::string(const std::string&, std::string_view)>& body_for);
 
     void set_enabled(bool enabled);
+    // An offline player sends nothing; its subscriptions stay, and what
+    // changed meanwhile goes out at the next publish once it is back.
+    void set_offline(const std::string& player_ip, bool offline);
     void drop(const std::string& player_ip);
     std::size_t count(const std::string& player_ip) const;
     std::vector<NotifyRecord> log() const;
@@ -59,6 +63,7 @@ private:
     std::vector<NotifyRecord> log_;
     std::uint64_t next_id_ = 1;
     bool enabled_ = true;
+    std::set<std::string, std::less<>> offline_;  // player addresses
     bool shut_down_ = false;
 };
 

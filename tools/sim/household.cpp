@@ -7,6 +7,7 @@
 #include "sim/media_replies.h"
 #include "sim/sim_addresses.h"
 #include "sim/soap_envelope.h"
+#include "sim/sound_settings.h"
 #include "sim/ssdp_responder.h"
 #include "sim/xml_text.h"
 
@@ -436,6 +437,21 @@ struct Household::Impl {
         }
 
         const std::string* channel = find_argument(call, "Channel");
+        if (call.service == kRenderingControl && (action == "GetEQ" || action == "SetEQ")) {
+            const auto* type = find_argument(call, "EQType");
+            if (!type) return fault(kInvalidArgs);
+            Outcome o;
+            if (action == "GetEQ") {
+                auto value = eq_value(p.setup, *type);
+                if (!value) return fault(kInvalidArgs);
+                append_element(o.out_args, "CurrentValue", std::to_string(*value));
+            } else {
+                const auto* desired = find_argument(call, "DesiredValue");
+                auto value = desired ? to_integer(*desired) : std::nullopt;
+                if (!value || !set_eq_value(p.setup, *type, *value)) return fault(kInvalidArgs);
+            }
+            return o;
+        }
         if (call.service == kRenderingControl) {
             if (!channel || *channel != "Master") return fault(kInvalidArgs);
             Outcome o;
@@ -546,6 +562,7 @@ struct Household::Impl {
             variable(e, "Volume", "100", "LF");
             variable(e, "Volume", "100", "RF");
             variable(e, "Mute", p.setup.muted ? "1" : "0", "Master");
+            append_eq_variables(e, p.setup);
             e += "</InstanceID></Event>";
             return property_set({{"LastChange", e}});
         }
@@ -949,6 +966,21 @@ void Household::set_muted(std::string_view player, bool muted) {
     impl_->publish_locked();
 }
 
+int Household::eq(std::string_view player, std::string_view eq_type) const {
+    std::lock_guard lock(impl_->mutex);
+    auto value = eq_value(impl_->players[impl_->index_of(player)].setup, eq_type);
+    if (!value) throw std::invalid_argument("household: no " + std::string(eq_type) + " at " + std::string(player));
+    return *value;
+}
+
+void Household::set_eq(std::string_view player, std::string_view eq_type, int value) {
+    std::lock_guard lock(impl_->mutex);
+    if (!set_eq_value(impl_->players[impl_->index_of(player)].setup, eq_type, value)) {
+        throw std::invalid_argument("household: cannot set " + std::string(eq_type) + " at " + std::string(player));
+    }
+    impl_->publish_locked();
+}
+
 void Household::regroup(std::vector<std::vector<std::string>> groups) {
     std::vector<GroupSetup> groups_setup;
     for (auto& g : groups) {
@@ -1062,6 +1094,8 @@ void Household::set_offline(std::string_view player, bool offline) {
         auto& p = impl_->players[impl_->index_of(player)];
         p.offline = offline;
         server = p.server;
+        impl_->hub.set_offline(p.setup.ip, offline);
+        if (!offline) impl_->publish_locked();  // what changed while it was away
     }
     if (!server || !impl_->started) return;  // not serving: applied at start()
     if (offline) server->close();
@@ -1180,6 +1214,8 @@ void Household::move_player(std::string_view player, const std::string& ip, bool
         old_server = p.server;
         // A player on a new address has forgotten its event subscriptions.
         d.hub.drop(p.setup.ip);
+        d.hub.set_offline(p.setup.ip, false);
+        d.hub.set_offline(ip, p.offline);
         p.setup.ip = ip;
         p.description = device_description(p.setup);
         offline = p.offline;

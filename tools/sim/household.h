@@ -54,6 +54,15 @@ struct PlayerSetup {
     std::string transport_metadata;  // its CurrentURIMetaData (plain markup): a station's name
     int volume = 20;
     bool muted = false;
+    // The TV sound (sim/sound_settings.h): HTControl in the description, and
+    // GetEQ/SetEQ answered (fault 402 without it). With speech_enhance_switch
+    // (newer soundbars) speech enhancement is SpeechEnhanceEnabled and
+    // DialogLevel its intensity 1 to 4; without, DialogLevel is the switch.
+    bool ht_control = false;
+    bool speech_enhance_switch = false;
+    int night_mode = 0;
+    int speech_enhancement = 0;
+    int dialog_intensity = 2;
     std::vector<TrackSetup> queue;  // the player's queue at start; the first track is current
     std::string stream_content;     // what a radio stream plays now (r:streamContent)
 };
@@ -130,6 +139,11 @@ public:
     void set_volume(std::string_view player, int volume);
     bool muted(std::string_view player) const;
     void set_muted(std::string_view player, bool muted);
+    // A TV sound setting by its EQType ("NightMode"), as another app sets it;
+    // std::invalid_argument when the player has no such setting or the value
+    // is out of its range.
+    int eq(std::string_view player, std::string_view eq_type) const;
+    void set_eq(std::string_view player, std::string_view eq_type, int value);
     // Each inner list is one group, coordinator first.
     void regroup(std::vector<std::vector<std::string>> groups);
     void set_favorites(std::vector<FavoriteSetup> favorites);

@@ -47,7 +47,8 @@ void read(const json& object, const char* key, T& out, const std::string& where)
 PlayerSetup read_player(const json& j, const std::string& where) {
     only_keys(j, where,
               {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
-               "upnp_enabled", "satellites", "transport_state", "transport_uri", "transport_metadata", "volume", "muted", "queue", "stream_content"});
+               "upnp_enabled", "satellites", "transport_state", "transport_uri", "transport_metadata", "volume", "muted", "queue", "stream_content",
+               "ht_control", "speech_enhance_switch", "night_mode", "speech_enhancement"});
     PlayerSetup p;
     read(j, "uuid", p.uuid, where);
     read(j, "room", p.room, where);
@@ -68,6 +69,13 @@ PlayerSetup read_player(const json& j, const std::string& where) {
     read(j, "transport_metadata", p.transport_metadata, where);
     read(j, "volume", p.volume, where);
     read(j, "muted", p.muted, where);
+    read(j, "ht_control", p.ht_control, where);
+    read(j, "speech_enhance_switch", p.speech_enhance_switch, where);
+    bool night_mode = false, speech_enhancement = false;
+    read(j, "night_mode", night_mode, where);
+    read(j, "speech_enhancement", speech_enhancement, where);
+    p.night_mode = night_mode;
+    p.speech_enhancement = speech_enhancement;
     read(j, "stream_content", p.stream_content, where);
     if (auto q = j.find("queue"); q != j.end()) {
         if (!q->is_array()) bad(where + ".queue", "must be an array");
