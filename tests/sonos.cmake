@@ -10,6 +10,7 @@ trellin_test(test_favorites SOURCES sonos/test_favorites.cpp LIBS trellin_sonos)
 trellin_test(test_discovery SOURCES sonos/test_discovery.cpp LIBS trellin_sonos trellin_simlib NETNS)
 trellin_test(test_playback SOURCES sonos/test_playback.cpp LIBS trellin_sonos trellin_simlib NETNS)
 trellin_test(test_track_metadata SOURCES sonos/test_track_metadata.cpp LIBS trellin_sonos)
+trellin_test(test_play_mode SOURCES sonos/test_play_mode.cpp LIBS trellin_sonos)
 # At a lowered descriptor limit of its own; it listens on every address, so in
 # a private network namespace.
 trellin_test(test_event_listener SOURCES sonos/test_event_listener.cpp LIBS trellin_sonos NETNS)

@@ -8,6 +8,13 @@ namespace trellin::sonos {
 // a player not ready yet for what it was just given.
 inline constexpr int kTransitionNotAvailable = 701;
 
+// AVTransport 712, "play mode not supported": SetPlayMode or
+// SetCrossfadeMode while the group plays something other than its queue, or
+// sent to a member instead of the coordinator.
+inline constexpr int kPlayModeNotSupported = 712;
+
 inline bool is_transition_not_available(const Error& error) { return error.is_upnp_fault(kTransitionNotAvailable); }
+
+inline bool is_play_mode_not_supported(const Error& error) { return error.is_upnp_fault(kPlayModeNotSupported); }
 
 }  // namespace trellin::sonos
