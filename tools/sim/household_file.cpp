@@ -3,6 +3,7 @@
 #include "sim/household.h"
 #include "sim/household_check.h"
 #include "sim/household_json.h"
+#include "sim/play_settings.h"
 #include "sim/sim_addresses.h"
 #include "sim/xml_text.h"
 
@@ -47,7 +48,8 @@ void read(const json& object, const char* key, T& out, const std::string& where)
 PlayerSetup read_player(const json& j, const std::string& where) {
     only_keys(j, where,
               {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
-               "upnp_enabled", "satellites", "transport_state", "transport_uri", "transport_metadata", "volume", "muted", "queue", "stream_content"});
+               "upnp_enabled", "satellites", "transport_state", "transport_uri", "transport_metadata", "volume", "muted", "queue", "stream_content",
+               "play_mode", "crossfade", "sleep_timer"});
     PlayerSetup p;
     read(j, "uuid", p.uuid, where);
     read(j, "room", p.room, where);
@@ -69,6 +71,12 @@ PlayerSetup read_player(const json& j, const std::string& where) {
     read(j, "volume", p.volume, where);
     read(j, "muted", p.muted, where);
     read(j, "stream_content", p.stream_content, where);
+    read(j, "play_mode", p.play_mode, where);
+    read(j, "crossfade", p.crossfade, where);
+    read(j, "sleep_timer", p.sleep_timer, where);
+    if (!is_play_mode(p.play_mode)) bad(where + ".play_mode", "\"" + p.play_mode + "\" is not a play mode");
+    if (!p.sleep_timer.empty() && !SleepTimer{}.configure(p.sleep_timer, {}))
+        bad(where + ".sleep_timer", "\"" + p.sleep_timer + "\" is not H:MM:SS");
     if (auto q = j.find("queue"); q != j.end()) {
         if (!q->is_array()) bad(where + ".queue", "must be an array");
         for (std::size_t t = 0; t < q->size(); ++t) {
