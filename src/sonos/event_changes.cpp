@@ -10,7 +10,9 @@ namespace {
 void read_play_settings(const LastChange& change, TransportChange& out) {
     if (const std::string* mode = find_variable(change, "CurrentPlayMode")) {
         out.play_mode = parse_play_mode(*mode);
-        if (!out.play_mode) log::get("trellin.sonos.events")->warn("CurrentPlayMode: unknown play mode \"{}\" ignored", *mode);
+        if (!out.play_mode) {
+            log::get("trellin.sonos.events")->warn("CurrentPlayMode: unknown play mode \"{}\" ignored", *mode);
+        }
     }
     if (const std::string* crossfade = find_variable(change, "CurrentCrossfadeMode")) {
         out.crossfade = parse_upnp_bool(*crossfade);

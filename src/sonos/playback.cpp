@@ -201,7 +201,10 @@ Task<SleepTimer> get_sleep_timer(HttpClient& client, std::string ip) {
     SleepTimer timer{.generation = static_cast<std::uint32_t>(*generation)};
     if (!remaining->empty()) {
         const auto left = parse_duration(*remaining);
-        if (!left) co_return fail(ErrorKind::parse, fmt::format("GetRemainingSleepTimerDuration: \"{}\" is not a time", *remaining));
+        if (!left) {
+            co_return fail(ErrorKind::parse,
+                           fmt::format("GetRemainingSleepTimerDuration: \"{}\" is not a time", *remaining));
+        }
         timer.remaining = std::chrono::duration_cast<std::chrono::seconds>(*left);
     }
     co_return timer;
