@@ -14,6 +14,7 @@ trellin_test(test_sound_settings SOURCES sonos/test_sound_settings.cpp LIBS trel
 trellin_test(test_subscription_leftovers SOURCES sonos/test_subscription_leftovers.cpp LIBS trellin_sonos trellin_simlib NETNS)
 trellin_test(test_leftover_subscriptions SOURCES sonos/test_leftover_subscriptions.cpp LIBS trellin_sonos)
 trellin_test(test_track_metadata SOURCES sonos/test_track_metadata.cpp LIBS trellin_sonos)
+trellin_test(test_play_mode SOURCES sonos/test_play_mode.cpp LIBS trellin_sonos)
 # At a lowered descriptor limit of its own; it listens on every address, so in
 # a private network namespace.
 trellin_test(test_event_listener SOURCES sonos/test_event_listener.cpp LIBS trellin_sonos NETNS)

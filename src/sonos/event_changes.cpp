@@ -1,15 +1,27 @@
 #include "sonos/event_changes.h"
 
+#include "log/log.h"
 #include "sonos/sound_settings.h"
 
 namespace trellin::sonos {
 namespace {
 
-// UPnP booleans: "1" or "0" (some players say "true"/"false").
-std::optional<bool> parse_upnp_bool(std::string_view text) {
-    if (text == "1" || text == "true") return true;
-    if (text == "0" || text == "false") return false;
-    return std::nullopt;
+// The play modes and the sleep timer's generation; what cannot be read is
+// logged and left out, the rest of the event kept.
+void read_play_settings(const LastChange& change, TransportChange& out) {
+    if (const std::string* mode = find_variable(change, "CurrentPlayMode")) {
+        out.play_mode = parse_play_mode(*mode);
+        if (!out.play_mode) {
+            log::get("trellin.sonos.events")->warn("CurrentPlayMode: unknown play mode \"{}\" ignored", *mode);
+        }
+    }
+    if (const std::string* crossfade = find_variable(change, "CurrentCrossfadeMode")) {
+        out.crossfade = parse_upnp_bool(*crossfade);
+    }
+    if (const std::string* generation = find_variable(change, "SleepTimerGeneration")) {
+        const auto number = parse_i32(*generation);
+        if (number && *number >= 0) out.sleep_timer_generation = static_cast<std::uint32_t>(*number);
+    }
 }
 
 // The source's description: a station's name from what was enqueued (a
@@ -41,6 +53,7 @@ Result<TransportChange> parse_transport_change(const PropertySet& properties) {
     if (const std::string* actions = find_variable(*change, "CurrentTransportActions")) {
         out.actions = parse_transport_actions(*actions);
     }
+    read_play_settings(*change, out);
     if (const std::string* metadata = find_variable(*change, "CurrentTrackMetaData")) {
         TransportChange::Track t;
         t.position.track = field_metadata("CurrentTrackMetaData", *metadata);

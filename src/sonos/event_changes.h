@@ -24,6 +24,10 @@ struct TransportChange {
     };
     std::optional<Track> track;
     std::optional<TransportActions> actions;
+    std::optional<PlayMode> play_mode;  // CurrentPlayMode; a mode not known is left out (logged)
+    std::optional<bool> crossfade;      // CurrentCrossfadeMode
+    // SleepTimerGeneration: a change means the timer was set, cancelled or ran out.
+    std::optional<std::uint32_t> sleep_timer_generation;
 };
 Result<TransportChange> parse_transport_change(const PropertySet& properties);
 

@@ -14,6 +14,13 @@ inline constexpr int kInvalidArgs = 402;
 
 inline bool is_invalid_args(const Error& error) { return error.is_upnp_fault(kInvalidArgs); }
 
+// AVTransport 712, "play mode not supported": SetPlayMode or
+// SetCrossfadeMode while the group plays something other than its queue, or
+// sent to a member instead of the coordinator.
+inline constexpr int kPlayModeNotSupported = 712;
+
 inline bool is_transition_not_available(const Error& error) { return error.is_upnp_fault(kTransitionNotAvailable); }
+
+inline bool is_play_mode_not_supported(const Error& error) { return error.is_upnp_fault(kPlayModeNotSupported); }
 
 }  // namespace trellin::sonos

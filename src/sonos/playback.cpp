@@ -2,7 +2,9 @@
 
 #include "common/run_all.h"
 #include "sonos/soap.h"
+#include "sonos/track_metadata.h"
 
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
@@ -74,6 +76,12 @@ std::optional<std::int32_t> parse_i32(std::string_view text) {
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec != std::errc{} || end != number.data() + number.size()) return std::nullopt;
     return value;
+}
+
+std::optional<bool> parse_upnp_bool(std::string_view text) {
+    if (text == "1" || text == "true") return true;
+    if (text == "0" || text == "false") return false;
+    return std::nullopt;
 }
 
 Task<> await_all_in_list_order(std::vector<Task<>> tasks) {
@@ -177,6 +185,65 @@ Task<> add_uri_to_queue(HttpClient& client, std::string ip, std::string uri, std
                                       {"EnqueuedURIMetaData", xml_escape(metadata)},
                                       {"DesiredFirstTrackNumberEnqueued", "1"},
                                       {"EnqueueAsNext", "1"}}));
+}
+
+Task<> configure_sleep_timer(HttpClient& client, std::string ip, std::optional<std::chrono::seconds> duration) {
+    std::string text;
+    if (duration) {
+        auto written = sleep_timer_text(*duration);
+        if (!written) co_return fail(fmt::format("sleep timer of {} s is out of range", duration->count()));
+        text = std::move(*written);
+    }
+    SoapArgs args{{"InstanceID", "0"}, {"NewSleepTimerDuration", std::move(text)}};
+    co_return co_await discard_body(av_transport(client, std::move(ip), "ConfigureSleepTimer", std::move(args)));
+}
+
+Task<SleepTimer> get_sleep_timer(HttpClient& client, std::string ip) {
+    auto reply = co_await av_transport(client, std::move(ip), "GetRemainingSleepTimerDuration", kInstance);
+    if (!reply) co_return std::unexpected(reply.error());
+    const auto remaining = parse_soap_value(*reply, "RemainingSleepTimerDuration");
+    const auto generation = parse_i32(parse_soap_value(*reply, "CurrentSleepTimerGeneration").value_or(""));
+    if (!remaining || !generation || *generation < 0) {
+        co_return fail(ErrorKind::parse, "GetRemainingSleepTimerDuration: reply without a timer and its generation");
+    }
+    SleepTimer timer{.generation = static_cast<std::uint32_t>(*generation)};
+    if (!remaining->empty()) {
+        const auto left = parse_duration(*remaining);
+        if (!left) {
+            co_return fail(ErrorKind::parse,
+                           fmt::format("GetRemainingSleepTimerDuration: \"{}\" is not a time", *remaining));
+        }
+        timer.remaining = std::chrono::duration_cast<std::chrono::seconds>(*left);
+    }
+    co_return timer;
+}
+
+Task<> set_play_mode(HttpClient& client, std::string ip, PlayMode mode) {
+    return discard_body(av_transport(client, std::move(ip), "SetPlayMode",
+                                     {{"InstanceID", "0"}, {"NewPlayMode", std::string(play_mode_name(mode))}}));
+}
+
+Task<PlayMode> get_play_mode(HttpClient& client, std::string ip) {
+    auto reply = co_await av_transport(client, std::move(ip), "GetTransportSettings", kInstance);
+    if (!reply) co_return std::unexpected(reply.error());
+    const std::string text = parse_soap_value(*reply, "PlayMode").value_or("");
+    const auto mode = parse_play_mode(text);
+    if (!mode) co_return fail(ErrorKind::parse, fmt::format("GetTransportSettings: unknown play mode \"{}\"", text));
+    co_return *mode;
+}
+
+Task<> set_crossfade(HttpClient& client, std::string ip, bool crossfade) {
+    return discard_body(av_transport(client, std::move(ip), "SetCrossfadeMode",
+                                     {{"InstanceID", "0"}, {"CrossfadeMode", std::string(crossfade ? "1" : "0")}}));
+}
+
+Task<bool> get_crossfade(HttpClient& client, std::string ip) {
+    auto reply = co_await av_transport(client, std::move(ip), "GetCrossfadeMode", kInstance);
+    if (!reply) co_return std::unexpected(reply.error());
+    const std::string text = parse_soap_value(*reply, "CrossfadeMode").value_or("");
+    const auto on = parse_upnp_bool(text);
+    if (!on) co_return fail(ErrorKind::parse, fmt::format("GetCrossfadeMode: \"{}\" is not a crossfade mode", text));
+    co_return *on;
 }
 
 Task<> av_transport_simple(HttpClient& client, std::string ip, std::string action) {

@@ -3,9 +3,11 @@
 // GroupRenderingControl actions. Log nothing.
 #include "common/result.h"
 #include "sonos/http_client.h"
+#include "sonos/play_mode.h"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,11 +69,33 @@ Task<> add_uri_to_queue(HttpClient& client, std::string ip, std::string uri, std
 // RemoveAllTracksFromQueue, Next, Previous.
 Task<> av_transport_simple(HttpClient& client, std::string ip, std::string action);
 
+// The coordinator's sleep timer (GetRemainingSleepTimerDuration). The
+// generation changes each time the timer is set, cancelled or runs out.
+struct SleepTimer {
+    std::optional<std::chrono::seconds> remaining;  // nothing while none runs
+    std::uint32_t generation = 0;
+    bool operator==(const SleepTimer&) const = default;
+};
+
+// Starts the coordinator's sleep timer for `duration` (1 s to
+// kLongestSleepTimer, else an error and nothing sent); nothing cancels it.
+Task<> configure_sleep_timer(HttpClient& client, std::string ip, std::optional<std::chrono::seconds> duration);
+Task<SleepTimer> get_sleep_timer(HttpClient& client, std::string ip);
+// Off the queue, or at a group member, the player answers fault 712
+// (faults.h's is_play_mode_not_supported).
+Task<> set_play_mode(HttpClient& client, std::string ip, PlayMode mode);
+Task<PlayMode> get_play_mode(HttpClient& client, std::string ip);  // GetTransportSettings
+Task<> set_crossfade(HttpClient& client, std::string ip, bool crossfade);
+Task<bool> get_crossfade(HttpClient& client, std::string ip);
+
 // Starts every task on the calling coroutine's executor, then awaits them in
 // list order and returns the first failure in that order at once; the tasks
 // not yet awaited run to completion and their outcomes are dropped. A task
 // that throws fails with the exception's description.
 Task<> await_all_in_list_order(std::vector<Task<>> tasks);
+
+// UPnP booleans: "1" or "0" (some players say "true"/"false"); else nothing.
+std::optional<bool> parse_upnp_bool(std::string_view text);
 
 // Strict signed 32-bit decimal: optional single sign, digits, nothing else.
 std::optional<std::int32_t> parse_i32(std::string_view text);

@@ -1,7 +1,9 @@
 // The simulated household must answer like real players: these checks hold it
 // to the shapes of the recorded replies in tests/fixtures.
+#include "common/clock.h"
 #include "sim/household.h"
 #include "sim/sim_addresses.h"
+#include "support/eventually.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/multicast.hpp>
@@ -9,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 #include <expat.h>
 #include <gmock/gmock.h>
@@ -581,6 +584,135 @@ TEST(HouseholdTvSound, OnlyWhereTheDescriptionListsHtControl) {
     EXPECT_THROW(home.set_eq("TV", "NightMode", 7), std::invalid_argument);
 }
 
+TEST_F(HouseholdTest, PlayModesAndTheSleepTimerAnswerAsPlayersDo) {
+    const std::string office = home.ip_of("Office"), den = home.ip_of("Den");  // Den is a member of Office's group
+    auto avt = [&](const std::string& ip, const std::string& action, const std::string& args) {
+        return soap(ip, kAVTPath, kAVT, action, "<InstanceID>0</InstanceID>" + args);
+    };
+    const struct {
+        const char* name;
+        std::string ip;
+        std::string action;
+        std::string args;
+        int fault;  // 0: 200
+    } cases[] = {
+        {"set a mode", office, "SetPlayMode", "<NewPlayMode>SHUFFLE_NOREPEAT</NewPlayMode>", 0},
+        {"no such mode", office, "SetPlayMode", "<NewPlayMode>RANDOM</NewPlayMode>", 402},
+        {"mode missing", office, "SetPlayMode", "", 402},
+        {"mode at a member", den, "SetPlayMode", "<NewPlayMode>NORMAL</NewPlayMode>", 712},
+        {"crossfade on", office, "SetCrossfadeMode", "<CrossfadeMode>1</CrossfadeMode>", 0},
+        {"crossfade neither", office, "SetCrossfadeMode", "<CrossfadeMode>yes</CrossfadeMode>", 402},
+        {"crossfade at a member", den, "SetCrossfadeMode", "<CrossfadeMode>0</CrossfadeMode>", 712},
+        {"timer", office, "ConfigureSleepTimer", "<NewSleepTimerDuration>00:30:00</NewSleepTimerDuration>", 0},
+        {"timer past a day", office, "ConfigureSleepTimer", "<NewSleepTimerDuration>24:00:00</NewSleepTimerDuration>", 402},
+        {"timer not a time", office, "ConfigureSleepTimer", "<NewSleepTimerDuration>0:30</NewSleepTimerDuration>", 402},
+        {"timer at a member", den, "ConfigureSleepTimer", "<NewSleepTimerDuration>00:10:00</NewSleepTimerDuration>", 800},
+    };
+    for (const auto& c : cases) {
+        auto reply = avt(c.ip, c.action, c.args);
+        if (c.fault == 0) {
+            EXPECT_EQ(reply.status, 200u) << c.name << ": " << reply.body;
+        } else {
+            EXPECT_THAT(reply.body, HasSubstr("<errorCode>" + std::to_string(c.fault) + "</errorCode>")) << c.name;
+        }
+    }
+    // A member answers with its coordinator's settings.
+    auto settings = avt(den, "GetTransportSettings", "");
+    EXPECT_EQ(element_text(settings.body, "PlayMode"), "SHUFFLE_NOREPEAT");
+    EXPECT_EQ(element_text(settings.body, "RecQualityMode"), "NOT_IMPLEMENTED");
+    EXPECT_EQ(element_text(avt(den, "GetCrossfadeMode", "").body, "CrossfadeMode"), "1");
+    auto timer = avt(den, "GetRemainingSleepTimerDuration", "");
+    EXPECT_EQ(element_text(timer.body, "RemainingSleepTimerDuration"), "0:30:00");
+    EXPECT_EQ(element_text(timer.body, "CurrentSleepTimerGeneration"), "1");
+
+    // Off the queue neither mode can be set.
+    home.set_transport_uri("Office", "x-rincon-stream:RINCON_B00000000001400", "");
+    EXPECT_THAT(avt(office, "SetPlayMode", "<NewPlayMode>NORMAL</NewPlayMode>").body, HasSubstr("<errorCode>712</errorCode>"));
+    EXPECT_THAT(avt(office, "SetCrossfadeMode", "<CrossfadeMode>0</CrossfadeMode>").body,
+                HasSubstr("<errorCode>712</errorCode>"));
+    EXPECT_EQ(home.play_mode("Den"), "SHUFFLE_NOREPEAT");
+    EXPECT_TRUE(home.crossfade("Den"));
+}
+
+// Takes NOTIFYs on 127.0.0.1 and keeps the LastChange each carried, unescaped.
+class NotifySink {
+public:
+    NotifySink() {
+        accept();
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~NotifySink() {
+        io_.stop();
+        thread_.join();
+    }
+    std::string callback() const {
+        return "<http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/>";
+    }
+    bool heard(const std::string& text) const {
+        std::lock_guard lock(mutex_);
+        return std::ranges::any_of(events_, [&](const std::string& e) { return e.find(text) != std::string::npos; });
+    }
+
+private:
+    void accept() {
+        acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+            if (ec) return;
+            std::string data;
+            boost::system::error_code read_ec;
+            const std::size_t head = asio::read_until(socket, asio::dynamic_buffer(data), "\r\n\r\n", read_ec);
+            if (!read_ec) {
+                const auto at = data.find("Content-Length: ");
+                const std::size_t length = at == std::string::npos ? 0 : std::stoul(data.substr(at + 16));
+                if (data.size() < head + length)
+                    asio::read(socket, asio::dynamic_buffer(data), asio::transfer_exactly(head + length - data.size()),
+                               read_ec);
+                const std::string body = data.substr(head);
+                std::lock_guard lock(mutex_);
+                events_.push_back(unescape_once(element_text(body, "LastChange")));
+            }
+            asio::write(socket, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")), read_ec);
+            accept();
+        });
+    }
+
+    asio::io_context io_;
+    tcp::acceptor acceptor_{io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+TEST(HouseholdClock, ASleepTimerRunsOutOnTheTestsClockAndTellsSubscribers) {
+    ManualClock clock;
+    HouseholdSetup setup = make_household(1);
+    setup.clock = &clock;
+    setup.players[0].transport_state = "PLAYING";
+    setup.players[0].play_mode = "REPEAT_ONE";
+    setup.players[0].sleep_timer = "0:10:00";
+    Household home(std::move(setup));
+    home.start();
+    NotifySink sink;
+    const std::string ip = home.ip_of("Room 01");
+    auto subscribed = round_trip(ip, "SUBSCRIBE /MediaRenderer/AVTransport/Event HTTP/1.1\r\nHost: " + ip +
+                                         ":1400\r\nCALLBACK: " + sink.callback() +
+                                         "\r\nNT: upnp:event\r\nTIMEOUT: Second-3600\r\nConnection: close\r\n\r\n");
+    ASSERT_EQ(subscribed.status, 200u) << subscribed.head;
+    EXPECT_TRUE(test::eventually([&] {
+        return sink.heard("<CurrentPlayMode val=\"REPEAT_ONE\"/><CurrentCrossfadeMode val=\"0\"/>") &&
+               sink.heard("<r:SleepTimerGeneration val=\"1\"/>");
+    }));
+
+    clock.advance(std::chrono::minutes(9));
+    EXPECT_EQ(home.sleep_timer_remaining(ip), "0:01:00");
+    // No request asks: the household notices the time by itself.
+    clock.advance(std::chrono::minutes(1));
+    EXPECT_TRUE(test::eventually([&] {
+        return sink.heard("<TransportState val=\"STOPPED\"/>") && sink.heard("<r:SleepTimerGeneration val=\"2\"/>");
+    }));
+    EXPECT_EQ(home.sleep_timer_remaining(ip), "");
+    EXPECT_EQ(home.transport_state(ip), "STOPPED");
+}
+
 TEST(HouseholdFile, DemoHouseholdHasEveryKindOfPlayerAndFavorite) {
     const char* source = std::getenv("TRELLIN_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -620,6 +752,8 @@ TEST(HouseholdFile, MistakesAreReportedNotGuessed) {
         {R"({"players":[{"room":"A"},{"room":"B"}],"groups":[["A","B"],["B"]]})", "two groups"},
         {R"({"players":[{"room":"A","volume":"loud"}]})", "wrong type"},
         {R"({"players":[{"room":"A","night_mode":1}]})", "wrong type"},
+        {R"({"players":[{"room":"A","play_mode":"RANDOM"}]})", "play_mode: \"RANDOM\" is not a play mode"},
+        {R"({"players":[{"room":"A","sleep_timer":"30 min"}]})", "sleep_timer: \"30 min\" is not H:MM:SS"},
         {R"({"players":[)", "not valid JSON"},
     };
     for (const auto& c : cases) {

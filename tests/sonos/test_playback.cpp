@@ -1,6 +1,8 @@
 // The action table against the simulated household (private network
 // namespace: the players live on 127.0.0.2 and up).
+#include "common/clock.h"
 #include "sim/household.h"
+#include "sonos/faults.h"
 #include "sonos/playback.h"
 #include "sonos/soap.h"
 #include "support/eventually.h"
@@ -95,6 +97,20 @@ TEST_F(Playback, EveryActionSendsItsArgumentsInOrder) {
          {{"InstanceID", "0"}}},
         {"Previous", [&](auto& ip) { return run(av_transport_simple(http_, ip, "Previous")); }, kAvTransportPath, kAv,
          "Previous", {{"InstanceID", "0"}}},
+        {"configure_sleep_timer 30 min", [&](auto& ip) { return run(configure_sleep_timer(http_, ip, 30min)); },
+         kAvTransportPath, kAv, "ConfigureSleepTimer", {{"InstanceID", "0"}, {"NewSleepTimerDuration", "00:30:00"}}},
+        {"configure_sleep_timer off", [&](auto& ip) { return run(configure_sleep_timer(http_, ip, std::nullopt)); },
+         kAvTransportPath, kAv, "ConfigureSleepTimer", {{"InstanceID", "0"}, {"NewSleepTimerDuration", ""}}},
+        {"get_sleep_timer", [&](auto& ip) { return drop_value(run(get_sleep_timer(http_, ip))); }, kAvTransportPath, kAv,
+         "GetRemainingSleepTimerDuration", {{"InstanceID", "0"}}},
+        {"set_play_mode", [&](auto& ip) { return run(set_play_mode(http_, ip, {true, Repeat::one})); },
+         kAvTransportPath, kAv, "SetPlayMode", {{"InstanceID", "0"}, {"NewPlayMode", "SHUFFLE_REPEAT_ONE"}}},
+        {"get_play_mode", [&](auto& ip) { return drop_value(run(get_play_mode(http_, ip))); }, kAvTransportPath, kAv,
+         "GetTransportSettings", {{"InstanceID", "0"}}},
+        {"set_crossfade", [&](auto& ip) { return run(set_crossfade(http_, ip, true)); }, kAvTransportPath, kAv,
+         "SetCrossfadeMode", {{"InstanceID", "0"}, {"CrossfadeMode", "1"}}},
+        {"get_crossfade", [&](auto& ip) { return drop_value(run(get_crossfade(http_, ip))); }, kAvTransportPath, kAv,
+         "GetCrossfadeMode", {{"InstanceID", "0"}}},
         {"get_volume", [&](auto& ip) { return drop_value(run(get_volume(http_, ip))); }, kGroupRenderingControlPath,
          kGroupRenderingControlType, "GetGroupVolume", {{"InstanceID", "0"}}},
         {"get_speaker_volume", [&](auto& ip) { return drop_value(run(get_speaker_volume(http_, ip))); },
@@ -168,6 +184,63 @@ TEST_F(Playback, ReadsGiveThePlayersState) {
     auto other = run(get_transport_info(http_, a_));
     EXPECT_EQ(other->state, TransportState::other);
     EXPECT_EQ(other->text, "NO_MEDIA_PRESENT");
+}
+
+TEST_F(Playback, PlayModesAreTheCoordinatorsAndOnlyOnItsQueue) {
+    sim_->regroup({{a_, b_}});
+    ASSERT_TRUE(run(set_play_mode(http_, a_, {true, Repeat::all})));
+    ASSERT_TRUE(run(set_crossfade(http_, a_, true)));
+    EXPECT_EQ(sim_->play_mode(a_), "SHUFFLE");
+    EXPECT_EQ(run(get_play_mode(http_, b_)), (PlayMode{true, Repeat::all})) << "a member tells its coordinator's";
+    EXPECT_EQ(run(get_crossfade(http_, b_)), true);
+
+    const auto not_supported = [](const Result<>& r) { return !r && is_play_mode_not_supported(r.error()); };
+    EXPECT_TRUE(not_supported(run(set_play_mode(http_, b_, {}))));
+    EXPECT_TRUE(not_supported(run(set_crossfade(http_, b_, false))));
+    sim_->set_transport_uri(a_, "x-sonosapi-stream:s1?sid=254", "");
+    EXPECT_TRUE(not_supported(run(set_play_mode(http_, a_, {}))));
+    EXPECT_TRUE(not_supported(run(set_crossfade(http_, a_, false))));
+    EXPECT_EQ(sim_->play_mode(a_), "SHUFFLE");
+    EXPECT_TRUE(sim_->crossfade(a_));
+    auto member_timer = run(configure_sleep_timer(http_, b_, 15min));
+    ASSERT_FALSE(member_timer);
+    EXPECT_FALSE(is_play_mode_not_supported(member_timer.error())) << "only the coordinator has a timer: 800";
+}
+
+TEST_F(Playback, SleepTimersOutOfRangeAreNotSent) {
+    for (std::chrono::seconds duration : std::initializer_list<std::chrono::seconds>{0s, -1s, 24h}) {
+        EXPECT_FALSE(run(configure_sleep_timer(http_, a_, duration))) << duration.count();
+    }
+    EXPECT_TRUE(sim_->requests().empty());
+}
+
+TEST(SleepTimer, CountsDownOnTheHouseholdsClockAndStopsTheGroup) {
+    ManualClock clock;
+    auto setup = sim::make_household(2);
+    setup.clock = &clock;
+    sim::Household home(std::move(setup));
+    home.start();
+    HttpClient http{kSoapClientOptions};
+    const std::string a = home.ip_of("Room 01"), b = home.ip_of("Room 02");
+    home.regroup({{a, b}});
+    home.set_transport_state(a, "PLAYING");
+    EXPECT_EQ(run(get_sleep_timer(http, a)), (SleepTimer{std::nullopt, 0}));
+
+    ASSERT_TRUE(run(configure_sleep_timer(http, a, 30min)));
+    clock.advance(2s);
+    EXPECT_EQ(run(get_sleep_timer(http, b)), (SleepTimer{1798s, 1})) << "0:29:58, asked at a member";
+    clock.advance(1797s);
+    EXPECT_EQ(home.transport_state(b), "PLAYING");
+    clock.advance(1s);
+    EXPECT_EQ(home.transport_state(b), "STOPPED");
+    EXPECT_EQ(run(get_sleep_timer(http, a)), (SleepTimer{std::nullopt, 2}));
+
+    home.set_transport_state(a, "PLAYING");
+    ASSERT_TRUE(run(configure_sleep_timer(http, a, 15min)));
+    ASSERT_TRUE(run(configure_sleep_timer(http, a, std::nullopt)));
+    clock.advance(1h);
+    EXPECT_EQ(home.transport_state(a), "PLAYING") << "cancelled";
+    EXPECT_EQ(run(get_sleep_timer(http, a)), (SleepTimer{std::nullopt, 4}));
 }
 
 TEST_F(Playback, GroupOperationsReachEveryMember) {

@@ -64,6 +64,10 @@ json state_json(const Household& h) {
                            {"transport_uri", h.transport_uri(p.uuid)},
                            {"volume", h.volume(p.uuid)},
                            {"muted", h.muted(p.uuid)},
+                           {"play_mode", h.play_mode(p.uuid)},
+                           {"crossfade", h.crossfade(p.uuid)},
+                           {"sleep_timer", h.sleep_timer_remaining(p.uuid)},
+                           {"sleep_timer_generation", h.sleep_timer_generation(p.uuid)},
                            {"queue", std::move(queue)}});
     }
     json favorites = json::array();
@@ -90,6 +94,10 @@ const std::map<std::string, Command, std::less<>>& commands() {
              h.set_eq(player_of(j), field<std::string>(j, "type"), field<int>(j, "value"));
          }},
         {"/next-track", [](Household& h, const json& j) { h.next_track(player_of(j)); }},
+        {"/play-mode", [](Household& h, const json& j) { h.set_play_mode(player_of(j), field<std::string>(j, "mode")); }},
+        {"/crossfade", [](Household& h, const json& j) { h.set_crossfade(player_of(j), field<bool>(j, "crossfade")); }},
+        {"/sleep-timer",
+         [](Household& h, const json& j) { h.set_sleep_timer(player_of(j), field<std::string>(j, "duration")); }},
         {"/stream-content",
          [](Household& h, const json& j) { h.set_stream_content(player_of(j), field<std::string>(j, "text")); }},
         {"/source",

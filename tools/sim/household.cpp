@@ -5,13 +5,17 @@
 #include "sim/household_check.h"
 #include "sim/http_server.h"
 #include "sim/media_replies.h"
+#include "sim/play_settings.h"
 #include "sim/sim_addresses.h"
 #include "sim/soap_envelope.h"
 #include "sim/sound_settings.h"
 #include "sim/ssdp_responder.h"
 #include "sim/xml_text.h"
 
+#include "common/clock.h"
+
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <algorithm>
@@ -63,7 +67,7 @@ constexpr Route kRoutes[] = {
 bool coordinator_only(std::string_view action) {
     static constexpr std::string_view kCommands[] = {"Play", "Pause", "Stop", "Next", "Previous", "Seek",
                                                      "SetAVTransportURI", "AddURIToQueue",
-                                                     "RemoveAllTracksFromQueue"};
+                                                     "RemoveAllTracksFromQueue", "ConfigureSleepTimer"};
     return std::ranges::find(kCommands, action) != std::end(kCommands);
 }
 
@@ -102,6 +106,7 @@ struct Household::Impl {
         std::vector<QueueItem> queue;
         std::size_t track = 0;  // 1-based index of the current queue item; 0 none
         std::string rel_time = "0:00:00";  // how far into the current track, as RelTime says it
+        PlaySettings play;  // a coordinator's play modes and sleep timer
         bool offline = false;
         bool silent = false;
         HttpFault http_fault = HttpFault::none;
@@ -120,6 +125,8 @@ struct Household::Impl {
     // First member: destroyed last, after everything that holds its sockets.
     asio::io_context io;
     EventHub hub{io};
+    asio::steady_timer sleep_watch{io};  // wakes for the next sleep timer (mutex held)
+    std::optional<std::chrono::steady_clock::time_point> watched_deadline;
 
     explicit Impl(HouseholdSetup s) : setup(std::move(s)) {
         complete_household(setup);
@@ -136,6 +143,11 @@ struct Household::Impl {
                 player.queue.push_back(QueueItem{track.uri, library_track_didl(track)});
             }
             player.track = player.queue.empty() ? 0 : 1;
+            if (!is_play_mode(p.play_mode)) throw std::invalid_argument(p.room + ": no play mode \"" + p.play_mode + "\"");
+            player.play.play_mode = p.play_mode;
+            player.play.crossfade = p.crossfade;
+            if (!p.sleep_timer.empty() && !player.play.sleep_timer.configure(p.sleep_timer, now()))
+                throw std::invalid_argument(p.room + ": sleep_timer \"" + p.sleep_timer + "\" is not H:MM:SS");
             players.push_back(std::move(player));
         }
         favorites = setup.favorites;
@@ -304,6 +316,7 @@ struct Household::Impl {
                 to.transport_metadata = from.transport_metadata;
                 to.queue = from.queue;
                 to.track = from.track;
+                to.play = from.play;
                 to.setup.transport_state = from.setup.transport_state;
             }
             out.push_back(std::move(kept));
@@ -383,6 +396,12 @@ struct Household::Impl {
             if (coordinator_only(action) && ci != i) return fault(kNotCoordinator);
             Player& c = players[ci];
             Outcome o;
+            const PlayContext where{ci == i, media_source(c.transport_uri) == MediaSource::queue, now()};
+            if (auto settings = play_settings_action(call, c.play, where)) {
+                o.fault = settings->fault;
+                o.out_args = std::move(settings->out_args);
+                return o;
+            }
             if (action == "GetPositionInfo") {
                 o.out_args = position_info_args(media_view(ci));
             } else if (action == "GetMediaInfo") {
@@ -542,7 +561,8 @@ struct Household::Impl {
             std::string e = "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" "
                             "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\"><InstanceID val=\"0\">";
             variable(e, "TransportState", c.setup.transport_state);
-            variable(e, "CurrentPlayMode", "NORMAL");
+            variable(e, "CurrentPlayMode", c.play.play_mode);
+            variable(e, "CurrentCrossfadeMode", c.play.crossfade ? "1" : "0");
             variable(e, "NumberOfTracks", std::to_string(c.queue.size()));
             variable(e, "CurrentTrack", std::to_string(c.track));
             variable(e, "CurrentTrackURI", current_track_uri(m));
@@ -553,6 +573,7 @@ struct Household::Impl {
             variable(e, "r:EnqueuedTransportURI", c.transport_uri);
             variable(e, "r:EnqueuedTransportURIMetaData", c.transport_metadata);
             variable(e, "CurrentTransportActions", current_transport_actions(m));
+            variable(e, "r:SleepTimerGeneration", std::to_string(c.play.sleep_timer.generation()));
             e += "</InstanceID></Event>";
             return property_set({{"LastChange", e}});
         }
@@ -578,6 +599,45 @@ struct Household::Impl {
         // already is; the property text escapes it for the body itself).
         return "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><ZoneGroupState>" +
                zgs_escaped + "</ZoneGroupState></e:property></e:propertyset>";
+    }
+
+    // --- sleep timers (mutex held) -------------------------------------------
+    Clock::time_point now() const { return setup.clock ? setup.clock->now() : std::chrono::steady_clock::now(); }
+
+    // Timers that ran out stop their group; what changed is published.
+    void catch_up_locked() {
+        bool expired = false;
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (!players[i].play.sleep_timer.expire(now())) continue;
+            if (coordinator_index(i) == i) players[i].setup.transport_state = "STOPPED";
+            expired = true;
+        }
+        if (expired) publish_locked();
+        watch_sleep_timers_locked();
+    }
+
+    // Keeps sleep_watch set for the earliest timer. Another clock moves when
+    // its owner says: then the watch looks again every kClockLook.
+    void watch_sleep_timers_locked() {
+        static constexpr auto kClockLook = std::chrono::milliseconds(20);
+        std::optional<Clock::time_point> next;
+        for (const auto& p : players)
+            if (auto d = p.play.sleep_timer.deadline()) next = next ? std::min(*next, *d) : *d;
+        if (next == watched_deadline) return;
+        watched_deadline = next;
+        if (!next) {
+            sleep_watch.cancel();
+            return;
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(*next - now());
+        if (setup.clock) wait = std::min<std::chrono::steady_clock::duration>(wait, kClockLook);
+        sleep_watch.expires_after(wait);
+        sleep_watch.async_wait([this](const boost::system::error_code& ec) {
+            if (ec) return;
+            std::lock_guard lock(mutex);
+            watched_deadline.reset();
+            catch_up_locked();
+        });
     }
 
     void publish_locked() {
@@ -737,6 +797,7 @@ struct Household::Impl {
         record(std::move(rec));
 
         std::lock_guard lock(mutex);
+        catch_up_locked();
         Player& p = players[i];
         if (!p.setup.upnp_enabled) {
             HttpReply r;
@@ -814,6 +875,7 @@ struct Household::Impl {
         Outcome o = perform(i, *call);
         HttpReply reply = soap_reply(p, *call, std::move(o));
         publish_locked();
+        watch_sleep_timers_locked();
         return reply;
     }
 
@@ -878,6 +940,11 @@ void Household::start() {
         });
     }
     d.started = true;
+    {
+        std::lock_guard lock(d.mutex);
+        d.watched_deadline.reset();
+        d.catch_up_locked();
+    }
     try {
         d.ssdp = std::make_unique<SsdpResponder>(d.io, [&d](std::string_view st) { return d.ssdp_answers(st); });
         d.ssdp->open();
@@ -907,6 +974,10 @@ void Household::stop() {
     auto& d = *impl_;
     if (!d.started) return;
     d.started = false;
+    {
+        std::lock_guard lock(d.mutex);
+        d.sleep_watch.cancel();
+    }
     d.hub.shut_down();
     for (auto& p : d.players)
         if (p.server) p.server->close();
@@ -935,6 +1006,7 @@ std::string Household::uuid_of(std::string_view player) const {
 
 std::string Household::transport_state(std::string_view player) const {
     std::lock_guard lock(impl_->mutex);
+    impl_->catch_up_locked();
     return impl_->players[impl_->coordinator_index(impl_->index_of(player))].setup.transport_state;
 }
 
@@ -1072,6 +1144,50 @@ void Household::set_transport_uri(std::string_view player, std::string uri, std:
     c.rel_time = "0:00:00";
     if (media_source(c.transport_uri) == MediaSource::queue) c.track = c.queue.empty() ? 0 : 1;
     impl_->publish_locked();
+}
+
+std::string Household::play_mode(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].play.play_mode;
+}
+
+void Household::set_play_mode(std::string_view player, std::string mode) {
+    if (!is_play_mode(mode)) throw std::invalid_argument("no play mode \"" + mode + "\"");
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->coordinator_index(impl_->index_of(player))].play.play_mode = std::move(mode);
+    impl_->publish_locked();
+}
+
+bool Household::crossfade(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].play.crossfade;
+}
+
+void Household::set_crossfade(std::string_view player, bool crossfade) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->players[impl_->coordinator_index(impl_->index_of(player))].play.crossfade = crossfade;
+    impl_->publish_locked();
+}
+
+std::string Household::sleep_timer_remaining(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    impl_->catch_up_locked();
+    const auto& c = impl_->players[impl_->coordinator_index(impl_->index_of(player))];
+    return c.play.sleep_timer.remaining(impl_->now());
+}
+
+std::uint32_t Household::sleep_timer_generation(std::string_view player) const {
+    std::lock_guard lock(impl_->mutex);
+    impl_->catch_up_locked();
+    return impl_->players[impl_->coordinator_index(impl_->index_of(player))].play.sleep_timer.generation();
+}
+
+void Household::set_sleep_timer(std::string_view player, std::string duration) {
+    std::lock_guard lock(impl_->mutex);
+    auto& timer = impl_->players[impl_->coordinator_index(impl_->index_of(player))].play.sleep_timer;
+    if (!timer.configure(duration, impl_->now())) throw std::invalid_argument("no sleep timer \"" + duration + "\"");
+    impl_->publish_locked();
+    impl_->watch_sleep_timers_locked();
 }
 
 std::size_t Household::current_track(std::string_view player) const {

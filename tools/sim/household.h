@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace trellin {
+class Clock;
+}
+
 namespace trellin::sim {
 
 struct FavoriteSetup {
@@ -65,6 +69,9 @@ struct PlayerSetup {
     int dialog_intensity = 2;
     std::vector<TrackSetup> queue;  // the player's queue at start; the first track is current
     std::string stream_content;     // what a radio stream plays now (r:streamContent)
+    std::string play_mode = "NORMAL";  // SHUFFLE, REPEAT_ONE, ... (a coordinator's)
+    bool crossfade = false;
+    std::string sleep_timer;  // "H:MM:SS": a sleep timer running from start; "": none
 };
 
 struct GroupSetup {
@@ -79,6 +86,9 @@ struct HouseholdSetup {
     bool old_zgs_form = false;  // <ZoneGroups> root instead of <ZoneGroupState>
     std::string household_id = "Sonos_tRe11inSimHouseho1d0000001";  // X-RINCON-HOUSEHOLD
     std::size_t request_log_limit = 100000;  // oldest requests are dropped beyond this
+    // The household's time (sleep timers count down on it); nullptr: the
+    // steady clock. A test's ManualClock drives it; it outlives the household.
+    const Clock* clock = nullptr;
 };
 
 // Reads the JSON household file (format in tools/sim/README.md).
@@ -166,6 +176,17 @@ public:
     // Loads a source on the coordinator (SetAVTransportURI as another app would).
     void set_transport_uri(std::string_view player, std::string uri, std::string metadata);
     std::size_t current_track(std::string_view player) const;  // 1-based; 0 none
+
+    // The coordinator's play modes and sleep timer, as another app would set
+    // them. A sleep timer that runs out stops the group and bumps the
+    // generation; "" cancels, else "H:MM:SS" (std::invalid_argument otherwise).
+    std::string play_mode(std::string_view player) const;
+    void set_play_mode(std::string_view player, std::string mode);
+    bool crossfade(std::string_view player) const;
+    void set_crossfade(std::string_view player, bool crossfade);
+    std::string sleep_timer_remaining(std::string_view player) const;  // "0:29:58"; "" none
+    std::uint32_t sleep_timer_generation(std::string_view player) const;
+    void set_sleep_timer(std::string_view player, std::string duration);
 
     // --- events (GENA) ---------------------------------------------------------
     // false: SUBSCRIBE is still answered, but no NOTIFY is ever sent (as when

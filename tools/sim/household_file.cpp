@@ -3,6 +3,7 @@
 #include "sim/household.h"
 #include "sim/household_check.h"
 #include "sim/household_json.h"
+#include "sim/play_settings.h"
 #include "sim/sim_addresses.h"
 #include "sim/xml_text.h"
 
@@ -48,7 +49,8 @@ PlayerSetup read_player(const json& j, const std::string& where) {
     only_keys(j, where,
               {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
                "upnp_enabled", "satellites", "transport_state", "transport_uri", "transport_metadata", "volume", "muted", "queue", "stream_content",
-               "ht_control", "speech_enhance_switch", "night_mode", "speech_enhancement"});
+               "ht_control", "speech_enhance_switch", "night_mode", "speech_enhancement",
+               "play_mode", "crossfade", "sleep_timer"});
     PlayerSetup p;
     read(j, "uuid", p.uuid, where);
     read(j, "room", p.room, where);
@@ -77,6 +79,12 @@ PlayerSetup read_player(const json& j, const std::string& where) {
     p.night_mode = night_mode;
     p.speech_enhancement = speech_enhancement;
     read(j, "stream_content", p.stream_content, where);
+    read(j, "play_mode", p.play_mode, where);
+    read(j, "crossfade", p.crossfade, where);
+    read(j, "sleep_timer", p.sleep_timer, where);
+    if (!is_play_mode(p.play_mode)) bad(where + ".play_mode", "\"" + p.play_mode + "\" is not a play mode");
+    if (!p.sleep_timer.empty() && !SleepTimer{}.configure(p.sleep_timer, {}))
+        bad(where + ".sleep_timer", "\"" + p.sleep_timer + "\" is not H:MM:SS");
     if (auto q = j.find("queue"); q != j.end()) {
         if (!q->is_array()) bad(where + ".queue", "must be an array");
         for (std::size_t t = 0; t < q->size(); ++t) {
