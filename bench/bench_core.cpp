@@ -5,9 +5,9 @@
 //    core's alone; run inside scripts/in-netns.sh;
 //  - building the status menu from a snapshot of 32 targets and 100 favorites.
 #include "app/core/app.h"
-#include "app/view/menu_builder.h"
 #include "app/core/view.h"
 #include "app/household/poll_loop.h"
+#include "app/view/menu_builder.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "config/settings.h"
@@ -15,19 +15,19 @@
 #include "support/on_core.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <fmt/format.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Every allocation of the process, counted. (GCC takes the replaced delete
 // for a mismatch with the replaced new.)
@@ -136,8 +136,8 @@ void BM_IdlePollIteration(benchmark::State& state) {
     }
     const auto before = g_allocations.load();
     for (auto _ : state) core.poll_once();
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
     if (core.shell.count("set_status") != 0) state.SkipWithError("an idle poll changed the display");
 }
 BENCHMARK(BM_IdlePollIteration)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -145,16 +145,17 @@ BENCHMARK(BM_IdlePollIteration)->MeasureProcessCPUTime()->UseRealTime()->Unit(be
 app::MenuSnapshot large_snapshot() {
     app::MenuSnapshot snap;
     for (int group = 0; group < 8; ++group) {
-        snap.targets.push_back({fmt::format("Room {:02} + Room {:02} + Room {:02}", group * 3, group * 3 + 1,
-                                            group * 3 + 2),
-                                fmt::format("group:RINCON_{:012}01400", group), false});
+        snap.targets.push_back(
+            {fmt::format("Room {:02} + Room {:02} + Room {:02}", group * 3, group * 3 + 1, group * 3 + 2),
+             fmt::format("group:RINCON_{:012}01400", group), false});
     }
     for (int speaker = 0; speaker < 24; ++speaker) {
-        snap.targets.push_back({fmt::format("Room {:02}", speaker), fmt::format("speaker:RINCON_{:012}01400", speaker),
-                                true});
+        snap.targets.push_back(
+            {fmt::format("Room {:02}", speaker), fmt::format("speaker:RINCON_{:012}01400", speaker), true});
     }
     for (int favorite = 0; favorite < 100; ++favorite) {
-        snap.favorites.push_back({fmt::format("FV:2/{}", favorite), fmt::format("Favorite playlist number {}", favorite)});
+        snap.favorites.push_back(
+            {fmt::format("FV:2/{}", favorite), fmt::format("Favorite playlist number {}", favorite)});
     }
     snap.active_target_id = "speaker:RINCON_00000000000501400";
     snap.volume = 25;
@@ -166,8 +167,8 @@ void BM_BuildMenu32Targets100Favorites(benchmark::State& state) {
     const app::MenuSnapshot snap = large_snapshot();
     const auto before = g_allocations.load();
     for (auto _ : state) benchmark::DoNotOptimize(app::build_menu(snap));
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BuildMenu32Targets100Favorites)->Unit(benchmark::kMicrosecond);
 
@@ -177,10 +178,12 @@ void BM_SnapshotAndBuildMenu32Targets100Favorites(benchmark::State& state) {
     platform::HeadlessShell shell;
     SteadyClock clock;
     Runtime runtime{1};
-    auto core = std::make_shared<app::App>(shell, clock, runtime, config::SettingsFile("/nonexistent"), config::AppConfig{});
+    auto core =
+        std::make_shared<app::App>(shell, clock, runtime, config::SettingsFile("/nonexistent"), config::AppConfig{});
     const app::MenuSnapshot snap = large_snapshot();
     std::vector<app::Target> targets;
-    for (const auto& t : snap.targets) targets.push_back({t.name, t.id, "127.0.0.2", "127.0.0.2", "X", {}, t.is_speaker});
+    for (const auto& t : snap.targets)
+        targets.push_back({t.name, t.id, "127.0.0.2", "127.0.0.2", "X", {}, t.is_speaker});
     std::vector<sonos::Favorite> favorites;
     for (const auto& f : snap.favorites) {
         favorites.push_back({f.id, f.title, "x-sonosapi-stream:s1", "<DIDL-Lite>...</DIDL-Lite>"});
@@ -192,8 +195,8 @@ void BM_SnapshotAndBuildMenu32Targets100Favorites(benchmark::State& state) {
         a.state().active_target_id = snap.active_target_id;
         const auto before = g_allocations.load();
         for (auto _ : state) benchmark::DoNotOptimize(app::build_menu(app::take_view_snapshot(a).menu));
-        state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
-                                                           benchmark::Counter::kAvgIterations);
+        state.counters["allocations"] =
+            benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
     });
     runtime.stop();
 }

@@ -67,7 +67,8 @@ void BM_BrokenReply(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BrokenReply)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, static_cast<int>(sim::HttpFault::endless_interim_replies), 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, static_cast<int>(sim::HttpFault::endless_interim_replies), 1),
+                   {0, 1}})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

@@ -66,8 +66,10 @@ double cpu_seconds() {
     ::setrlimit(RLIMIT_NOFILE, &limit);
     int made = 0;
     for (int i = 0; i < kConnections; ++i) {
-        if (test::connect_from(from, port) >= 0) ++made;  // left open: an idle connection
-        else break;
+        if (test::connect_from(from, port) >= 0)
+            ++made;  // left open: an idle connection
+        else
+            break;
     }
     (void)!::write(report, &made, sizeof made);
     for (;;) ::pause();

@@ -73,8 +73,9 @@ std::optional<int> find_entry(GVariant* node, const std::string& label) {
 
 class Session {
 public:
-    Session() : household_(trellin::sim::load_household(fs::path(std::getenv("TRELLIN_SOURCE_DIR")) /
-                                                        "tools/sim/households/demo.json")) {
+    Session()
+        : household_(trellin::sim::load_household(fs::path(std::getenv("TRELLIN_SOURCE_DIR")) /
+                                                  "tools/sim/households/demo.json")) {
         household_.start();
         char pattern[] = "/tmp/trellin-bench-XXXXXX";
         home_ = ::mkdtemp(pattern);

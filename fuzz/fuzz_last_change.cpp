@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const PropertySet event{
         {"LastChange",
-         "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\">"
+         "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" "
+         "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\">"
          "<InstanceID val=\"0\"><TransportState val=\"PLAYING\"/><CurrentTrackURI val=\"x-file-cifs://nas/a.flac\"/>"
          "<CurrentTrackDuration val=\"0:03:22\"/><CurrentTrackMetaData val=\"" +
              escaped_garbage(input) +

@@ -34,13 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto media = parse_media_info(
         "<s:Envelope><s:Body><u:GetMediaInfoResponse><NrTracks>1</NrTracks><MediaDuration>NOT_IMPLEMENTED"
         "</MediaDuration><CurrentURI>x-sonosapi-stream:s1?sid=254&amp;flags=32</CurrentURI><CurrentURIMetaData>" +
-        garbage + "</CurrentURIMetaData><NextURI></NextURI><PlayMedium>NETWORK</PlayMedium>"
-                  "</u:GetMediaInfoResponse></s:Body></s:Envelope>");
+        garbage +
+        "</CurrentURIMetaData><NextURI></NextURI><PlayMedium>NETWORK</PlayMedium>"
+        "</u:GetMediaInfoResponse></s:Body></s:Envelope>");
     FUZZ_CHECK(media.has_value());
     FUZZ_CHECK(media->current_uri == "x-sonosapi-stream:s1?sid=254&flags=32");
     auto position = parse_position_info(
         "<s:Envelope><s:Body><u:GetPositionInfoResponse><Track>1</Track><TrackDuration>0:03:22</TrackDuration>"
-        "<TrackMetaData>" + garbage + "</TrackMetaData><TrackURI>x-file-cifs://nas/Music/a%20b.flac</TrackURI>"
+        "<TrackMetaData>" +
+        garbage +
+        "</TrackMetaData><TrackURI>x-file-cifs://nas/Music/a%20b.flac</TrackURI>"
         "<RelTime>0:00:00</RelTime></u:GetPositionInfoResponse></s:Body></s:Envelope>");
     FUZZ_CHECK(position.has_value());
     FUZZ_CHECK(position->track_uri == "x-file-cifs://nas/Music/a%20b.flac");

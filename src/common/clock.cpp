@@ -32,8 +32,8 @@ class Callback {
 public:
     Callback() = default;
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, Callback>)
-    Callback(F f) : impl_(std::make_unique<Impl<F>>(std::move(f))) {}
+    requires(!std::is_same_v<std::decay_t<F>, Callback>) Callback(F f)
+        : impl_(std::make_unique<Impl<F>>(std::move(f))) {}
     void operator()() { impl_->call(); }
     explicit operator bool() const { return impl_ != nullptr; }
 
@@ -54,9 +54,7 @@ private:
 // Resumes a sleeper on its coroutine's executor, never inline on the caller's
 // thread.
 void resume(const asio::any_io_executor& ex, Callback handler) {
-    asio::post(ex, [h = std::make_shared<Callback>(std::move(handler))] {
-        (*h)();
-    });
+    asio::post(ex, [h = std::make_shared<Callback>(std::move(handler))] { (*h)(); });
 }
 
 }  // namespace
@@ -96,8 +94,7 @@ asio::awaitable<void> ManualClock::sleep(duration d) {
     Waiter* w = waiter.get();
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this, w](auto completion) {
-            Callback handler =
-                [c = std::move(completion)]() mutable { std::move(c)(); };
+            Callback handler = [c = std::move(completion)]() mutable { std::move(c)(); };
             std::unique_lock lock(mutex_);
             if (w->fired) {
                 lock.unlock();

@@ -31,9 +31,7 @@ struct Error {
 template <class T = void>
 using Result = std::expected<T, Error>;
 
-inline std::unexpected<Error> fail(std::string message) {
-    return std::unexpected(Error{std::move(message)});
-}
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
 
 inline std::unexpected<Error> fail(ErrorKind kind, std::string message, int code = 0) {
     return std::unexpected(Error{std::move(message), kind, code});

@@ -55,12 +55,11 @@ boost::asio::awaitable<std::vector<Pending<T>>> start_all(std::vector<boost::asi
     started.reserve(tasks.size());
     for (auto& task : tasks) {
         Pending<T> pending(executor);
-        boost::asio::co_spawn(executor, std::move(task),
-                              [outcome = pending.outcome_](std::exception_ptr failure, T value) {
-                                  Finished<T> finished = failure ? Finished<T>(std::unexpected(failure))
-                                                                 : Finished<T>(std::move(value));
-                                  outcome->try_send(boost::system::error_code{}, std::move(finished));
-                              });
+        boost::asio::co_spawn(
+            executor, std::move(task), [outcome = pending.outcome_](std::exception_ptr failure, T value) {
+                Finished<T> finished = failure ? Finished<T>(std::unexpected(failure)) : Finished<T>(std::move(value));
+                outcome->try_send(boost::system::error_code{}, std::move(finished));
+            });
         started.push_back(std::move(pending));
     }
     co_return started;

@@ -10,8 +10,7 @@
 
 namespace trellin {
 
-Runtime::Runtime(unsigned threads)
-    : work_(boost::asio::make_work_guard(io_)), strand_(boost::asio::make_strand(io_)) {
+Runtime::Runtime(unsigned threads) : work_(boost::asio::make_work_guard(io_)), strand_(boost::asio::make_strand(io_)) {
     if (threads == 0) threads = 1;
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {

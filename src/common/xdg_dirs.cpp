@@ -2,10 +2,10 @@
 
 #include "common/platform_dirs.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace trellin::xdg {

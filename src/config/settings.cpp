@@ -7,14 +7,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace trellin::config {
@@ -28,7 +28,6 @@ constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr int kMaxKeptBrokenFiles = 1000;
 
 std::string os_error(int err) { return std::system_category().message(err); }
-
 
 // Builds the record straight from parser events, so a repeated key can be
 // refused (a DOM parse silently keeps the last one) and unknown members are
@@ -47,10 +46,18 @@ public:
     bool string(string_t& v) override {
         return value(Kind::string, [&] { config.default_target_id = std::move(v); });
     }
-    bool number_integer(number_integer_t) override { return value(Kind::other, [] {}); }
-    bool number_unsigned(number_unsigned_t) override { return value(Kind::other, [] {}); }
-    bool number_float(number_float_t, const string_t&) override { return value(Kind::other, [] {}); }
-    bool binary(binary_t&) override { return value(Kind::other, [] {}); }
+    bool number_integer(number_integer_t) override {
+        return value(Kind::other, [] {});
+    }
+    bool number_unsigned(number_unsigned_t) override {
+        return value(Kind::other, [] {});
+    }
+    bool number_float(number_float_t, const string_t&) override {
+        return value(Kind::other, [] {});
+    }
+    bool binary(binary_t&) override {
+        return value(Kind::other, [] {});
+    }
 
     bool start_object(std::size_t) override {
         bool ok = depth_ == 0 || value(Kind::other, [] {});
@@ -192,8 +199,8 @@ std::optional<fs::path> free_broken_name(const fs::path& path) {
 Result<> move_broken_file_aside(const fs::path& path) {
     auto bad = free_broken_name(path);
     if (!bad) {
-        return fail(fmt::format("cannot move {} aside: {} earlier copies are in the way", path.string(),
-                                kMaxKeptBrokenFiles));
+        return fail(
+            fmt::format("cannot move {} aside: {} earlier copies are in the way", path.string(), kMaxKeptBrokenFiles));
     }
     if (::rename(path.c_str(), bad->c_str()) != 0 && errno != ENOENT) {
         int err = errno;
@@ -249,10 +256,11 @@ AppConfig SettingsFile::load() {
     auto parsed = text ? parse(*text) : Result<AppConfig>(std::unexpected(text.error()));
     if (parsed) return *parsed;
     keep_broken_file_ = true;
-    log::get(kLogTarget)->warn(
-        "Ignoring settings file {}: {}; using the defaults (the next save keeps it as {}.bad, or the first free "
-        "{}.bad.N)",
-        path.string(), parsed.error().message, path.filename().string(), path.filename().string());
+    log::get(kLogTarget)
+        ->warn(
+            "Ignoring settings file {}: {}; using the defaults (the next save keeps it as {}.bad, or the first free "
+            "{}.bad.N)",
+            path.string(), parsed.error().message, path.filename().string(), path.filename().string());
     return AppConfig{};
 }
 

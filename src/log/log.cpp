@@ -2,14 +2,14 @@
 
 #include <spdlog/cfg/helpers.h>
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/ansicolor_sink.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace trellin::log {
 namespace {
@@ -81,8 +81,8 @@ struct Capture::Sink : spdlog::sinks::base_sink<std::mutex> {
     std::vector<Line> captured;
 
     void sink_it_(const spdlog::details::log_msg& msg) override {
-        captured.push_back(Line{std::string(msg.logger_name.data(), msg.logger_name.size()),
-                                msg.level, std::string(msg.payload.data(), msg.payload.size())});
+        captured.push_back(Line{std::string(msg.logger_name.data(), msg.logger_name.size()), msg.level,
+                                std::string(msg.payload.data(), msg.payload.size())});
     }
     void flush_() override {}
 
@@ -100,9 +100,8 @@ std::vector<Capture::Line> Capture::lines() const { return sink_->snapshot(); }
 
 std::size_t Capture::count(std::string_view needle) const {
     auto all = lines();
-    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const Line& line) {
-        return line.text.find(needle) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        all.begin(), all.end(), [&](const Line& line) { return line.text.find(needle) != std::string::npos; }));
 }
 
 }  // namespace trellin::log

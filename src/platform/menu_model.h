@@ -16,9 +16,9 @@ struct MenuEntry {
 
     Kind kind = Kind::action;
     std::string title;
-    std::string id;        // action, checkbox and radio entries: the menu item id
-    bool enabled = true;   // action, checkbox, radio and submenu entries
-    bool checked = false;  // checkbox and radio entries
+    std::string id;                   // action, checkbox and radio entries: the menu item id
+    bool enabled = true;              // action, checkbox, radio and submenu entries
+    bool checked = false;             // checkbox and radio entries
     std::vector<MenuEntry> children;  // submenu entries only
 
     bool operator==(const MenuEntry&) const = default;
@@ -35,9 +35,7 @@ struct MenuEntry {
     static MenuEntry radio(std::string title, std::string id, bool checked, bool enabled = true) {
         return {Kind::radio, std::move(title), std::move(id), enabled, checked, {}};
     }
-    static MenuEntry disabled(std::string title) {
-        return {Kind::disabled, std::move(title), {}, false, false, {}};
-    }
+    static MenuEntry disabled(std::string title) { return {Kind::disabled, std::move(title), {}, false, false, {}}; }
     static MenuEntry separator() { return {Kind::separator, {}, {}, true, false, {}}; }
     static MenuEntry submenu(std::string title, std::vector<MenuEntry> children) {
         return {Kind::submenu, std::move(title), {}, true, false, std::move(children)};

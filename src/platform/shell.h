@@ -58,16 +58,16 @@ enum class Facility { remote_commands, menu_monitor, scroll_monitor };
 enum class PlaybackState { unknown = 0, playing = 1, paused = 2 };
 struct NowPlaying {
     PlaybackState state = PlaybackState::unknown;
-    std::string title;  // the track's, or "Sonos" when none is known
-    double rate = 0.0;  // 1.0 while playing
-    std::string artist;            // empty: none
+    std::string title;   // the track's, or "Sonos" when none is known
+    double rate = 0.0;   // 1.0 while playing
+    std::string artist;  // empty: none
     std::string album;
-    std::string art_url;           // "file://..." of a local copy, empty: none
-    std::int64_t length_us = 0;    // 0: unknown
+    std::string art_url;         // "file://..." of a local copy, empty: none
+    std::int64_t length_us = 0;  // 0: unknown
     // The elapsed time as last read; it moves on at `rate` (position_at).
     std::optional<TrackPosition> position;  // nullopt: unknown
-    double volume = -1.0;          // 0.0 to 1.0; negative: unknown
-    bool can_next = true;  // until the speaker's transport actions say otherwise
+    double volume = -1.0;                   // 0.0 to 1.0; negative: unknown
+    bool can_next = true;                   // until the speaker's transport actions say otherwise
     bool can_previous = true;
     // The status item's tooltip: the target's name, and what it plays
     // ("Title — Artist", or a station and its stream text).
@@ -79,7 +79,7 @@ struct NowPlaying {
 // What a status item reports back to the core. Every handler runs on the main
 // thread and must return at once.
 struct StatusItemHandlers {
-    std::function<void()> left_click;              // primary click / Activate
+    std::function<void()> left_click;                // primary click / Activate
     std::function<void(std::string id)> menu_event;  // an action entry was chosen
 };
 
@@ -94,8 +94,7 @@ public:
     // or success when the user quit. `before_quit` runs on the main thread
     // when Quit is chosen, before the loop ends (the core stops its run time
     // there).
-    virtual Result<> run(std::function<Result<>()> startup,
-                         std::function<void()> before_quit) = 0;
+    virtual Result<> run(std::function<Result<>()> startup, std::function<void()> before_quit) = 0;
     // Ends the event loop as Quit does.
     virtual void quit() = 0;
 
@@ -105,8 +104,7 @@ public:
     virtual bool post_to_main(std::function<void()> task) = 0;
 
     // --- status item (main thread) ----------------------------------------
-    virtual Result<> create_status_item(const std::string& id, const Image& image,
-                                        bool template_image) = 0;
+    virtual Result<> create_status_item(const std::string& id, const Image& image, bool template_image) = 0;
     virtual bool has_status_item(const std::string& id) const = 0;
     virtual Result<> set_status_image(const std::string& id, const Image& image) = 0;
     virtual Result<> set_status_title(const std::string& id, const std::string& title) = 0;
@@ -116,8 +114,7 @@ public:
     // deltas in the core's units: 5.0 a notch, positive = wheel down, so that
     // the core's "accumulate -d" raises the volume for wheel up. False when
     // there is no such item.
-    virtual bool set_scroll_handler(const std::string& id,
-                                    std::function<void(double delta_y)> scrolled) = 0;
+    virtual bool set_scroll_handler(const std::string& id, std::function<void(double delta_y)> scrolled) = 0;
     // The item's menu as the core last derived it: shown at the next opening
     // (a shell that hands its menu to another process ahead of time sends it
     // on). Fails when there is no such item.
@@ -170,8 +167,7 @@ public:
 
     // --- media keys and Now Playing -----------------------------------------------
     virtual bool remote_commands_available() const = 0;
-    virtual void register_remote_command(RemoteCommand command,
-                                         std::function<CommandStatus()> handler) = 0;
+    virtual void register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) = 0;
     virtual bool now_playing_available() const = 0;
     virtual void publish_now_playing(const NowPlaying& info) = 0;
     // The Media Keys setting: off, a shell whose registered commands would

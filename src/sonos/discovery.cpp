@@ -26,17 +26,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
 // Unicode White_Space at the start of `s`: its length in bytes, or 0.
 std::size_t leading_space(std::string_view s) {
     if (s.empty()) return 0;
     unsigned char c = static_cast<unsigned char>(s[0]);
     if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
     static constexpr std::array<std::string_view, 19> kWide = {
-        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
     for (auto w : kWide) {
         if (s.starts_with(w)) return w.size();
     }
@@ -202,11 +200,11 @@ asio::awaitable<Result<DescriptionOutcome>> fetch_device_description(std::string
     std::unique_ptr<HttpClient> client;
     std::string setup_error;
     try {
-        client = std::make_unique<HttpClient>(HttpClient::Options{
-            .total_timeout = 3000ms,
-            .keep_alive = false,
-            .max_body_bytes = 64 * 1024,  // real descriptions are about 10 KiB
-            .skip_body_on_error_status = true});
+        client = std::make_unique<HttpClient>(
+            HttpClient::Options{.total_timeout = 3000ms,
+                                .keep_alive = false,
+                                .max_body_bytes = 64 * 1024,  // real descriptions are about 10 KiB
+                                .skip_body_on_error_status = true});
     } catch (const std::exception& e) {
         setup_error = e.what();
     }

@@ -101,8 +101,6 @@ Result<LastChange> parse_last_change(std::string_view document) {
     return std::move(reader).take();
 }
 
-const std::string* find_variable(const LastChange& change, std::string_view name) {
-    return find_in(change, name);
-}
+const std::string* find_variable(const LastChange& change, std::string_view name) { return find_in(change, name); }
 
 }  // namespace trellin::sonos

@@ -58,7 +58,8 @@ Result<TransportChange> parse_transport_change(const PropertySet& properties) {
         TransportChange::Track t;
         t.position.track = field_metadata("CurrentTrackMetaData", *metadata);
         if (const std::string* uri = find_variable(*change, "CurrentTrackURI")) t.position.track_uri = *uri;
-        if (const std::string* d = find_variable(*change, "CurrentTrackDuration")) t.position.duration = parse_duration(*d);
+        if (const std::string* d = find_variable(*change, "CurrentTrackDuration"))
+            t.position.duration = parse_duration(*d);
         if (!t.position.duration) t.position.duration = t.position.track.duration;
         if (const std::string* uri = find_variable(*change, "AVTransportURI")) t.media.current_uri = *uri;
         read_source_metadata(*change, t.media);

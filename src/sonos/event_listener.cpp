@@ -4,10 +4,10 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -62,8 +62,7 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
         for (;;) {
             // Each connection on a strand of its own: the stream's timer may
             // fire on any worker thread.
-            auto [ec, socket] = co_await acceptor.async_accept(net::make_strand(io),
-                                                               net::as_tuple(net::use_awaitable));
+            auto [ec, socket] = co_await acceptor.async_accept(net::make_strand(io), net::as_tuple(net::use_awaitable));
             if (stopped) co_return;
             if (ec) {
                 if (ec == net::error::operation_aborted) co_return;

@@ -54,15 +54,20 @@ public:
             return;
         }
         auto local = xml::local_name(name);
-        if (local == "res") in_res_ = false;
-        else if (local == "title") in_title_ = false;
+        if (local == "res")
+            in_res_ = false;
+        else if (local == "title")
+            in_title_ = false;
     }
 
     void text(std::string_view piece, bool in_cdata) override {
         if (item_depth_ != 1 || in_cdata) return;
-        if (resmd_depth_ > 0) current_.metadata.append(piece);
-        else if (in_title_) current_.title.append(piece);
-        else if (in_res_) current_.uri.append(piece);
+        if (resmd_depth_ > 0)
+            current_.metadata.append(piece);
+        else if (in_title_)
+            current_.title.append(piece);
+        else if (in_res_)
+            current_.uri.append(piece);
     }
 
     std::vector<Favorite> take() && { return std::move(favorites_); }
@@ -85,12 +90,11 @@ Result<std::vector<Favorite>> parse_didl(std::string_view didl) {
 }
 
 boost::asio::awaitable<Result<std::vector<Favorite>>> browse_favorites(HttpClient& client, std::string ip) {
-    SoapArgs args{{"ObjectID", "FV:2"},       {"BrowseFlag", "BrowseDirectChildren"},
-                  {"Filter", "*"},            {"StartingIndex", "0"},
-                  {"RequestedCount", "100"},  {"SortCriteria", ""}};
+    SoapArgs args{{"ObjectID", "FV:2"},      {"BrowseFlag", "BrowseDirectChildren"},
+                  {"Filter", "*"},           {"StartingIndex", "0"},
+                  {"RequestedCount", "100"}, {"SortCriteria", ""}};
     auto reply = co_await soap_request(client, std::move(ip), "/MediaServer/ContentDirectory/Control",
-                                       "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse",
-                                       std::move(args));
+                                       "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", std::move(args));
     if (!reply) co_return std::unexpected(reply.error());
     auto result = parse_soap_value(*reply, "Result");
     if (!result) co_return fail("empty Browse result");

@@ -31,7 +31,8 @@ HttpRequest gena_request(std::string method, const std::string& ip, const std::s
 
 Result<GenaSubscription> subscription_from(const HttpResponse& reply, const char* what) {
     if (reply.status != 200) {
-        return fail(ErrorKind::http_status, fmt::format("{} failed ({} {})", what, reply.status, reason_phrase(reply.status)),
+        return fail(ErrorKind::http_status,
+                    fmt::format("{} failed ({} {})", what, reply.status, reason_phrase(reply.status)),
                     static_cast<int>(reply.status));
     }
     GenaSubscription sub;
@@ -49,8 +50,9 @@ std::string timeout_header(std::chrono::seconds requested) { return fmt::format(
 
 std::optional<std::chrono::seconds> parse_gena_timeout(std::string_view text) {
     constexpr std::string_view prefix = "Second-";
-    if (text.size() <= prefix.size() || !std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                     [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+    if (text.size() <= prefix.size() || !std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+            return std::tolower(a) == std::tolower(b);
+        })) {
         return std::nullopt;
     }
     text.remove_prefix(prefix.size());
@@ -61,9 +63,9 @@ std::optional<std::chrono::seconds> parse_gena_timeout(std::string_view text) {
 }
 
 net::awaitable<Result<GenaSubscription>> gena_subscribe(HttpClient& client, std::string ip, std::string event_path,
-                                                       unsigned short callback_port, std::string callback_path,
-                                                       std::chrono::seconds requested,
-                                                       std::chrono::milliseconds time_limit) {
+                                                        unsigned short callback_port, std::string callback_path,
+                                                        std::chrono::seconds requested,
+                                                        std::chrono::milliseconds time_limit) {
     HttpRequest request = gena_request("SUBSCRIBE", ip, event_path, time_limit);
     request.local_headers = [=](const std::string& local) {
         return HttpHeaders{{"CALLBACK", fmt::format("<http://{}:{}{}>", local, callback_port, callback_path)},
@@ -76,8 +78,8 @@ net::awaitable<Result<GenaSubscription>> gena_subscribe(HttpClient& client, std:
 }
 
 net::awaitable<Result<GenaSubscription>> gena_renew(HttpClient& client, std::string ip, std::string event_path,
-                                                   std::string sid, std::chrono::seconds requested,
-                                                   std::chrono::milliseconds time_limit) {
+                                                    std::string sid, std::chrono::seconds requested,
+                                                    std::chrono::milliseconds time_limit) {
     HttpRequest request = gena_request("SUBSCRIBE", ip, event_path, time_limit);
     request.headers.emplace_back("SID", std::move(sid));
     request.headers.emplace_back("TIMEOUT", timeout_header(requested));
@@ -87,7 +89,7 @@ net::awaitable<Result<GenaSubscription>> gena_renew(HttpClient& client, std::str
 }
 
 net::awaitable<Result<>> gena_unsubscribe(HttpClient& client, std::string ip, std::string event_path, std::string sid,
-                                         std::chrono::milliseconds time_limit) {
+                                          std::chrono::milliseconds time_limit) {
     HttpRequest request = gena_request("UNSUBSCRIBE", ip, event_path, time_limit);
     request.headers.emplace_back("SID", std::move(sid));
     auto reply = co_await client.send(std::move(request));

@@ -7,8 +7,8 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
@@ -67,8 +67,7 @@ Result<Target> parse_target(const std::string& url) {
         return fail(fmt::format("invalid URL \"{}\": only http is supported", url));
     }
     Target t;
-    t.host = u.host_type() == boost::urls::host_type::name ? std::string(u.host())
-                                                           : std::string(u.host_address());
+    t.host = u.host_type() == boost::urls::host_type::name ? std::string(u.host()) : std::string(u.host_address());
     if (t.host.empty()) return fail(fmt::format("invalid URL \"{}\": no host", url));
     if (u.has_port()) {
         if (u.port_number() == 0) return fail(fmt::format("invalid URL \"{}\": bad port", url));

@@ -29,8 +29,8 @@ namespace trellin::sonos {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-    std::string method;  // "GET", "POST", "SUBSCRIBE", ...
-    std::string url;     // "http://host:port/path"; used as given
+    std::string method;   // "GET", "POST", "SUBSCRIBE", ...
+    std::string url;      // "http://host:port/path"; used as given
     HttpHeaders headers;  // in this order
     std::string body;
     // Headers that name this end of the connection (a GENA CALLBACK): asked
@@ -44,7 +44,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     unsigned status = 0;
-    std::string body;  // read whole, whatever the status
+    std::string body;     // read whole, whatever the status
     HttpHeaders headers;  // as received, in order
     // Our end of the connection that carried the request: the address the
     // peer reaches this host at.

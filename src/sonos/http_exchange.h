@@ -111,9 +111,8 @@ net::awaitable<beast::error_code> read_bounded(Stream& stream, beast::flat_buffe
 // are skipped, their bytes counted against the same budget). The reply's
 // local_address is left for the caller, who knows the connection.
 template <class Stream>
-net::awaitable<Exchanged> exchange_on(Stream& stream, http::request<http::string_body>& request,
-                                      std::string_view where, const ReplyLimits& limits,
-                                      std::atomic<std::uint64_t>& received) {
+net::awaitable<Exchanged> exchange_on(Stream& stream, http::request<http::string_body>& request, std::string_view where,
+                                      const ReplyLimits& limits, std::atomic<std::uint64_t>& received) {
     auto failed = [&](std::string_view step, const beast::error_code& ec) {
         return Exchanged{std::unexpected(describe_failure(step, where, ec, limits))};
     };
@@ -160,8 +159,8 @@ net::awaitable<Exchanged> exchange_on(Stream& stream, http::request<http::string
     }
 
     parser->eager(true);
-    auto rec = co_await detail::read_bounded(stream, buffer, *parser, budget, received,
-                                             [&] { return parser->is_done(); });
+    auto rec =
+        co_await detail::read_bounded(stream, buffer, *parser, budget, received, [&] { return parser->is_done(); });
     if (rec) co_return failed("read reply from", rec);
 
     response.body = std::move(parser->get().body());

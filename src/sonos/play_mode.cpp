@@ -8,12 +8,9 @@ namespace trellin::sonos {
 namespace {
 
 constexpr std::pair<std::string_view, PlayMode> kPlayModes[] = {
-    {"NORMAL", {false, Repeat::off}},
-    {"SHUFFLE_NOREPEAT", {true, Repeat::off}},
-    {"SHUFFLE", {true, Repeat::all}},
-    {"REPEAT_ALL", {false, Repeat::all}},
-    {"REPEAT_ONE", {false, Repeat::one}},
-    {"SHUFFLE_REPEAT_ONE", {true, Repeat::one}},
+    {"NORMAL", {false, Repeat::off}},     {"SHUFFLE_NOREPEAT", {true, Repeat::off}},
+    {"SHUFFLE", {true, Repeat::all}},     {"REPEAT_ALL", {false, Repeat::all}},
+    {"REPEAT_ONE", {false, Repeat::one}}, {"SHUFFLE_REPEAT_ONE", {true, Repeat::one}},
 };
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 namespace trellin::sonos {
 
-
 namespace {
 
 const SoapArgs kInstance{{"InstanceID", "0"}};
@@ -125,10 +124,8 @@ Task<> set_mute_uniform(HttpClient& client, std::vector<std::string> ips, bool m
 TransportState parse_transport_state(std::string_view text) {
     using enum TransportState;
     static constexpr std::pair<std::string_view, TransportState> kNames[] = {
-        {"PLAYING", playing},
-        {"PAUSED_PLAYBACK", paused_playback},
-        {"STOPPED", stopped},
-        {"TRANSITIONING", transitioning},
+        {"PLAYING", playing}, {"PAUSED_PLAYBACK", paused_playback},
+        {"STOPPED", stopped}, {"TRANSITIONING", transitioning},
         {"UNKNOWN", unknown},
     };
     for (const auto& [name, state] : kNames) {
@@ -172,10 +169,9 @@ Task<> leave_group(HttpClient& client, std::string ip) {
 // The metadata is the speaker's own DIDL-Lite markup; escaped once here, it
 // arrives as exactly that markup.
 Task<> set_av_transport_uri(HttpClient& client, std::string ip, std::string uri, std::string metadata) {
-    return discard_body(av_transport(client, std::move(ip), "SetAVTransportURI",
-                                     {{"InstanceID", "0"},
-                                      {"CurrentURI", xml_escape(uri)},
-                                      {"CurrentURIMetaData", xml_escape(metadata)}}));
+    return discard_body(av_transport(
+        client, std::move(ip), "SetAVTransportURI",
+        {{"InstanceID", "0"}, {"CurrentURI", xml_escape(uri)}, {"CurrentURIMetaData", xml_escape(metadata)}}));
 }
 
 Task<> add_uri_to_queue(HttpClient& client, std::string ip, std::string uri, std::string metadata) {

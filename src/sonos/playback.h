@@ -20,10 +20,8 @@ inline constexpr const char* kAvTransportType = "urn:schemas-upnp-org:service:AV
 inline constexpr const char* kAvTransportPath = "/MediaRenderer/AVTransport/Control";
 inline constexpr const char* kRenderingControlType = "urn:schemas-upnp-org:service:RenderingControl:1";
 inline constexpr const char* kRenderingControlPath = "/MediaRenderer/RenderingControl/Control";
-inline constexpr const char* kGroupRenderingControlType =
-    "urn:schemas-upnp-org:service:GroupRenderingControl:1";
-inline constexpr const char* kGroupRenderingControlPath =
-    "/MediaRenderer/GroupRenderingControl/Control";
+inline constexpr const char* kGroupRenderingControlType = "urn:schemas-upnp-org:service:GroupRenderingControl:1";
+inline constexpr const char* kGroupRenderingControlPath = "/MediaRenderer/GroupRenderingControl/Control";
 
 // AVTransport's TransportState. `unknown` when none could be read (the
 // program's own "UNKNOWN"); `other` for any text a player sends that the

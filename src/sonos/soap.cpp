@@ -19,10 +19,10 @@ std::string xml_escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
         }
     }
     return out;
@@ -59,8 +59,7 @@ Result<std::string> soap_reply_to_result(std::string_view action, HttpResponse r
 }
 
 boost::asio::awaitable<Result<std::string>> soap_request(HttpClient& client, std::string ip, std::string control_path,
-                                                         std::string service_type, std::string action,
-                                                         SoapArgs args) {
+                                                         std::string service_type, std::string action, SoapArgs args) {
     HttpRequest request{
         .method = "POST",
         .url = fmt::format("http://{}:1400{}", ip, control_path),
@@ -96,12 +95,12 @@ std::optional<SoapFault> parse_soap_fault(std::string_view body) {
     const auto close = open_end == std::string_view::npos ? open_end : body.find('<', open_end);
     if (close == std::string_view::npos) return out;
     std::string_view digits = body.substr(open_end + 1, close - open_end - 1);
-    while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\n' || digits.front() == '\r' ||
-                               digits.front() == '\t')) {
+    while (!digits.empty() &&
+           (digits.front() == ' ' || digits.front() == '\n' || digits.front() == '\r' || digits.front() == '\t')) {
         digits.remove_prefix(1);
     }
-    while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\n' || digits.back() == '\r' ||
-                               digits.back() == '\t')) {
+    while (!digits.empty() &&
+           (digits.back() == ' ' || digits.back() == '\n' || digits.back() == '\r' || digits.back() == '\t')) {
         digits.remove_suffix(1);
     }
     int code = 0;

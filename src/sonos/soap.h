@@ -19,8 +19,7 @@ using SoapArgs = std::vector<std::pair<std::string, std::string>>;
 // "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;"; quotes stay.
 std::string xml_escape(std::string_view text);
 
-std::string build_envelope(std::string_view service_type, std::string_view action,
-                           const SoapArgs& args);
+std::string build_envelope(std::string_view service_type, std::string_view action, const SoapArgs& args);
 
 // The client every request to the speakers goes through: 5 s total limit,
 // keep-alive where the speaker allows it. The running program owns one and
@@ -31,8 +30,7 @@ inline constexpr HttpClient::Options kSoapClientOptions{.total_timeout = std::ch
 // POSTs the action to http://{ip}:1400{control_path} through `client`. A
 // status outside 2xx gives "SOAP {action} failed ({status} {reason}): {body}".
 boost::asio::awaitable<Result<std::string>> soap_request(HttpClient& client, std::string ip, std::string control_path,
-                                                         std::string service_type,
-                                                         std::string action, SoapArgs args);
+                                                         std::string service_type, std::string action, SoapArgs args);
 
 // The body of a SOAP reply as the caller receives it: invalid UTF-8 replaced,
 // a status outside 2xx turned into the "SOAP {action} failed" error.

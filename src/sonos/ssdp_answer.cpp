@@ -51,12 +51,17 @@ std::optional<SsdpAnswer> parse_ssdp_answer(std::string_view datagram) {
         if (colon == std::string_view::npos) continue;
         std::string_view name = line.substr(0, colon);
         std::string_view value = trim(line.substr(colon + 1));
-        if (iequals(name, "USN")) answer.uuid = uuid_of_usn(value);
-        else if (iequals(name, "X-RINCON-HOUSEHOLD")) answer.household = value;
-        else if (iequals(name, "X-RINCON-BOOTSEQ")) answer.bootseq = value;
+        if (iequals(name, "USN"))
+            answer.uuid = uuid_of_usn(value);
+        else if (iequals(name, "X-RINCON-HOUSEHOLD"))
+            answer.household = value;
+        else if (iequals(name, "X-RINCON-BOOTSEQ"))
+            answer.bootseq = value;
         else if (notify && iequals(name, "NTS")) {
-            if (value == "ssdp:alive") answer.kind = SsdpAnswer::Kind::alive;
-            else if (value == "ssdp:byebye") answer.kind = SsdpAnswer::Kind::byebye;
+            if (value == "ssdp:alive")
+                answer.kind = SsdpAnswer::Kind::alive;
+            else if (value == "ssdp:byebye")
+                answer.kind = SsdpAnswer::Kind::byebye;
         }
     }
     // The location is read exactly as a search has always read it.

@@ -28,8 +28,8 @@ const auto kGroup = asio::ip::make_address_v4("239.255.255.250");
 }  // namespace
 
 struct SsdpListener::State : std::enable_shared_from_this<SsdpListener::State> {
-    State(asio::any_io_executor executor, Handler h) : strand(asio::make_strand(executor)), socket(strand),
-                                                       handler(std::move(h)) {}
+    State(asio::any_io_executor executor, Handler h)
+        : strand(asio::make_strand(executor)), socket(strand), handler(std::move(h)) {}
 
     asio::strand<asio::any_io_executor> strand;
     udp::socket socket;  // on the strand only
@@ -44,12 +44,12 @@ struct SsdpListener::State : std::enable_shared_from_this<SsdpListener::State> {
             boost::system::error_code error;
             const auto local = asio::ip::make_address_v4(interface.address);
             socket.set_option(asio::ip::multicast::leave_group(kGroup, local), error);
-            socket.set_option(
-                asio::ip::multicast::join_group(kGroup, asio::ip::make_address_v4(interface.address)), error);
+            socket.set_option(asio::ip::multicast::join_group(kGroup, asio::ip::make_address_v4(interface.address)),
+                              error);
             // Already a member (the address came back) counts as joined.
             if (error && error != asio::error::address_in_use) {
-                log::get(kLogTarget)->debug("Cannot listen for announcements on {}: {}", interface.name,
-                                            error.message());
+                log::get(kLogTarget)
+                    ->debug("Cannot listen for announcements on {}: {}", interface.name, error.message());
                 continue;
             }
             if (!joined.insert(interface.address).second) continue;
@@ -62,8 +62,8 @@ struct SsdpListener::State : std::enable_shared_from_this<SsdpListener::State> {
         std::vector<char> buffer(4096, 0);
         for (;;) {
             udp::endpoint sender;
-            auto [error, size] = co_await socket.async_receive_from(asio::buffer(buffer), sender,
-                                                                    asio::as_tuple(asio::use_awaitable));
+            auto [error, size] =
+                co_await socket.async_receive_from(asio::buffer(buffer), sender, asio::as_tuple(asio::use_awaitable));
             if (error == asio::error::operation_aborted || !socket.is_open()) co_return;
             if (error) continue;
             auto answer = parse_ssdp_answer(utf8_lossy(std::string_view(buffer.data(), size)));

@@ -67,8 +67,8 @@ asio::awaitable<void> receive_loop(std::shared_ptr<SearchState> state, Searcher*
     std::vector<char> buffer(4096, 0);
     for (;;) {
         udp::endpoint sender;
-        auto [error, size] = co_await searcher->socket.async_receive_from(asio::buffer(buffer), sender,
-                                                                          tuple_awaitable);
+        auto [error, size] =
+            co_await searcher->socket.async_receive_from(asio::buffer(buffer), sender, tuple_awaitable);
         if (!error) take_answer(*state, *searcher, std::string_view(buffer.data(), size));
         // Closed at the window's end, or a receive failed.
         if (error || !searcher->socket.is_open()) break;
@@ -97,8 +97,7 @@ void note_silent_interfaces(const SearchState& state) {
     std::lock_guard lock(mutex);
     for (const auto& s : state.searchers) {
         if (s->players > 0 || s->loopback || !noted.insert(s->label).second) continue;
-        log::get(kLogTarget)->info("No speaker answered through {} while other interfaces found speakers",
-                                   s->label);
+        log::get(kLogTarget)->info("No speaker answered through {} while other interfaces found speakers", s->label);
     }
 }
 
@@ -129,8 +128,10 @@ asio::awaitable<Result<SsdpSearchResult>> search_on(SsdpSearchOptions options) {
 
     std::optional<Error> first_error;
     auto keep = [&](Result<std::unique_ptr<Searcher>> opened) {
-        if (opened) state->searchers.push_back(std::move(*opened));
-        else if (!first_error) first_error = opened.error();
+        if (opened)
+            state->searchers.push_back(std::move(*opened));
+        else if (!first_error)
+            first_error = opened.error();
     };
     for (const auto& interface : interfaces) keep(open_searcher(executor, &interface));
     if (interfaces.empty()) keep(open_searcher(executor, nullptr));
@@ -188,8 +189,9 @@ asio::awaitable<Result<SsdpSearchResult>> search_on(SsdpSearchOptions options) {
     result.datagrams = state->answers.datagrams();
     result.interfaces = std::move(labels);
     if (state->answers.dropped() > 0) {
-        log::get(kLogTarget)->warn("SSDP search: {} answers beyond the first {} locations ignored",
-                                   state->answers.dropped(), kMaxSearchLocations);
+        log::get(kLogTarget)
+            ->warn("SSDP search: {} answers beyond the first {} locations ignored", state->answers.dropped(),
+                   kMaxSearchLocations);
     }
     co_return result;
 }

@@ -35,8 +35,7 @@ public:
             // The hidden half of a stereo pair, a bonded sub and a zone bridge
             // are not speakers of their own.
             if (flagged(attributes, "Invisible") || flagged(attributes, "IsZoneBridge")) return;
-            members_.push_back(ZoneGroupMember{attribute(attributes, "UUID"),
-                                               attribute(attributes, "ZoneName"),
+            members_.push_back(ZoneGroupMember{attribute(attributes, "UUID"), attribute(attributes, "ZoneName"),
                                                url_host(attribute(attributes, "Location"))});
         }
     }
@@ -84,8 +83,8 @@ Result<Topology> parse_topology(std::string_view document) {
 boost::asio::awaitable<Result<std::optional<Topology>>> fetch_topology_from_ip(HttpClient& client, std::string ip) {
     SoapArgs no_args;
     auto reply = co_await soap_request(client, std::move(ip), "/ZoneGroupTopology/Control",
-                                       "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
-                                       "GetZoneGroupState", std::move(no_args));
+                                       "urn:schemas-upnp-org:service:ZoneGroupTopology:1", "GetZoneGroupState",
+                                       std::move(no_args));
     if (!reply) co_return std::unexpected(reply.error());
     auto state = parse_soap_value(*reply, "ZoneGroupState");
     if (!state) co_return std::optional<Topology>{};

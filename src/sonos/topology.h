@@ -1,8 +1,8 @@
 #pragma once
 // The household's zone groups, read from any player's ZoneGroupTopology.
 #include "common/result.h"
-#include "sonos/http_client.h"
 #include "sonos/discovery.h"
+#include "sonos/http_client.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -104,8 +104,8 @@ SourceKind app_stream_kind(std::string_view uri) {
 std::string tagged_value(std::string_view rest) {
     rest = trim(rest);
     const auto eq = rest.find("=\"");
-    const bool attributes = eq != std::string_view::npos && eq > 0 &&
-                            rest.substr(0, eq).find_first_of(" \t") == std::string_view::npos;
+    const bool attributes =
+        eq != std::string_view::npos && eq > 0 && rest.substr(0, eq).find_first_of(" \t") == std::string_view::npos;
     if (!attributes) return std::string(rest);
     // name="value" pairs: the text attribute is the value.
     while (!rest.empty()) {
@@ -169,11 +169,11 @@ SourceKind source_kind(std::string_view uri, std::string_view item_class) {
         return SourceKind::radio;
     }
     // Plain web streams, and what no scheme tells: the item's class does.
-    const bool class_decides = uri.starts_with("x-sonos-http:") || uri.starts_with("http:") ||
-                               uri.starts_with("https:") ||
-                               !starts_with_any(uri, {"x-rincon-queue:", "x-rincon:", "x-file-cifs:", "x-sonos-spotify:",
-                                                      "x-sonosapi-hls-static:", "x-rincon-playlist:",
-                                                      "x-rincon-cpcontainer:", "x-sonosapi-rtrecent:"});
+    const bool class_decides =
+        uri.starts_with("x-sonos-http:") || uri.starts_with("http:") || uri.starts_with("https:") ||
+        !starts_with_any(uri,
+                         {"x-rincon-queue:", "x-rincon:", "x-file-cifs:", "x-sonos-spotify:", "x-sonosapi-hls-static:",
+                          "x-rincon-playlist:", "x-rincon-cpcontainer:", "x-sonosapi-rtrecent:"});
     if (class_decides && item_class.find("audioBroadcast") != std::string_view::npos) return SourceKind::radio;
     return SourceKind::track;
 }
@@ -241,8 +241,8 @@ Result<PositionInfo> parse_position_info(std::string_view reply) {
 Result<MediaInfo> parse_media_info(std::string_view reply) {
     MediaInfo info;
     info.current_uri = html_unescape(parse_soap_value(reply, "CurrentURI").value_or(""));
-    auto meta = field_metadata("CurrentURIMetaData",
-                               html_unescape(parse_soap_value(reply, "CurrentURIMetaData").value_or("")));
+    auto meta =
+        field_metadata("CurrentURIMetaData", html_unescape(parse_soap_value(reply, "CurrentURIMetaData").value_or("")));
     info.title = std::move(meta.title);
     info.item_class = std::move(meta.item_class);
     return info;

@@ -28,12 +28,12 @@ StreamContent parse_stream_content(std::string_view text);
 
 // One DIDL-Lite item as the player describes the current track.
 struct TrackMetadata {
-    std::string title;             // dc:title
-    std::string creator;           // dc:creator
-    std::string album;             // upnp:album
-    std::string album_art_uri;     // upnp:albumArtURI: relative ("/getaa?...") or absolute
-    StreamContent stream_content;  // r:streamContent: what a radio station is playing now
-    std::string item_class;        // upnp:class
+    std::string title;                                  // dc:title
+    std::string creator;                                // dc:creator
+    std::string album;                                  // upnp:album
+    std::string album_art_uri;                          // upnp:albumArtURI: relative ("/getaa?...") or absolute
+    StreamContent stream_content;                       // r:streamContent: what a radio station is playing now
+    std::string item_class;                             // upnp:class
     std::optional<std::chrono::milliseconds> duration;  // res@duration
 
     bool empty() const { return title.empty() && creator.empty() && album.empty() && stream_content.empty(); }

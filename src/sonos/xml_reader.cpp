@@ -64,10 +64,9 @@ Result<void> read(std::string_view document, Events& events) {
         std::size_t n = std::min(document.size(), kChunk);
         bool last = n == document.size();
         if (XML_Parse(parser.get(), document.data(), static_cast<int>(n), last) == XML_STATUS_ERROR) {
-            return fail(ErrorKind::parse, fmt::format("{} at line {}, column {}",
-                                                      XML_ErrorString(XML_GetErrorCode(parser.get())),
-                                                      XML_GetCurrentLineNumber(parser.get()),
-                                                      XML_GetCurrentColumnNumber(parser.get())));
+            return fail(ErrorKind::parse,
+                        fmt::format("{} at line {}, column {}", XML_ErrorString(XML_GetErrorCode(parser.get())),
+                                    XML_GetCurrentLineNumber(parser.get()), XML_GetCurrentColumnNumber(parser.get())));
         }
         document.remove_prefix(n);
     } while (!document.empty());

@@ -30,8 +30,8 @@ void append_utf8(std::string& out, char32_t cp) {
 // A character XML allows in a document; a reference to anything else would
 // only make the decoded text unparsable, so it is kept as written.
 bool is_xml_char(std::uint32_t cp) {
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 // `body` is what stands between "&#" and ";".
@@ -43,8 +43,7 @@ std::optional<char32_t> numeric_reference(std::string_view body) {
     }
     if (body.empty()) return std::nullopt;
     for (char c : body) {
-        bool digit = (c >= '0' && c <= '9') ||
-                     (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        bool digit = (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit) return std::nullopt;
     }
     std::uint32_t value = 0;
@@ -56,11 +55,16 @@ std::optional<char32_t> numeric_reference(std::string_view body) {
 
 // The decoded text of the reference whose name (between "&" and ";") is `name`.
 bool decode_reference(std::string_view name, std::string& out) {
-    if (name == "amp") out += '&';
-    else if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
+    if (name == "amp")
+        out += '&';
+    else if (name == "lt")
+        out += '<';
+    else if (name == "gt")
+        out += '>';
+    else if (name == "quot")
+        out += '"';
+    else if (name == "apos")
+        out += '\'';
     else if (name.starts_with('#')) {
         auto cp = numeric_reference(name.substr(1));
         if (!cp) return false;

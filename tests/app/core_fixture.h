@@ -3,8 +3,8 @@
 // process: run_app on a thread of its own acting as the main thread, a
 // ManualClock for the program's own waits, settings in a temporary directory.
 #include "app/household/startup_discovery.h"
-#include "app/run/run.h"
 #include "app/model/tray_images.h"
+#include "app/run/run.h"
 #include "common/clock.h"
 #include "common/runtime.h"
 #include "config/settings.h"
@@ -13,8 +13,8 @@
 #include "sim/household.h"
 #include "support/eventually.h"
 
-#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,7 +101,9 @@ class CoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The per-request debug lines are part of what the tests check.
-        ::setenv("TRELLIN_LOG", "info,trellin=debug,trellin.sonos.favorites=debug,trellin.media_keys=debug,trellin.album_art=debug", 1);
+        ::setenv("TRELLIN_LOG",
+                 "info,trellin=debug,trellin.sonos.favorites=debug,trellin.media_keys=debug,trellin.album_art=debug",
+                 1);
         log::init_from_env();
     }
 
@@ -191,7 +193,8 @@ protected:
                     return n.player_ip == ip(room.c_str()) && n.service == service && n.seq == 0 && n.status == 200;
                 });
             });
-        })) << "no first events from " << room;
+        })) << "no first events from "
+            << room;
         drain();
     }
 
@@ -252,7 +255,8 @@ protected:
     // The actions the household received, as "ip Action", in order.
     std::vector<std::string> received() const {
         std::vector<std::string> out;
-        for (const auto& r : home_->requests()) out.push_back(r.player_ip + " " + (r.action.empty() ? r.method : r.action));
+        for (const auto& r : home_->requests())
+            out.push_back(r.player_ip + " " + (r.action.empty() ? r.method : r.action));
         return out;
     }
 
@@ -266,7 +270,8 @@ protected:
     std::vector<std::string> received_gena() const {
         std::vector<std::string> out;
         for (const auto& r : home_->requests())
-            if (r.method == "SUBSCRIBE" || r.method == "UNSUBSCRIBE") out.push_back(r.player_ip + " " + r.method + " " + r.target);
+            if (r.method == "SUBSCRIBE" || r.method == "UNSUBSCRIBE")
+                out.push_back(r.player_ip + " " + r.method + " " + r.target);
         return out;
     }
 

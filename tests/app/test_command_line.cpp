@@ -35,8 +35,14 @@ TEST(CommandLine, ArgumentsDecideTheActionAndTheExitStatus) {
         {{"-psn_0_12345", "--version"}, Action::show_version, 0, ""},
         // Anything else refuses, even beside a known option: a typo is never dropped.
         {{"--bogus"}, Action::refuse, 2, "trellin: unknown option '--bogus'; 'trellin --help' lists the options"},
-        {{"--help", "--bogus"}, Action::refuse, 2, "trellin: unknown option '--bogus'; 'trellin --help' lists the options"},
-        {{"--bogus", "--other"}, Action::refuse, 2, "trellin: unknown option '--bogus'; 'trellin --help' lists the options"},
+        {{"--help", "--bogus"},
+         Action::refuse,
+         2,
+         "trellin: unknown option '--bogus'; 'trellin --help' lists the options"},
+        {{"--bogus", "--other"},
+         Action::refuse,
+         2,
+         "trellin: unknown option '--bogus'; 'trellin --help' lists the options"},
         {{"-V"}, Action::refuse, 2, "trellin: unknown option '-V'; 'trellin --help' lists the options"},
         {{"--Help"}, Action::refuse, 2, "trellin: unknown option '--Help'; 'trellin --help' lists the options"},
         {{"--vers"}, Action::refuse, 2, "trellin: unknown option '--vers'; 'trellin --help' lists the options"},
@@ -46,7 +52,10 @@ TEST(CommandLine, ArgumentsDecideTheActionAndTheExitStatus) {
         {{"-"}, Action::refuse, 2, "trellin: unexpected argument '-'; 'trellin --help' lists the options"},
         {{""}, Action::refuse, 2, "trellin: unexpected argument ''; 'trellin --help' lists the options"},
         // The refusal stays one line whatever the argument holds.
-        {{"--a\nb\tc\x1b[31m"}, Action::refuse, 2, "trellin: unknown option '--a?b?c?[31m'; 'trellin --help' lists the options"},
+        {{"--a\nb\tc\x1b[31m"},
+         Action::refuse,
+         2,
+         "trellin: unknown option '--a?b?c?[31m'; 'trellin --help' lists the options"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -70,10 +79,10 @@ TEST(CommandLine, HelpNamesOptionsLoggingAndThisUsersFolders) {
     test::ScopedEnv config("XDG_CONFIG_HOME", "/tmp/help-config");
     test::ScopedEnv cache("XDG_CACHE_HOME", "/tmp/help-cache");
     const std::string text = help_text();
-    for (const char* needle : {"Usage: trellin [--help | --version]", "--help", "--version", "TRELLIN_LOG ",
-                               "TRELLIN_LOG_STYLE", "NO_COLOR", "$XDG_CONFIG_HOME/trellin", "$XDG_CACHE_HOME/trellin",
-                               "config.json", "speakers.json", "here: /tmp/help-config/trellin\n",
-                               "here: /tmp/help-cache/trellin\n"}) {
+    for (const char* needle :
+         {"Usage: trellin [--help | --version]", "--help", "--version", "TRELLIN_LOG ", "TRELLIN_LOG_STYLE", "NO_COLOR",
+          "$XDG_CONFIG_HOME/trellin", "$XDG_CACHE_HOME/trellin", "config.json", "speakers.json",
+          "here: /tmp/help-config/trellin\n", "here: /tmp/help-cache/trellin\n"}) {
         EXPECT_NE(text.find(needle), std::string::npos) << needle << "\n" << text;
     }
 }

@@ -20,11 +20,24 @@ TEST_F(CoreTest, EverythingAtOnce) {
     start_app();
 
     const std::vector<std::string> ids = {
-        "vol:up",          "vol:down",          "vol:50",           "mute",
-        "toggle_play_pause", "show_volume",     "show_speaker_name", "invert_scroll",
-        "media_keys",      "launch_at_login",   "favorite:FV:2/1",  "favorite:FV:2/2",
-        "shuffle_favorite", "about",            "target:" + group_id(kKitchen), "target:" + speaker_id(kDen),
-        "target:" + speaker_id(kOffice), "refresh",
+        "vol:up",
+        "vol:down",
+        "vol:50",
+        "mute",
+        "toggle_play_pause",
+        "show_volume",
+        "show_speaker_name",
+        "invert_scroll",
+        "media_keys",
+        "launch_at_login",
+        "favorite:FV:2/1",
+        "favorite:FV:2/2",
+        "shuffle_favorite",
+        "about",
+        "target:" + group_id(kKitchen),
+        "target:" + speaker_id(kDen),
+        "target:" + speaker_id(kOffice),
+        "refresh",
     };
     const RemoteCommand commands[] = {RemoteCommand::play, RemoteCommand::pause, RemoteCommand::toggle_play_pause,
                                       RemoteCommand::next_track, RemoteCommand::previous_track};

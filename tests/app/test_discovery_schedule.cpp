@@ -163,9 +163,8 @@ TEST_F(ScheduleTest, ASearchInProgressAbsorbsTriggersButNotANetworkChange) {
                          SearchTrigger::backoff, SearchTrigger::refresh}) {
         request_search(app_, trigger);
     }
-    ASSERT_TRUE(test::eventually([&] {
-        return test::on_core(*app_, [](App& app) { return app.state().discovery.searches_started; }) == 1;
-    }));
+    ASSERT_TRUE(test::eventually(
+        [&] { return test::on_core(*app_, [](App& app) { return app.state().discovery.searches_started; }) == 1; }));
     // Two network changes: their interfaces were not searched; one more search covers both.
     network_changes(2);
     settle(2);  // the search and the settling time

@@ -1,19 +1,19 @@
 // Live updates by UPnP events against the simulated household: the
 // subscriptions' life cycle on the manual clock, the fallback to polling, and
 // the event listener against hostile requests.
-#include "app/core_fixture.h"
-#include "app/core/live_state.h"
-#include "app/household/album_art.h"
 #include "app/commands/play_favorite.h"
+#include "app/core/live_state.h"
+#include "app/core_fixture.h"
+#include "app/household/album_art.h"
 #include "app/household/event_subscriptions.h"
 #include "app/household/poll_loop.h"
 
+#include <gmock/gmock.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,8 +126,9 @@ int send_raw(const std::string& from, unsigned short port, const std::string& re
 
 std::string notify(const std::string& sid, const std::string& body, const std::string& extra = {}) {
     return "NOTIFY /event HTTP/1.1\r\nHOST: 127.0.0.1\r\nCONTENT-TYPE: text/xml\r\nNT: upnp:event\r\n"
-           "NTS: upnp:propchange\r\nSID: " + sid + "\r\nSEQ: 7\r\n" + extra +
-           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+           "NTS: upnp:propchange\r\nSID: " +
+           sid + "\r\nSEQ: 7\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 TEST_F(EventsTest, ChangesElsewhereShowWithoutAPoll) {
@@ -146,7 +147,8 @@ TEST_F(EventsTest, ChangesElsewhereShowWithoutAPoll) {
     EXPECT_EQ(shell_.now_playing()->artist, "Someone & Co");
     home_->set_transport_state("Office", "PAUSED_PLAYBACK");
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::play); }));
-    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
+    EXPECT_TRUE(
+        test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
     home_->set_volume("Office", 45);
     ASSERT_TRUE(test::eventually([&] { return shell_.now_playing()->volume == 0.45; }));
 
@@ -245,7 +247,8 @@ TEST_F(EventsTest, RenewalA412AndResubscribing) {
     // Shortly before the hour the player granted, the subscriptions are renewed.
     advance(renewal_delay(kSubscriptionTimeout), 1);
     auto gena = received_gena();
-    EXPECT_EQ(std::ranges::count_if(gena, [](const std::string& r) { return r.find("SUBSCRIBE") != std::string::npos; }), 3);
+    EXPECT_EQ(
+        std::ranges::count_if(gena, [](const std::string& r) { return r.find("SUBSCRIBE") != std::string::npos; }), 3);
     for (const auto& r : home_->requests()) {
         if (r.method != "SUBSCRIBE") continue;
         bool has_sid = std::ranges::any_of(r.headers, [](const auto& h) { return h.first == "SID"; });
@@ -312,12 +315,15 @@ TEST_F(EventsTest, ANetworkChangeSubscribesAfresh) {
     ASSERT_TRUE(shell_.network_changes());
     ASSERT_TRUE(test::eventually([&] {
         auto gena = received_gena();
-        return std::ranges::count_if(gena, [](const std::string& r) { return r.find(" UNSUBSCRIBE ") != std::string::npos; }) == 3 &&
-               std::ranges::count_if(gena, [](const std::string& r) { return r.find(" SUBSCRIBE ") != std::string::npos; }) == 3;
+        return std::ranges::count_if(
+                   gena, [](const std::string& r) { return r.find(" UNSUBSCRIBE ") != std::string::npos; }) == 3 &&
+               std::ranges::count_if(
+                   gena, [](const std::string& r) { return r.find(" SUBSCRIBE ") != std::string::npos; }) == 3;
     })) << testing::PrintToString(received_gena());
     for (const auto& r : home_->requests())
-        if (r.method == "SUBSCRIBE")
+        if (r.method == "SUBSCRIBE") {
             EXPECT_TRUE(std::ranges::any_of(r.headers, [](const auto& h) { return h.first == "CALLBACK"; }));
+        }
     EXPECT_TRUE(test::eventually([&] { return live_notifications_accepted(original, 3); })) << notification_answers();
 }
 
@@ -349,9 +355,8 @@ TEST_F(EventsTest, AlbumArtIsCopiedFromTheSpeakerUnlessTooLarge) {
     ASSERT_TRUE(test::eventually([&] { return art_fetches() == 2; }));
     // The household logs a request before it answers: the size may change
     // only once the program has refused this answer.
-    ASSERT_TRUE(test::eventually([&] {
-        return log_.contains("album art http://" + ip("Office") + ":1400" + queue[1].album_art + ": ");
-    }));
+    ASSERT_TRUE(test::eventually(
+        [&] { return log_.contains("album art http://" + ip("Office") + ":1400" + queue[1].album_art + ": "); }));
     EXPECT_EQ(art_url(), "");
     home_->set_album_art_size("Office", 2048);
     home_->next_track("Office");
@@ -406,8 +411,10 @@ TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
     EXPECT_EQ(send_raw(office, port, notify("uuid:RINCON_NOBODY_sub1", paused)), 412) << "unknown SID";
     EXPECT_EQ(send_raw("127.0.0.9", port, notify(sid, paused)), 0)
         << "not from a player subscribed at: closed unanswered";
-    EXPECT_EQ(send_raw(office, port, notify(sid, "<e:propertyset><e:property><LastChange>&lt;Event"
-                                               "</LastChange></e:property></e:propertyset>")),
+    EXPECT_EQ(send_raw(office, port,
+                       notify(sid,
+                              "<e:propertyset><e:property><LastChange>&lt;Event"
+                              "</LastChange></e:property></e:propertyset>")),
               400)
         << "malformed LastChange";
     EXPECT_EQ(send_raw(office, port, notify(sid, "<not-xml")), 400);
@@ -417,14 +424,16 @@ TEST_F(EventsTest, ListenerRefusesWhatIsNotOurs) {
               400)
         << "a body over the bound";
     EXPECT_EQ(send_raw(office, port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), 400);
-    EXPECT_EQ(send_raw(office, port, "NOTIFY /event HTTP/1.1\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\n"
-                                     "Content-Length: 0\r\n\r\n"),
+    EXPECT_EQ(send_raw(office, port,
+                       "NOTIFY /event HTTP/1.1\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\n"
+                       "Content-Length: 0\r\n\r\n"),
               412)
         << "no SID";
     EXPECT_EQ(send_raw(office, port, "\x16\x03\x01 garbage\r\n\r\n"), 400);
     // None of that changed anything.
     drain();
-    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
+    EXPECT_TRUE(test::eventually(
+        [&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
 
     // The real thing from the right sender is taken.
@@ -512,7 +521,8 @@ TEST_F(LiveStateTest, StoresThatLandAfterASwitchAreDropped) {
         const std::size_t chosen = log_.count("[menu] chose Office; its state is read");
         choose("target:" + speaker_id(kOffice));
         ASSERT_TRUE(test::eventually([&] { return log_.count("[menu] chose Office; its state is read") > chosen; }));
-        ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause) && now_title() != "Sonos"; }));
+        ASSERT_TRUE(
+            test::eventually([&] { return shell_.image() == image_of(TrayImage::pause) && now_title() != "Sonos"; }));
         settle(1);
         const std::size_t before = home_->requests().size();
         home_->set_delay("Office", 300ms);
@@ -520,7 +530,8 @@ TEST_F(LiveStateTest, StoresThatLandAfterASwitchAreDropped) {
         // The slow request is on its way before the switch.
         ASSERT_TRUE(test::eventually([&] {
             auto sent = home_->requests();
-            return std::any_of(sent.begin() + before, sent.end(), [&](const auto& r) { return r.player_ip == ip("Office"); });
+            return std::any_of(sent.begin() + before, sent.end(),
+                               [&](const auto& r) { return r.player_ip == ip("Office"); });
         }));
         choose("target:" + speaker_id(kDen));
         ASSERT_TRUE(test::eventually([&] { return shell_.title() == "30%"; }));

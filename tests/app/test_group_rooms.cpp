@@ -32,11 +32,14 @@ protected:
         } else {
             choose(id);
         }
-        ASSERT_TRUE(test::eventually([&] {
-            if (log_.count("[group] done") > done) return true;
-            if (clock_.sleepers() > 1) clock_.advance(50ms);
-            return false;
-        }, 20s)) << id;
+        ASSERT_TRUE(test::eventually(
+            [&] {
+                if (log_.count("[group] done") > done) return true;
+                if (clock_.sleepers() > 1) clock_.advance(50ms);
+                return false;
+            },
+            20s))
+            << id;
         drain();
     }
 
@@ -72,8 +75,9 @@ TEST_F(GroupRoomsTest, TheMenuShowsWhoPlaysWithTheTarget) {
     ASSERT_TRUE(rooms);
     EXPECT_TRUE(rooms->enabled);
     EXPECT_THAT(titles(rooms->children), ElementsAre("Bath", "Den", "Kitchen", "Office", "", "All Rooms", "Ungroup"));
-    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Bath", "Den", "Kitchen"}; }))
-        << ::testing::PrintToString(checked_rooms());
+    EXPECT_TRUE(test::eventually([&] {
+        return checked_rooms() == std::vector<std::string>{"Bath", "Den", "Kitchen"};
+    })) << ::testing::PrintToString(checked_rooms());
     EXPECT_TRUE(find_entry(menu, std::string("group_leave:") + kDen));
     EXPECT_TRUE(find_entry(menu, std::string("group_join:") + kOffice));
 }
@@ -95,14 +99,15 @@ TEST_F(GroupRoomsTest, JoiningALoneSpeakerMakesItLeadTheGroup) {
     EXPECT_THAT(home_->groups(), UnorderedElementsAre(std::vector<std::string>{kKitchen, kBath},
                                                       std::vector<std::string>{kOffice, kDen}));
     EXPECT_TRUE(test::eventually([&] { return active_target() == "target:" + group_id(kOffice); })) << active_target();
-    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Den", "Office"}; }))
-        << ::testing::PrintToString(checked_rooms());
+    EXPECT_TRUE(test::eventually([&] {
+        return checked_rooms() == std::vector<std::string>{"Den", "Office"};
+    })) << ::testing::PrintToString(checked_rooms());
     EXPECT_EQ(saved_settings()->default_target_id, speaker_id(kOffice));
 
     group(std::string("group_leave:") + kDen);
-    EXPECT_THAT(home_->groups(), UnorderedElementsAre(std::vector<std::string>{kKitchen, kBath},
-                                                      std::vector<std::string>{kOffice},
-                                                      std::vector<std::string>{kDen}));
+    EXPECT_THAT(home_->groups(),
+                UnorderedElementsAre(std::vector<std::string>{kKitchen, kBath}, std::vector<std::string>{kOffice},
+                                     std::vector<std::string>{kDen}));
     EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Office"}; }))
         << ::testing::PrintToString(checked_rooms());
 }
@@ -113,12 +118,13 @@ TEST_F(GroupRoomsTest, TheLeaderLeavingHandsTheGroupOn) {
     start_with(group_id(kKitchen));
     home_->set_transport_state("Kitchen", "PLAYING");
     group(std::string("group_leave:") + kKitchen);
-    EXPECT_THAT(home_->groups(), UnorderedElementsAre(std::vector<std::string>{kDen, kBath},
-                                                      std::vector<std::string>{kKitchen},
-                                                      std::vector<std::string>{kOffice}));
+    EXPECT_THAT(home_->groups(),
+                UnorderedElementsAre(std::vector<std::string>{kDen, kBath}, std::vector<std::string>{kKitchen},
+                                     std::vector<std::string>{kOffice}));
     EXPECT_EQ(home_->transport_state("Den"), "PLAYING") << "the group plays on under Den";
     EXPECT_EQ(home_->transport_state("Kitchen"), "STOPPED");
-    EXPECT_TRUE(test::eventually([&] { return active_target() == "target:" + speaker_id(kKitchen); })) << active_target();
+    EXPECT_TRUE(test::eventually([&] { return active_target() == "target:" + speaker_id(kKitchen); }))
+        << active_target();
 }
 
 TEST_F(GroupRoomsTest, AllRoomsThenUngroup) {
@@ -127,8 +133,9 @@ TEST_F(GroupRoomsTest, AllRoomsThenUngroup) {
     ASSERT_EQ(home_->groups().size(), 1u);
     EXPECT_EQ(home_->groups().front().front(), kOffice);
     EXPECT_TRUE(test::eventually([&] { return active_target() == "target:" + group_id(kOffice); })) << active_target();
-    EXPECT_TRUE(test::eventually([&] { return checked_rooms() == std::vector<std::string>{"Bath", "Den", "Kitchen", "Office"}; }))
-        << ::testing::PrintToString(checked_rooms());
+    EXPECT_TRUE(test::eventually([&] {
+        return checked_rooms() == std::vector<std::string>{"Bath", "Den", "Kitchen", "Office"};
+    })) << ::testing::PrintToString(checked_rooms());
 
     group("ungroup");
     EXPECT_EQ(home_->groups().size(), 4u);

@@ -19,9 +19,8 @@ sonos::SonosDevice device(std::string room, std::string uuid, std::string househ
 
 // Old (H_A): Kitchen, Office. New (H_B): Bath, Den, Hall. Sorted by name, as discovery gives them.
 std::vector<sonos::SonosDevice> two_households() {
-    return {device("Bath", "RINCON_B1", "H_B"), device("Den", "RINCON_B2", "H_B"),
-            device("Hall", "RINCON_B3", "H_B"), device("Kitchen", "RINCON_A1", "H_A"),
-            device("Office", "RINCON_A2", "H_A")};
+    return {device("Bath", "RINCON_B1", "H_B"), device("Den", "RINCON_B2", "H_B"), device("Hall", "RINCON_B3", "H_B"),
+            device("Kitchen", "RINCON_A1", "H_A"), device("Office", "RINCON_A2", "H_A")};
 }
 
 TEST(Households, GroupedByTheirIdInOrder) {
@@ -42,8 +41,7 @@ class HouseholdChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(HouseholdChoice, ChosenThenDefaultTargetsThenMostPlayers) {
     const auto& c = GetParam();
-    EXPECT_EQ(choose_household(group_by_household(two_households()), c.chosen, c.default_target), c.expected)
-        << c.what;
+    EXPECT_EQ(choose_household(group_by_household(two_households()), c.chosen, c.default_target), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

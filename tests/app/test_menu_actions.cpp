@@ -16,10 +16,10 @@ TEST(RequestedVolume, StepsPresetsAndNonsense) {
         std::int32_t current;
         std::int32_t requested;
     };
-    for (const Case& c : {Case{"up", 98, 103}, Case{"down", 3, -2}, Case{"up", -1, 4}, Case{"down", -1, -6},
-                          Case{"50", 7, 50}, Case{"+25", 7, 25}, Case{"-3", 7, -3}, Case{"130", 7, 130},
-                          Case{"abc", 42, 42}, Case{"", 42, 42}, Case{" 50", 42, 42}, Case{"Up", 42, 42},
-                          Case{"99999999999", 42, 42}, Case{"up", kMax, kMax}}) {
+    for (const Case& c :
+         {Case{"up", 98, 103}, Case{"down", 3, -2}, Case{"up", -1, 4}, Case{"down", -1, -6}, Case{"50", 7, 50},
+          Case{"+25", 7, 25}, Case{"-3", 7, -3}, Case{"130", 7, 130}, Case{"abc", 42, 42}, Case{"", 42, 42},
+          Case{" 50", 42, 42}, Case{"Up", 42, 42}, Case{"99999999999", 42, 42}, Case{"up", kMax, kMax}}) {
         SCOPED_TRACE(testing::Message() << "vol:" << c.rest << " at " << c.current);
         EXPECT_EQ(requested_volume(c.rest, c.current), c.requested);
     }

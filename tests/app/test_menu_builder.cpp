@@ -18,17 +18,17 @@ void render(const Menu& menu, std::string& out, int depth) {
     for (const MenuEntry& e : menu) {
         out += std::string(depth * 2, ' ');
         switch (e.kind) {
-            case MenuEntry::Kind::action:
-            case MenuEntry::Kind::checkbox:
-            case MenuEntry::Kind::radio:
-                out += e.title + " [" + e.id + "]";
-                if (!e.enabled) out += " (off)";
-                if (e.checked) out += " (x)";
-                break;
-            case MenuEntry::Kind::disabled: out += "- " + e.title; break;
-            case MenuEntry::Kind::separator: out += "---"; break;
-            case MenuEntry::Kind::submenu: out += e.title + " >"; break;
-            case MenuEntry::Kind::quit: out += "Quit"; break;
+        case MenuEntry::Kind::action:
+        case MenuEntry::Kind::checkbox:
+        case MenuEntry::Kind::radio:
+            out += e.title + " [" + e.id + "]";
+            if (!e.enabled) out += " (off)";
+            if (e.checked) out += " (x)";
+            break;
+        case MenuEntry::Kind::disabled: out += "- " + e.title; break;
+        case MenuEntry::Kind::separator: out += "---"; break;
+        case MenuEntry::Kind::submenu: out += e.title + " >"; break;
+        case MenuEntry::Kind::quit: out += "Quit"; break;
         }
         out += '\n';
         if (e.kind == MenuEntry::Kind::submenu) render(e.children, out, depth + 1);
@@ -205,9 +205,9 @@ TEST(BuildMenu, EveryEntryCarriesTheKindItIsDrawnAs) {
         MenuEntry::Kind expected = MenuEntry::Kind::action;
         if (e.id.starts_with("target:") || (e.id.starts_with("vol:") && e.id != "vol:up" && e.id != "vol:down")) {
             expected = MenuEntry::Kind::radio;
-        } else if (e.id == "mute" || e.id == "show_speaker_name" || e.id == "show_volume" ||
-                   e.id == "invert_scroll" || e.id == "media_keys" || e.id == "launch_at_login" ||
-                   e.id.starts_with("group_join:") || e.id.starts_with("group_leave:")) {
+        } else if (e.id == "mute" || e.id == "show_speaker_name" || e.id == "show_volume" || e.id == "invert_scroll" ||
+                   e.id == "media_keys" || e.id == "launch_at_login" || e.id.starts_with("group_join:") ||
+                   e.id.starts_with("group_leave:")) {
             expected = MenuEntry::Kind::checkbox;
         }
         EXPECT_EQ(e.kind, expected);
@@ -252,12 +252,13 @@ TEST(BuildMenu, HouseholdChoiceOnlyWhenMoreThanOneAnswers) {
 
     MenuSnapshot two = one;
     two.households = {{"Sonos_A", "Kitchen, Den +1"}, {"Sonos_B", "Garage"}};
-    EXPECT_NE(render(build_menu(two)).find("Settings >\n"
-                                           "  Refresh [refresh]\n"
-                                           "  Household >\n"
-                                           "    Kitchen, Den +1 [household:Sonos_A] (x)\n"
-                                           "    Garage [household:Sonos_B]\n"
-                                           "  ---\n"),
+    EXPECT_NE(render(build_menu(two))
+                  .find("Settings >\n"
+                        "  Refresh [refresh]\n"
+                        "  Household >\n"
+                        "    Kitchen, Den +1 [household:Sonos_A] (x)\n"
+                        "    Garage [household:Sonos_B]\n"
+                        "  ---\n"),
               std::string::npos)
         << render(build_menu(two));
     const Menu menu = build_menu(two);

@@ -1,8 +1,8 @@
 #include "app/view/now_playing.h"
 
 #include "app/household/album_art.h"
-#include "app/household/playing_track.h"
 #include "app/household/event_subscriptions.h"
+#include "app/household/playing_track.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,10 @@ TEST(NowPlayingFor, StateMapping) {
         PlaybackState playback;
         double rate;
     };
-    for (const Case& c : {Case{"PLAYING", PlaybackState::playing, 1.0},
-                          Case{"PAUSED_PLAYBACK", PlaybackState::paused, 0.0},
-                          Case{"STOPPED", PlaybackState::unknown, 0.0},
-                          Case{"UNKNOWN", PlaybackState::unknown, 0.0},
-                          Case{"TRANSITIONING", PlaybackState::unknown, 0.0},
-                          Case{"PLAYING ", PlaybackState::unknown, 0.0}}) {
+    for (const Case& c :
+         {Case{"PLAYING", PlaybackState::playing, 1.0}, Case{"PAUSED_PLAYBACK", PlaybackState::paused, 0.0},
+          Case{"STOPPED", PlaybackState::unknown, 0.0}, Case{"UNKNOWN", PlaybackState::unknown, 0.0},
+          Case{"TRANSITIONING", PlaybackState::unknown, 0.0}, Case{"PLAYING ", PlaybackState::unknown, 0.0}}) {
         SCOPED_TRACE(c.state);
         auto info = now_playing_for(sonos::parse_transport_state(c.state));
         EXPECT_EQ(info.state, c.playback);
@@ -128,11 +126,11 @@ TEST(AlbumArtUrl, OnlyTheSpeakersOwnArt) {
     const Case cases[] = {
         {"/getaa?s=1&u=x-file", "http://192.0.2.5:1400/getaa?s=1&u=x-file"},
         {"http://192.0.2.5:1400/getaa?s=1", "http://192.0.2.5:1400/getaa?s=1"},
-        {"http://192.0.2.6:1400/getaa?s=1", std::nullopt},   // another host
-        {"http://192.0.2.5/getaa", std::nullopt},            // another port
+        {"http://192.0.2.6:1400/getaa?s=1", std::nullopt},  // another host
+        {"http://192.0.2.5/getaa", std::nullopt},           // another port
         {"http://192.0.2.5:8080/a.jpg", std::nullopt},
-        {"https://i.scdn.co/image/ab67", std::nullopt},      // the internet: never
-        {"//evil.example/a.jpg", std::nullopt},              // scheme-relative
+        {"https://i.scdn.co/image/ab67", std::nullopt},  // the internet: never
+        {"//evil.example/a.jpg", std::nullopt},          // scheme-relative
         {"http://user@192.0.2.5:1400/a", std::nullopt},
         {"file:///etc/passwd", std::nullopt},
         {"", std::nullopt},

@@ -8,11 +8,11 @@
 namespace trellin::app::testing_core {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using platform::NowPlaying;
 using platform::PlaybackState;
 using platform::RemoteCommand;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // The Now Playing entry's basics: state, title, rate.
 std::optional<std::tuple<PlaybackState, std::string, double>> basics(const std::optional<NowPlaying>& info) {
@@ -34,10 +34,9 @@ TEST_F(CoreTest, FirstStartWithoutSettings) {
     EXPECT_EQ(shell_.now_playing(), (NowPlaying{PlaybackState::unknown, "Sonos", 0.0}));
     EXPECT_THAT(titles(open_menu()), ElementsAre("No speakers found", "", "Refresh", "Quit"));
     // The start-up hook's fixed order.
-    EXPECT_THAT(shell_.calls(),
-                ::testing::IsSupersetOf({"run", "create_status_item main", "set_scroll_handler main",
-                                         "register_remote_command play", "publish_now_playing",
-                                         "set_status_handlers main"}));
+    EXPECT_THAT(shell_.calls(), ::testing::IsSupersetOf({"run", "create_status_item main", "set_scroll_handler main",
+                                                         "register_remote_command play", "publish_now_playing",
+                                                         "set_status_handlers main"}));
     auto calls = shell_.calls();
     auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
     EXPECT_LT(at("create_status_item main"), at("set_scroll_handler main"));
@@ -148,8 +147,9 @@ TEST_F(CoreTest, PlayersThatRefuseControlGiveAdviceUntilRefresh) {
     settle(2);  // the poll loop, and the back-off before the next search: nothing usable was found
 
     EXPECT_TRUE(log_.contains("No speakers found; searching again in 5 s"));
-    EXPECT_TRUE(log_.contains("4 speakers refuse control: turn on UPnP in the Sonos app "
-                              "(Account > Privacy & Security > UPnP)"));
+    EXPECT_TRUE(
+        log_.contains("4 speakers refuse control: turn on UPnP in the Sonos app "
+                      "(Account > Privacy & Security > UPnP)"));
     EXPECT_THAT(titles(open_menu()), ElementsAre(kUpnpOffAdvice, "", "Refresh", "Quit"));
 
     for (const char* player : {kKitchen, kDen, kBath, kOffice}) home_->set_upnp_enabled(player, true);
@@ -192,10 +192,9 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
     home_->clear_requests();
     select(speaker_id(kDen));
     const std::string den = ip("Den");
-    EXPECT_THAT(received_actions(),
-                ElementsAre(den + " Browse", kitchen + " GetTransportInfo", den + " GetVolume", den + " GetMute",
-                            kitchen + " GetPositionInfo", kitchen + " GetMediaInfo",
-                            kitchen + " GetCurrentTransportActions"));
+    EXPECT_THAT(received_actions(), ElementsAre(den + " Browse", kitchen + " GetTransportInfo", den + " GetVolume",
+                                                den + " GetMute", kitchen + " GetPositionInfo",
+                                                kitchen + " GetMediaInfo", kitchen + " GetCurrentTransportActions"));
     // The group's subscriptions are dropped; a speaker's volume events come from itself.
     EXPECT_THAT(received_gena(),
                 ::testing::UnorderedElementsAre(kitchen + " UNSUBSCRIBE /MediaRenderer/AVTransport/Event",
@@ -234,14 +233,15 @@ TEST_F(CoreTest, StoredIdWithoutPrefixIsResolvedAndReadAtStart) {
 
     const std::string office = ip("Office");
     auto requests = received_actions();
-    EXPECT_THAT(std::vector<std::string>(requests.end() - 7, requests.end()),
-                ElementsAre(office + " Browse", office + " GetTransportInfo", office + " GetVolume",
-                            office + " GetMute", office + " GetPositionInfo", office + " GetMediaInfo",
-                            office + " GetCurrentTransportActions"));
+    EXPECT_THAT(
+        std::vector<std::string>(requests.end() - 7, requests.end()),
+        ElementsAre(office + " Browse", office + " GetTransportInfo", office + " GetVolume", office + " GetMute",
+                    office + " GetPositionInfo", office + " GetMediaInfo", office + " GetCurrentTransportActions"));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
     EXPECT_EQ(shell_.title(), "Office");
-    EXPECT_TRUE(test::eventually(
-        [&] { return basics(shell_.now_playing()) == basics(NowPlaying{PlaybackState::paused, "Sonos", 0.0}); }));
+    EXPECT_TRUE(test::eventually([&] {
+        return basics(shell_.now_playing()) == basics(NowPlaying{PlaybackState::paused, "Sonos", 0.0});
+    }));
     EXPECT_TRUE(find_entry(open_menu(), "target:" + speaker_id(kOffice))->checked);
     // The file keeps what the user chose.
     EXPECT_EQ(saved_settings()->default_target_id, "RINCON_OFFICE000001400");
@@ -266,8 +266,9 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
     shell_.left_click();
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
     EXPECT_EQ(home_->transport_state("Office"), "PLAYING");
-    EXPECT_TRUE(test::eventually(
-        [&] { return basics(shell_.now_playing()) == basics(NowPlaying{PlaybackState::playing, "Sonos", 1.0}); }));
+    EXPECT_TRUE(test::eventually([&] {
+        return basics(shell_.now_playing()) == basics(NowPlaying{PlaybackState::playing, "Sonos", 1.0});
+    }));
     EXPECT_TRUE(log_.contains("[menu] event id=toggle_play_pause"));
     poll();  // the 5 s sleep that was running; from now on 1.5 s
     EXPECT_EQ(*clock_.next_deadline() - clock_.now(), Clock::duration(1500ms));
@@ -275,7 +276,8 @@ TEST_F(CoreTest, PlayPauseFromClickMenuAndMediaKeys) {
     choose("toggle_play_pause");
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::play); }));
     EXPECT_EQ(home_->transport_state("Office"), "PAUSED_PLAYBACK");
-    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
+    EXPECT_TRUE(
+        test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
 
     struct Press {
         RemoteCommand command;
@@ -338,17 +340,17 @@ TEST_F(CoreTest, VolumeStepsPresetsAndClamping) {
         int volume;
     };
     // From the group volume 30.
-    for (const Step& s : {Step{"vol:up", 35, 35}, Step{"vol:100", 100, 100}, Step{"vol:up", 105, 100},
-                          Step{"vol:10", 10, 10}, Step{"vol:down", 5, 5}, Step{"vol:down", 0, 0},
-                          Step{"vol:down", -5, 0}}) {
+    for (const Step& s :
+         {Step{"vol:up", 35, 35}, Step{"vol:100", 100, 100}, Step{"vol:up", 105, 100}, Step{"vol:10", 10, 10},
+          Step{"vol:down", 5, 5}, Step{"vol:down", 0, 0}, Step{"vol:down", -5, 0}}) {
         SCOPED_TRACE(s.id);
         std::string line = "[volume] changing to " + std::to_string(s.requested);
         std::size_t before = log_.count(line);
         choose(s.id);
         ASSERT_TRUE(test::eventually([&] { return log_.count(line) > before; }));
         ASSERT_TRUE(test::eventually([&] {
-            return all_at(s.volume) && find_submenu(open_menu(), "Volume")->title ==
-                                           "Volume (" + std::to_string(s.volume) + "%)";
+            return all_at(s.volume) &&
+                   find_submenu(open_menu(), "Volume")->title == "Volume (" + std::to_string(s.volume) + "%)";
         }));
         // The title shows the new volume at once although show_volume is off.
         ASSERT_TRUE(test::eventually([&] { return shell_.title() == std::to_string(s.volume) + "%"; }));
@@ -389,8 +391,8 @@ TEST_F(CoreTest, ScrollStepsAreDebouncedToOneRequest) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(shell_.scroll(-5.0));  // three notches up
     drain();
     auto calls = shell_.calls();
-    EXPECT_THAT(calls, ::testing::IsSupersetOf({"set_status_title 21%", "set_status_title 22%",
-                                                "set_status_title 23%"}));
+    EXPECT_THAT(calls,
+                ::testing::IsSupersetOf({"set_status_title 21%", "set_status_title 22%", "set_status_title 23%"}));
     EXPECT_EQ(home_->count("Office", "SetVolume"), 0u);
     settle(4);  // the poll loop and three send tasks
 
@@ -459,7 +461,8 @@ TEST_F(CoreTest, ContainerFavoriteThroughTheQueueWithRetries) {
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
     EXPECT_EQ(home_->count("Kitchen", "Play"), 3u);
     EXPECT_EQ(home_->transport_state("Kitchen"), "PLAYING");
-    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
+    EXPECT_TRUE(test::eventually(
+        [&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::playing; }));
     EXPECT_FALSE(log_.contains("retries exhausted"));
     for (const auto& line : log_.lines()) {
         if (line.text.starts_with("[play-favorite]")) {
@@ -489,7 +492,8 @@ TEST_F(CoreTest, StreamFavoriteDirectlyAndRetriesExhausted) {
     advance(200ms, 2);
     for (int attempt = 1; attempt <= 3; ++attempt) advance(500ms, 2);
     clock_.advance(500ms);
-    ASSERT_TRUE(test::eventually([&] { return log_.contains("[play-favorite] play retries exhausted, relying on poll"); }));
+    ASSERT_TRUE(
+        test::eventually([&] { return log_.contains("[play-favorite] play retries exhausted, relying on poll"); }));
     EXPECT_EQ(log_.count("after 701"), 4u);
     ASSERT_TRUE(test::eventually([&] { return shell_.image() == image_of(TrayImage::pause); }));
     EXPECT_EQ(home_->count("Kitchen", "RemoveAllTracksFromQueue"), 0u);
@@ -555,7 +559,8 @@ TEST_F(CoreTest, ChangesMadeElsewhereAreNoticedWithinOneInterval) {
     std::size_t published = shell_.count("publish_now_playing");
     poll();
     EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
-    EXPECT_TRUE(test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
+    EXPECT_TRUE(
+        test::eventually([&] { return shell_.now_playing() && shell_.now_playing()->state == PlaybackState::paused; }));
     EXPECT_EQ(shell_.title(), "45%");
     EXPECT_EQ(shell_.count("set_status_image"), images + 1);
     // Now Playing carries the state and the volume: one publish for each.
@@ -614,10 +619,12 @@ TEST_F(CoreTest, EverySpeakerMovesWithoutAWordAndIsFoundAgain) {
 
     // The search goes on to the topology and the targets; polls reach the
     // Office at its new address once they are replaced.
-    ASSERT_TRUE(test::eventually([&] {
-        poll();
-        return shell_.image() == image_of(TrayImage::play);
-    }, 20s));
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            poll();
+            return shell_.image() == image_of(TrayImage::play);
+        },
+        20s));
     EXPECT_THAT(received_actions(), ::testing::Contains("127.0.0.204 GetTransportInfo"));
     choose("toggle_play_pause");
     ASSERT_TRUE(test::eventually([&] { return home_->transport_state("Office") == "PLAYING"; }));

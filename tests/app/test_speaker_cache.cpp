@@ -30,11 +30,12 @@ TEST(SpeakerCache, RoundTripsAndReadsLikeItsDocumentation) {
 }
 
 TEST(SpeakerCache, RejectsWhatItDidNotWrite) {
-    for (const char* broken : {"", "[]", "{\"speakers\": 3}", "{\"speakers\": [1]}",
-                               "{\"speakers\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"198.18.1.2\"}]}",
-                               "{\"speakers\": [{\"uuid\": \"\", \"room\": \"K\", \"ip\": \"1\", \"household\": \"H\"}]}",
-                               "{\"speakers\": [{\"uuid\": \"R\", \"room\": 5, \"ip\": \"1\", \"household\": \"H\"}]}",
-                               "{\"speakers\": [", "\xff\xfe"}) {
+    for (const char* broken :
+         {"", "[]", "{\"speakers\": 3}", "{\"speakers\": [1]}",
+          "{\"speakers\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"198.18.1.2\"}]}",
+          "{\"speakers\": [{\"uuid\": \"\", \"room\": \"K\", \"ip\": \"1\", \"household\": \"H\"}]}",
+          "{\"speakers\": [{\"uuid\": \"R\", \"room\": 5, \"ip\": \"1\", \"household\": \"H\"}]}", "{\"speakers\": [",
+          "\xff\xfe"}) {
         EXPECT_FALSE(parse_speakers(broken)) << broken;
     }
 }

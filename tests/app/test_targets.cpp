@@ -38,8 +38,8 @@ std::vector<std::string> ids(const std::vector<Target>& targets) {
 }
 
 TEST(BuildTargets, GroupOfThreeGivesGroupAndSpeakersSortedByName) {
-    Topology topology{group("K", {member("K", "Kitchen", "10.0.0.5"), member("D", "Den", "10.0.0.6"),
-                                  member("B", "Bath", "10.0.0.7")})};
+    Topology topology{group(
+        "K", {member("K", "Kitchen", "10.0.0.5"), member("D", "Den", "10.0.0.6"), member("B", "Bath", "10.0.0.7")})};
     auto targets = build_targets({}, topology);
     EXPECT_THAT(names(targets), testing::ElementsAre("Bath", "Den", "Kitchen", "Kitchen + Den + Bath"));
 
@@ -162,13 +162,14 @@ TEST(SuccessorTarget, FollowsTheRoomUntilItLeavesTheHousehold) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"still listed", Topology{g("A", {{"A", "Den"}, {"B", "Office"}}), g("C", {{"C", "Hall"}})}, "group:A", "group:A"},
-        {"group split: its coordinator's room", Topology{g("A", {{"A", "Den"}}), g("B", {{"B", "Office"}}), g("C", {{"C", "Hall"}})},
-         "group:A", "speaker:A"},
-        {"coordinator's room joined another group", Topology{g("C", {{"C", "Hall"}, {"A", "Den"}}), g("B", {{"B", "Office"}})},
-         "group:A", "group:C"},
-        {"a speaker that joined a group stays itself", Topology{g("C", {{"C", "Hall"}, {"B", "Office"}}), g("A", {{"A", "Den"}})},
-         "speaker:B", "speaker:B"},
+        {"still listed", Topology{g("A", {{"A", "Den"}, {"B", "Office"}}), g("C", {{"C", "Hall"}})}, "group:A",
+         "group:A"},
+        {"group split: its coordinator's room",
+         Topology{g("A", {{"A", "Den"}}), g("B", {{"B", "Office"}}), g("C", {{"C", "Hall"}})}, "group:A", "speaker:A"},
+        {"coordinator's room joined another group",
+         Topology{g("C", {{"C", "Hall"}, {"A", "Den"}}), g("B", {{"B", "Office"}})}, "group:A", "group:C"},
+        {"a speaker that joined a group stays itself",
+         Topology{g("C", {{"C", "Hall"}, {"B", "Office"}}), g("A", {{"A", "Den"}})}, "speaker:B", "speaker:B"},
         {"the room left the household", Topology{g("C", {{"C", "Hall"}})}, "group:A", std::nullopt},
         {"a speaker that left", Topology{g("A", {{"A", "Den"}})}, "speaker:C", std::nullopt},
     };
@@ -183,7 +184,8 @@ TEST(SuccessorTarget, FollowsTheRoomUntilItLeavesTheHousehold) {
 }
 
 TEST(TargetIdText, ReadsWhatItWrites) {
-    for (const TargetId& id : {TargetId{TargetId::Kind::group, "RINCON_A"}, TargetId{TargetId::Kind::speaker, "RINCON_B"}})
+    for (const TargetId& id :
+         {TargetId{TargetId::Kind::group, "RINCON_A"}, TargetId{TargetId::Kind::speaker, "RINCON_B"}})
         EXPECT_EQ(parse_target_id(id.text()), id);
     EXPECT_EQ(TargetId({TargetId::Kind::group, "X"}).text(), "group:X");
     for (const char* text : {"", "RINCON_A", "Speaker:A", "grp:A", "target:speaker:A"})

@@ -15,7 +15,7 @@ using sonos::SourceKind;
 struct Reported {
     const char* current_uri;  // GetMediaInfo's CurrentURI ("" when unknown)
     const char* track_uri;
-    const char* item_class;   // the track's upnp:class
+    const char* item_class;  // the track's upnp:class
     const char* title;
     const char* artist;
     const char* stream_text;  // r:streamContent
@@ -62,8 +62,9 @@ const Case kCases[] = {
      {"x-sonos-vli:RINCON_1:3,tidal:5f1c", "x-sonos-vli:RINCON_1:3,tidal:5f1c", "", "", "", "", ""},
      {SourceKind::streaming, "Streaming", "Streaming", "", ""}},
     {"TuneIn over HLS: the file name is no title, the tagged song is read",
-     {"x-sonosapi-stream:s24939?sid=254&flags=8224&sn=0", kTuneInHls, "object.item", "hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0",
-      "", "TYPE=SNG|TITLE text=\"Spot Block End\" amgTrackId=\"1234567\"|ARTIST |ALBUM ", "Radio Paradise"},
+     {"x-sonosapi-stream:s24939?sid=254&flags=8224&sn=0", kTuneInHls, "object.item",
+      "hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0", "",
+      "TYPE=SNG|TITLE text=\"Spot Block End\" amgTrackId=\"1234567\"|ARTIST |ALBUM ", "Radio Paradise"},
      {SourceKind::radio, "Radio Paradise \u2014 Spot Block End", "Spot Block End", "", "Radio Paradise"}},
     {"TuneIn over HLS with nothing but the track",
      {kTuneInHls, kTuneInHls, "object.item", "hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0", "", "", ""},
@@ -81,35 +82,38 @@ const Case kCases[] = {
      {SourceKind::radio, "Radio Two \u2014 Time Of Your Life (Good Riddance) \u2014 Green Day",
       "Time Of Your Life (Good Riddance)", "Green Day", "Radio Two"}},
     {"a station between songs (tagged, empty title)",
-     {"x-sonosapi-stream:s1?sid=254", "x-sonosapi-stream:s1?sid=254", "object.item", "", "", "TYPE=SNG|TITLE |ARTIST |ALBUM ",
-      "Radio Two"},
+     {"x-sonosapi-stream:s1?sid=254", "x-sonosapi-stream:s1?sid=254", "object.item", "", "",
+      "TYPE=SNG|TITLE |ARTIST |ALBUM ", "Radio Two"},
      {SourceKind::radio, "Radio Two", "Radio Two", "", ""}},
     {"a station's advert",
-     {"x-sonosapi-stream:s1?sid=254", "x-sonosapi-stream:s1?sid=254", "object.item", "", "", "TYPE=ADV|TITLE Buy", "Radio Two"},
+     {"x-sonosapi-stream:s1?sid=254", "x-sonosapi-stream:s1?sid=254", "object.item", "", "", "TYPE=ADV|TITLE Buy",
+      "Radio Two"},
      {SourceKind::radio, "Radio Two", "Radio Two", "", ""}},
     {"a station's free text, shown as it is",
      {"x-sonosapi-stream:s1?sid=254", "x-sonosapi-stream:s1?sid=254", "object.item", "x-sonosapi-stream:s1", "",
       "Band - Song", "Radio One"},
      {SourceKind::radio, "Radio One \u2014 Band - Song", "Band - Song", "Radio One", ""}},
     {"a music service's radio naming the song in the track",
-     {"x-sonosapi-radio:ST%3a1001?sid=9&flags=8296&sn=1", "x-sonos-spotify:spotify%3atrack%3a1?sid=9", kMusic, "Teardrop",
-      "Massive Attack", "", "<3 Love Songs"},
+     {"x-sonosapi-radio:ST%3a1001?sid=9&flags=8296&sn=1", "x-sonos-spotify:spotify%3atrack%3a1?sid=9", kMusic,
+      "Teardrop", "Massive Attack", "", "<3 Love Songs"},
      {SourceKind::radio, "<3 Love Songs \u2014 Teardrop \u2014 Massive Attack", "Teardrop", "Massive Attack",
       "<3 Love Songs"}},
     {"a station without a name naming a song",
-     {"x-rincon-mp3radio://radio.example/live", "x-rincon-mp3radio://radio.example/live", "", "", "", "Band - Song", ""},
+     {"x-rincon-mp3radio://radio.example/live", "x-rincon-mp3radio://radio.example/live", "", "", "", "Band - Song",
+      ""},
      {SourceKind::radio, "Radio \u2014 Band - Song", "Band - Song", "Radio", ""}},
     {"a station named only by its track",
      {"x-rincon-mp3radio://radio.example/live", "x-rincon-mp3radio://radio.example/live", "", "Radio X", "", "", ""},
      {SourceKind::radio, "Radio X", "Radio X", "", ""}},
     {"a web stream the class calls a broadcast",
-     {"http://radio.example/live.mp3", "http://radio.example/live.mp3", "object.item.audioItem.audioBroadcast", "live.mp3",
-      "", "", "Jazz FM"},
+     {"http://radio.example/live.mp3", "http://radio.example/live.mp3", "object.item.audioItem.audioBroadcast",
+      "live.mp3", "", "", "Jazz FM"},
      {SourceKind::radio, "Jazz FM", "Jazz FM", "", ""}},
     {"Apple Music over HLS is a track",
      {"x-rincon-queue:RINCON_1#0", "x-sonosapi-hls-static:ALkSOiGfUBY?sid=204", kMusic, "Turn Down for What",
       "DJ Snake & Lil Jon", "", ""},
-     {SourceKind::track, "Turn Down for What \u2014 DJ Snake & Lil Jon", "Turn Down for What", "DJ Snake & Lil Jon", ""}},
+     {SourceKind::track, "Turn Down for What \u2014 DJ Snake & Lil Jon", "Turn Down for What", "DJ Snake & Lil Jon",
+      ""}},
     {"line-in",
      {"x-rincon-stream:RINCON_1", "x-rincon-stream:RINCON_1", "object.item.audioItem", "Kitchen", "", "", ""},
      {SourceKind::line_in, "Line-In \u2014 Kitchen", "Kitchen", "", ""}},
@@ -154,20 +158,31 @@ TEST(TrackInfo, FromTheRepliesToTheLine) {
         const char* line;
     };
     const FixtureCase cases[] = {
-        {"didl_TrackMetaData_airplay_empty-res_no-title__written.xml", kAirPlay, {kAirPlay, "", ""},
-         SourceKind::airplay, "AirPlay"},
+        {"didl_TrackMetaData_airplay_empty-res_no-title__written.xml",
+         kAirPlay,
+         {kAirPlay, "", ""},
+         SourceKind::airplay,
+         "AirPlay"},
         {"didl_TrackMetaData_hls-radio_TuneIn_tagged-streamContent__written.xml",
          "hls-radio://http://tunein.example/hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0LXRva2Vu",
          {"x-sonosapi-stream:s24939?sid=254&flags=8224&sn=0", "Radio Paradise", "object.item.audioItem.audioBroadcast"},
-         SourceKind::radio, "Radio Paradise \u2014 Spot Block End"},
+         SourceKind::radio,
+         "Radio Paradise \u2014 Spot Block End"},
         {"didl_TrackMetaData_hls-radio_TuneIn_tagged-streamContent__written.xml",
-         "hls-radio://http://tunein.example/hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0LXRva2Vu", {},
-         SourceKind::radio, "Radio \u2014 Spot Block End"},
+         "hls-radio://http://tunein.example/hls.m3u8?TGT=TuneIn&station=s24939&partnertok=c2VjcmV0LXRva2Vu",
+         {},
+         SourceKind::radio,
+         "Radio \u2014 Spot Block End"},
         {"didl_TrackMetaData_hls-radio_BBC_filename-title__written.xml",
-         "hls-radio://http://bbc.example/hls/uk/sbr_high/ak/bbc_radio_two.m3u8", {}, SourceKind::radio, "Radio"},
+         "hls-radio://http://bbc.example/hls/uk/sbr_high/ak/bbc_radio_two.m3u8",
+         {},
+         SourceKind::radio,
+         "Radio"},
         {"didl_TrackMetaData_ampersand-creator_hls-static__openhab.xml",
          "x-sonosapi-hls-static:librarytrack%3ai.eoD8VQ5SZOB8QX7?sid=204&flags=8232&sn=9",
-         {"x-rincon-queue:RINCON_1#0", "", ""}, SourceKind::track, "Turn Down for What \u2014 DJ Snake & Lil Jon"},
+         {"x-rincon-queue:RINCON_1#0", "", ""},
+         SourceKind::track,
+         "Turn Down for What \u2014 DJ Snake & Lil Jon"},
     };
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.didl);
@@ -190,9 +205,11 @@ TEST(TrackInfo, FromTheRepliesToTheLine) {
     ASSERT_TRUE(change->track.has_value());
     EXPECT_EQ(now_playing_line(playing_track_from(change->track->position, change->track->media, *change->actions)),
               "AirPlay");
-    auto media = sonos::parse_media_info(test::fixture_file("soap_GetMediaInfo_line-in_malformed-CurrentURIMetaData__written.xml"));
+    auto media = sonos::parse_media_info(
+        test::fixture_file("soap_GetMediaInfo_line-in_malformed-CurrentURIMetaData__written.xml"));
     ASSERT_TRUE(media.has_value()) << media.error().message;
-    EXPECT_EQ(*media, (sonos::MediaInfo{"x-rincon-stream:RINCON_000E58A0D00501400", "", ""})) << "only the metadata lost";
+    EXPECT_EQ(*media, (sonos::MediaInfo{"x-rincon-stream:RINCON_000E58A0D00501400", "", ""}))
+        << "only the metadata lost";
     sonos::PositionInfo line_in;
     line_in.track_uri = media->current_uri;
     EXPECT_EQ(now_playing_line(playing_track_from(line_in, *media, {})), "Line-In");

@@ -21,8 +21,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr std::array kTrayImages{TrayImage::no_connection, TrayImage::speaker, TrayImage::pause,
-                                 TrayImage::play};
+constexpr std::array kTrayImages{TrayImage::no_connection, TrayImage::speaker, TrayImage::pause, TrayImage::play};
 
 std::vector<std::uint8_t> alpha_of(const platform::Image& image) {
     std::vector<std::uint8_t> alpha;
@@ -152,8 +151,7 @@ TEST(DecodePng, BadInputGivesAnError) {
     };
     for (const Case& c : {Case{"empty", {}}, Case{"not_png", not_png}, Case{"header_only", header_only},
                           Case{"truncated", truncated}, Case{"corrupt_data", bad_crc},
-                          Case{"huge", with_size(good, 100000, 100000)},
-                          Case{"zero_width", with_size(good, 0, 44)}}) {
+                          Case{"huge", with_size(good, 100000, 100000)}, Case{"zero_width", with_size(good, 0, 44)}}) {
         auto image = decode_png(c.bytes);
         ASSERT_FALSE(image) << c.name;
         EXPECT_THAT(image.error().message, ::testing::StartsWith("invalid PNG")) << c.name;

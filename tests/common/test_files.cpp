@@ -132,7 +132,6 @@ TEST_F(FilesTest, StaleTemporariesAreRemovedRecentOnesKept) {
     EXPECT_TRUE(fs::exists(other)) << "not ours";
 }
 
-
 TEST(XdgDirs, VariableWhenAbsoluteElseDefaultUnderHome) {
     struct Case {
         const char* value;

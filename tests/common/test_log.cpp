@@ -43,12 +43,16 @@ TEST(Log, LineTimeIsUtcWithItsZ) {
     const std::string saved = old_tz ? old_tz : "";
     ::setenv("TZ", "JST-9", 1);
     ::tzset();
-    const auto when = spdlog::log_clock::time_point(std::chrono::milliseconds(1704164645678));  // 2024-01-02T03:04:05.678Z
+    const auto when =
+        spdlog::log_clock::time_point(std::chrono::milliseconds(1704164645678));  // 2024-01-02T03:04:05.678Z
     spdlog::details::log_msg msg(when, spdlog::source_loc{}, "trellin.test", spdlog::level::info, "hello");
     spdlog::memory_buf_t out;
     log::line_formatter()->format(msg, out);
     const std::string line(out.data(), out.size());
-    if (old_tz) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+    if (old_tz)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
     EXPECT_TRUE(line.starts_with("2024-01-02T03:04:05.678Z ")) << line;
     EXPECT_NE(line.find("trellin.test: hello"), std::string::npos) << line;

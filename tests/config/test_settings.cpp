@@ -5,16 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <csignal>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace trellin::config {
 namespace {
@@ -75,17 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
                   with([](AppConfig& c) { c.show_volume = true; })},
         ParseCase{"show_volume_yes", R"({"default_target_id": "speaker:A", "show_volume": "yes"})", std::nullopt,
                   "show_volume is not a boolean"},
-        ParseCase{"boolean_as_number", R"({"launch_at_login": 1})", std::nullopt,
-                  "launch_at_login is not a boolean"},
+        ParseCase{"boolean_as_number", R"({"launch_at_login": 1})", std::nullopt, "launch_at_login is not a boolean"},
         ParseCase{"boolean_as_null", R"({"media_keys": null})", std::nullopt, "media_keys is not a boolean"},
-        ParseCase{"boolean_as_object", R"({"invert_scroll": {}})", std::nullopt,
-                  "invert_scroll is not a boolean"},
+        ParseCase{"boolean_as_object", R"({"invert_scroll": {}})", std::nullopt, "invert_scroll is not a boolean"},
         ParseCase{"target_as_number", R"({"default_target_id": 7})", std::nullopt,
                   "default_target_id is not a string or null"},
         ParseCase{"target_as_array", R"({"default_target_id": ["a"]})", std::nullopt,
                   "default_target_id is not a string or null"},
-        ParseCase{"duplicate_key", R"({"media_keys": true, "show_volume": true, "media_keys": true})",
-                  std::nullopt, "key media_keys appears twice"},
+        ParseCase{"duplicate_key", R"({"media_keys": true, "show_volume": true, "media_keys": true})", std::nullopt,
+                  "key media_keys appears twice"},
         ParseCase{"duplicate_unknown_key", R"({"x": 1, "x": 1})", std::nullopt, "key x appears twice"},
         ParseCase{"second_object", R"({"media_keys": false}{"show_volume": true})", std::nullopt,
                   "expected end of input"},
@@ -157,7 +155,6 @@ TEST(Serialize, InvalidUtf8IdDoesNotThrow) {
 }
 
 // ---------------------------------------------------------------- location
-
 
 TEST(ConfigPath, Locations) {
     test::ScopedEnv xdg("XDG_CONFIG_HOME");

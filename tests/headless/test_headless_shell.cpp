@@ -15,9 +15,7 @@ namespace {
 class HeadlessShellTest : public testing::Test {
 protected:
     void start(std::function<Result<>()> startup = [] { return Result<>{}; }) {
-        main_ = std::thread([this, startup] {
-            result_ = shell_.run(startup, [this] { before_quit_ran_ = true; });
-        });
+        main_ = std::thread([this, startup] { result_ = shell_.run(startup, [this] { before_quit_ran_ = true; }); });
     }
     void TearDown() override {
         shell_.quit();
@@ -93,9 +91,9 @@ TEST_F(HeadlessShellTest, TheUserReachesTheRegisteredHandlers) {
                                                .left_click = [&] { ++clicks; },
                                                .menu_event = [&](std::string id) { events.push_back(id); },
                                            });
-        (void)shell_.set_status_menu("main", Menu{MenuEntry::action("Play", "play", false),
-                                                  MenuEntry::submenu("More", {MenuEntry::action("Go", "go")}),
-                                                  MenuEntry::quit()});
+        (void)shell_.set_status_menu(
+            "main", Menu{MenuEntry::action("Play", "play", false),
+                         MenuEntry::submenu("More", {MenuEntry::action("Go", "go")}), MenuEntry::quit()});
         EXPECT_FALSE(shell_.set_status_menu("other", Menu{})) << "no such item";
         shell_.register_remote_command(RemoteCommand::next_track, [] { return CommandStatus::success; });
         return Result<>{};

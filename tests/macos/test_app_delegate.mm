@@ -19,7 +19,7 @@ TEST(AppDelegate, ReopeningShowsAndTerminatingStopsOnce) {
     int reopened = 0;
     int stopped = 0;
     Strong<TRAppDelegate> delegate(TR_AUTORELEASE([[TRAppDelegate alloc] initWithReopened:[&] { ++reopened; }
-                                                                              terminating:[&] { ++stopped; }]));
+        terminating:[&] { ++stopped; }]));
     EXPECT_FALSE([delegate.get() applicationShouldHandleReopen:NSApp hasVisibleWindows:NO]);
     EXPECT_FALSE([delegate.get() applicationShouldHandleReopen:NSApp hasVisibleWindows:YES]);
     EXPECT_EQ(reopened, 2);
@@ -39,8 +39,8 @@ TEST(MainMenu, QuitCloseAndCopyByTheirKeys) {
         std::string key;
         SEL action;
         bool ours;  // sent to our target, else to the first responder
-    } expected[] = {{"q", @selector(handleQuit:), true}, {"w", @selector(performClose:), false},
-                    {"c", @selector(copy:), false}};
+    } expected[] = {
+        {"q", @selector(handleQuit:), true}, {"w", @selector(performClose:), false}, {"c", @selector(copy:), false}};
     ASSERT_EQ([menu.get() numberOfItems], 3);
     for (NSInteger i = 0; i < 3; ++i) {
         NSMenu* submenu = [[menu.get() itemAtIndex:i] submenu];
@@ -49,7 +49,8 @@ TEST(MainMenu, QuitCloseAndCopyByTheirKeys) {
         NSMenuItem* item = [submenu itemAtIndex:0];
         const Expected& e = expected[i];
         EXPECT_EQ(std_text([item keyEquivalent]), e.key);
-        EXPECT_EQ([item keyEquivalentModifierMask] & NSEventModifierFlagCommand, static_cast<NSUInteger>(NSEventModifierFlagCommand));
+        EXPECT_EQ([item keyEquivalentModifierMask] & NSEventModifierFlagCommand,
+                  static_cast<NSUInteger>(NSEventModifierFlagCommand));
         EXPECT_TRUE(sel_isEqual([item action], e.action)) << e.key;
         EXPECT_EQ([item target], e.ours ? (id)target.get() : nil) << e.key;
     }

@@ -43,7 +43,8 @@ protected:
             EXPECT_EQ(title(item), entry.title) << at;
             bool enabled = entry.kind != MenuEntry::Kind::disabled && entry.enabled;
             EXPECT_EQ([item isEnabled] ? true : false, enabled) << at;
-            bool checked = (entry.kind == MenuEntry::Kind::checkbox || entry.kind == MenuEntry::Kind::radio) && entry.checked;
+            bool checked =
+                (entry.kind == MenuEntry::Kind::checkbox || entry.kind == MenuEntry::Kind::radio) && entry.checked;
             EXPECT_EQ([item state], checked ? NSControlStateValueOn : NSControlStateValueOff) << at;
             EXPECT_EQ([item hasSubmenu] ? true : false, entry.kind == MenuEntry::Kind::submenu) << at;
             if (entry.kind == MenuEntry::Kind::submenu) {
@@ -99,7 +100,9 @@ TEST_F(MenuRenderer, EveryChoiceReachesTheCoreWithItsOwnId) {
 
 TEST_F(MenuRenderer, IdsArriveByteForByte) {
     // Ids are never passed through NSString: not even bytes that are not UTF-8 change.
-    const std::vector<std::string> ids = {"favorite:FV:2/17?sid=254&flags=8300", "target:speaker:K\xFC" "che",
+    const std::vector<std::string> ids = {"favorite:FV:2/17?sid=254&flags=8300",
+                                          "target:speaker:K\xFC"
+                                          "che",
                                           std::string("odd\0id", 6), ""};
     Menu model;
     for (const auto& id : ids) model.push_back(MenuEntry::action("Entry", id));
@@ -124,8 +127,12 @@ TEST_F(MenuRenderer, TitlesFromTheNetworkShowWhateverTheyHold) {
         std::string shown;
     } cases[] = {
         {"Küche", "Küche"},
-        {"Bad\xFF" "room", "Bad\xEF\xBF\xBD" "room"},           // not UTF-8
-        {std::string("Nul\0l", 5), "Nul\xEF\xBF\xBD" "l"},      // would end a C string
+        {"Bad\xFF"
+         "room",
+         "Bad\xEF\xBF\xBD"
+         "room"},  // not UTF-8
+        {std::string("Nul\0l", 5), "Nul\xEF\xBF\xBD"
+                                   "l"},  // would end a C string
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 // filter the shell's event monitor calls.
 #import <AppKit/AppKit.h>
 
-#include "platform/macos/scroll_filter.h"
-#include "platform/macos/gnustep_compat.h"
 #include "macos/synthetic_events.h"
+#include "platform/macos/gnustep_compat.h"
+#include "platform/macos/scroll_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // pixels, titles, the clicks.
 #import <AppKit/AppKit.h>
 
-#include "platform/macos/status_item.h"
-#include "platform/macos/ns_text.h"
-#include "platform/macos/gnustep_compat.h"
 #include "macos/synthetic_events.h"
+#include "platform/macos/gnustep_compat.h"
+#include "platform/macos/ns_text.h"
+#include "platform/macos/status_item.h"
 
 #include <gtest/gtest.h>
 
@@ -34,26 +34,56 @@
 @end
 
 @implementation TRFakeButton
-- (void)setImage:(NSImage*)image { image_.reset(image); }
-- (void)setTitle:(NSString*)title { title_ = trellin::platform::macos::std_text(title); }
-- (void)setToolTip:(NSString*)toolTip { tooltip_ = trellin::platform::macos::std_text(toolTip); }
-- (void)setTarget:(id)target { target_ = target; }
-- (void)setAction:(SEL)action { action_ = action; }
+- (void)setImage:(NSImage*)image {
+    image_.reset(image);
+}
+- (void)setTitle:(NSString*)title {
+    title_ = trellin::platform::macos::std_text(title);
+}
+- (void)setToolTip:(NSString*)toolTip {
+    tooltip_ = trellin::platform::macos::std_text(toolTip);
+}
+- (void)setTarget:(id)target {
+    target_ = target;
+}
+- (void)setAction:(SEL)action {
+    action_ = action;
+}
 - (NSInteger)sendActionOn:(NSEventMask)mask {
     NSInteger before = action_mask_;
     action_mask_ = static_cast<NSInteger>(mask);
     return before;
 }
-- (void)setImagePosition:(NSCellImagePosition)imagePosition { image_position_ = imagePosition; }
-- (void)performClick:(id)sender { [self click]; }
-- (NSInteger)actionMask { return action_mask_; }
-- (NSCellImagePosition)imagePosition { return image_position_; }
-- (NSWindow*)window { return window_.get(); }
-- (NSImage*)image { return image_.get(); }
-- (const std::string&)titleText { return title_; }
-- (const std::string&)tooltipText { return tooltip_; }
-- (void)setWindow:(NSWindow*)window { window_.reset(window); }
-- (void)click { [NSApp sendAction:action_ to:target_ from:self]; }
+- (void)setImagePosition:(NSCellImagePosition)imagePosition {
+    image_position_ = imagePosition;
+}
+- (void)performClick:(id)sender {
+    [self click];
+}
+- (NSInteger)actionMask {
+    return action_mask_;
+}
+- (NSCellImagePosition)imagePosition {
+    return image_position_;
+}
+- (NSWindow*)window {
+    return window_.get();
+}
+- (NSImage*)image {
+    return image_.get();
+}
+- (const std::string&)titleText {
+    return title_;
+}
+- (const std::string&)tooltipText {
+    return tooltip_;
+}
+- (void)setWindow:(NSWindow*)window {
+    window_.reset(window);
+}
+- (void)click {
+    [NSApp sendAction:action_ to:target_ from:self];
+}
 @end
 
 namespace trellin::platform::macos {

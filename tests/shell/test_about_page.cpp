@@ -19,7 +19,8 @@ TEST(AboutPage, LogoBecomesADataUri) {
 
 TEST(AboutPage, FooterLinksTheWebSiteOnlyWhenOneIsSet) {
     std::string with = about_page(page_template, {}, "https://trellin.example.org/");
-    EXPECT_NE(with.find(R"(<a href="https://trellin.example.org/">trellin.example.org</a>)"), std::string::npos) << with;
+    EXPECT_NE(with.find(R"(<a href="https://trellin.example.org/">trellin.example.org</a>)"), std::string::npos)
+        << with;
 
     std::string without = about_page(page_template, {}, "");
     EXPECT_NE(without.find(R"(<div class="footer"></div>)"), std::string::npos) << without;
@@ -59,8 +60,8 @@ TEST(BridgeScript, StringsAreSafeJavaScriptLiterals) {
 
 TEST(BridgeScript, DefinesTheGlobalBridgeOnTheNamedHandler) {
     std::string script = bridge_script("trellin");
-    for (const char* piece : {"__TRELLIN__", "invoke", "getVersion", "openUrl", "_settle",
-                              "messageHandlers[\"trellin\"].postMessage"}) {
+    for (const char* piece :
+         {"__TRELLIN__", "invoke", "getVersion", "openUrl", "_settle", "messageHandlers[\"trellin\"].postMessage"}) {
         EXPECT_NE(script.find(piece), std::string::npos) << piece;
     }
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 namespace trellin::platform::linux_shell {
 namespace {
@@ -39,12 +39,17 @@ TEST_F(AboutProgramTest, FoundBesideTheProgramOrInTheInstallLayout) {
         fs::path expected;
     } cases[] = {
         {"build tree", {"build/trellin", "build/trellin-about"}, "build/trellin", "build/trellin-about"},
-        {"install prefix", {"opt/bin/trellin", "opt/libexec/trellin/trellin-about"}, "opt/bin/trellin",
+        {"install prefix",
+         {"opt/bin/trellin", "opt/libexec/trellin/trellin-about"},
+         "opt/bin/trellin",
          "opt/libexec/trellin/trellin-about"},
-        {"unpacked package", {"x/usr/bin/trellin", "x/usr/libexec/trellin/trellin-about"}, "x/usr/bin/trellin",
+        {"unpacked package",
+         {"x/usr/bin/trellin", "x/usr/libexec/trellin/trellin-about"},
+         "x/usr/bin/trellin",
          "x/usr/libexec/trellin/trellin-about"},
         {"both: the build tree's own first",
-         {"y/bin/trellin", "y/bin/trellin-about", "y/libexec/trellin/trellin-about"}, "y/bin/trellin",
+         {"y/bin/trellin", "y/bin/trellin-about", "y/libexec/trellin/trellin-about"},
+         "y/bin/trellin",
          "y/bin/trellin-about"},
         // Missing: the place it should be, so that the failure to start names it.
         {"missing", {"z/bin/trellin"}, "z/bin/trellin", "z/libexec/trellin/trellin-about"},

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <unistd.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace trellin::platform::linux_shell {
 namespace {
@@ -37,7 +37,6 @@ public:
 private:
     fs::path path_;
 };
-
 
 TEST(Autostart, FileFollowsXdgConfigHome) {
     test::ScopedEnv config("XDG_CONFIG_HOME"), home("HOME");
@@ -131,15 +130,15 @@ TEST(Autostart, FormerEntryIsCarriedOverOnce) {
     } cases[] = {
         {"no entry at all", std::nullopt, std::nullopt, FormerAutostart::absent, false},
         {"Launch at Login on", former_entry(), std::nullopt, FormerAutostart::moved, true},
-        {"turned off by the desktop (Hidden)", former_entry("Hidden=true\n"), std::nullopt,
-         FormerAutostart::turned_off, false},
+        {"turned off by the desktop (Hidden)", former_entry("Hidden=true\n"), std::nullopt, FormerAutostart::turned_off,
+         false},
         // gnome-session-properties writes the key again, the last one counts.
         {"turned off by GNOME", former_entry("X-GNOME-Autostart-enabled=false\n"), std::nullopt,
          FormerAutostart::turned_off, false},
-        {"both there", former_entry(), autostart_entry("/opt/trellin/bin/trellin").value(),
-         FormerAutostart::superseded, true},
-        {"only the new one", std::nullopt, autostart_entry("/opt/trellin/bin/trellin").value(),
-         FormerAutostart::absent, true},
+        {"both there", former_entry(), autostart_entry("/opt/trellin/bin/trellin").value(), FormerAutostart::superseded,
+         true},
+        {"only the new one", std::nullopt, autostart_entry("/opt/trellin/bin/trellin").value(), FormerAutostart::absent,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +156,9 @@ TEST(Autostart, FormerEntryIsCarriedOverOnce) {
         EXPECT_EQ(fs::exists(current), c.launches);
         // A new entry starts the program that carried it over; one that was
         // there already is left as it was.
-        if (c.launches) EXPECT_EQ(read(current), c.current ? *c.current : autostart_entry("/usr/bin/trellin").value());
+        if (c.launches) {
+            EXPECT_EQ(read(current), c.current ? *c.current : autostart_entry("/usr/bin/trellin").value());
+        }
 
         // The next start finds nothing to do.
         EXPECT_EQ(carry_over_former_autostart(former, current, "/usr/bin/trellin").value(), FormerAutostart::absent);

@@ -26,10 +26,15 @@ protected:
         server_bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         ASSERT_NE(server_bus_, nullptr);
         g_dbus_connection_signal_subscribe(host_, nullptr, "com.canonical.dbusmenu", "LayoutUpdated", menu_path,
-                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &DbusMenuTest::on_layout_updated,
-                                           this, nullptr);
+                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &DbusMenuTest::on_layout_updated, this,
+                                           nullptr);
         menu_.emplace(menu_path, std::chrono::milliseconds(50));
-        menu_->set_source([this] { ++builds_; return model_; }, MenuActions{});
+        menu_->set_source(
+            [this] {
+                ++builds_;
+                return model_;
+            },
+            MenuActions{});
         // libdbusmenu-glib exports once it has its bus.
         turn_until([&] { return layout_labels().has_value(); });
     }
@@ -42,8 +47,8 @@ protected:
         g_object_unref(dbus_);
     }
 
-    static void on_layout_updated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                  GVariant*, gpointer self) {
+    static void on_layout_updated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                                  gpointer self) {
         ++static_cast<DbusMenuTest*>(self)->layout_updates_;
     }
 

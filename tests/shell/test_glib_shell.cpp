@@ -111,11 +111,11 @@ TEST_F(GlibShellTest, StatusItemIsCreatedOnceAndFoundById) {
 
 TEST_F(GlibShellTest, StatusItemThatCannotBeExportedFailsCreation) {
     // Something else holds the item's object on this connection already.
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
-        "<node><interface name='org.kde.StatusNotifierItem'/></node>", nullptr);
+    GDBusNodeInfo* node =
+        g_dbus_node_info_new_for_xml("<node><interface name='org.kde.StatusNotifierItem'/></node>", nullptr);
     static const GDBusInterfaceVTable vtable{};
-    guint taken = g_dbus_connection_register_object(bus_, "/StatusNotifierItem", node->interfaces[0], &vtable,
-                                                    nullptr, nullptr, nullptr);
+    guint taken = g_dbus_connection_register_object(bus_, "/StatusNotifierItem", node->interfaces[0], &vtable, nullptr,
+                                                    nullptr, nullptr);
     ASSERT_NE(taken, 0u);
     const Image image{1, 1, {0, 0, 0, 255}};
     auto result = shell_->run(

@@ -35,9 +35,8 @@ TEST(IconPixmap, TemplateIsADarkGlyphInALightOutline) {
         std::uint8_t alpha;
         const char* where;
     } cases[] = {
-        {23, 22, 0xFF, "next to the drawing"}, {24, 22, 0xFF, "two pixels away"},
-        {22, 20, 0xFF, "two pixels above"},   {25, 22, 0x00, "beyond the outline"},
-        {0, 0, 0x00, "far away"},
+        {23, 22, 0xFF, "next to the drawing"}, {24, 22, 0xFF, "two pixels away"}, {22, 20, 0xFF, "two pixels above"},
+        {25, 22, 0x00, "beyond the outline"},  {0, 0, 0x00, "far away"},
     };
     for (const auto& c : cases) {
         auto px = pixel(*pixmap, c.x, c.y);

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(IconThemeTest, FirstFolderHoldingTheIconsWins) {
     EXPECT_EQ(find_icon_theme_path({root_ / "missing", root_ / "empty", root_ / "full"}), root_ / "full");
-    EXPECT_EQ(find_icon_theme_path({fs::path{}, root_ / "full" / "." }), root_ / "full") << "made canonical";
+    EXPECT_EQ(find_icon_theme_path({fs::path{}, root_ / "full" / "."}), root_ / "full") << "made canonical";
     EXPECT_EQ(find_icon_theme_path({root_ / "empty"}), std::nullopt) << "none: the pixmap only";
 }
 

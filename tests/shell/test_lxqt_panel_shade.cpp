@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 namespace trellin::platform::linux_shell {
 namespace {
@@ -17,7 +17,8 @@ TEST(LxqtPanelShade, ReadFromTheThemesPanelRule) {
     };
     // The rules of LXQt's own themes, and what a user's may hold.
     const Case cases[] = {
-        {"Clearlooks", "LXQtPanel #BackgroundWidget {\n    background-color: #edeceb;\n    border: 0px solid #1a1a1a;\n}",
+        {"Clearlooks",
+         "LXQtPanel #BackgroundWidget {\n    background-color: #edeceb;\n    border: 0px solid #1a1a1a;\n}",
          PanelShade::light},
         {"debian: translucent black", "LXQtPanel #BackgroundWidget {\n    background:rgba(0, 0, 0, 80%);\n}",
          PanelShade::dark},

@@ -64,8 +64,9 @@ TEST_F(MenuRender, ToggleTypeFollowsTheKindNeverTheId) {
         DbusmenuMenuitem* item = child(root_, 0);
         if (c.toggle_type) {
             EXPECT_EQ(prop(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE), c.toggle_type) << c.entry.title;
-            EXPECT_EQ(dbusmenu_menuitem_property_get_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
-                      c.entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+            EXPECT_EQ(
+                dbusmenu_menuitem_property_get_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
+                c.entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
         } else {
             EXPECT_FALSE(dbusmenu_menuitem_property_exist(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE)) << c.entry.title;
         }
@@ -163,8 +164,8 @@ TEST_F(MenuRender, RenderingAgainReplacesTheWholeLayout) {
     render({MenuEntry::action("Play", "toggle_play_pause"), MenuEntry::separator(), MenuEntry::quit()});
     DbusmenuMenuitem* first = child(root_, 0);
     const gint first_id = dbusmenu_menuitem_get_id(first);
-    render({MenuEntry::disabled("No speakers found"), MenuEntry::separator(),
-            MenuEntry::action("Refresh", "refresh"), MenuEntry::quit()});
+    render({MenuEntry::disabled("No speakers found"), MenuEntry::separator(), MenuEntry::action("Refresh", "refresh"),
+            MenuEntry::quit()});
     ASSERT_EQ(g_list_length(dbusmenu_menuitem_get_children(root_)), 4u);
     EXPECT_EQ(prop(child(root_, 0), DBUSMENU_MENUITEM_PROP_LABEL), "No speakers found");
     EXPECT_NE(dbusmenu_menuitem_get_id(child(root_, 0)), first_id) << "ids of the old layout are not reused";

@@ -73,7 +73,8 @@ protected:
             "Get", g_variant_new("(ss)", player_interface, "Position"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
             3000, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                *static_cast<GVariant**>(data) = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                *static_cast<GVariant**>(data) =
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
             },
             &reply);
         const gint64 deadline = g_get_monotonic_time() + 5'000'000;

@@ -46,8 +46,8 @@ public:
     void own() {
         static const GDBusInterfaceVTable vtable = {&StandIn::on_call, nullptr, nullptr, {}};
         object_ = g_dbus_connection_register_object(bus_, path_, node_->interfaces[0], &vtable, this, nullptr, nullptr);
-        owner_ = g_bus_own_name_on_connection(bus_, name_, G_BUS_NAME_OWNER_FLAGS_NONE, &StandIn::on_acquired,
-                                              nullptr, this, nullptr);
+        owner_ = g_bus_own_name_on_connection(bus_, name_, G_BUS_NAME_OWNER_FLAGS_NONE, &StandIn::on_acquired, nullptr,
+                                              this, nullptr);
     }
     void leave() {
         if (owner_) g_bus_unown_name(owner_);
@@ -64,7 +64,9 @@ public:
     StandIn& operator=(const StandIn&) = delete;
 
 private:
-    static void on_acquired(GDBusConnection*, const gchar*, gpointer self) { static_cast<StandIn*>(self)->owned_ = true; }
+    static void on_acquired(GDBusConnection*, const gchar*, gpointer self) {
+        static_cast<StandIn*>(self)->owned_ = true;
+    }
     static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                         GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
         auto* self = static_cast<StandIn*>(data);
@@ -114,8 +116,8 @@ protected:
         g_test_dbus_up(dbus_);
         bus_ = connect_to_private_bus(dbus_);
         ASSERT_NE(bus_, nullptr);
-        watcher_ = std::make_unique<StandIn>(dbus_, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                             watcher_xml);
+        watcher_ =
+            std::make_unique<StandIn>(dbus_, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", watcher_xml);
         notifications_ = std::make_unique<StandIn>(dbus_, "org.freedesktop.Notifications",
                                                    "/org/freedesktop/Notifications", notifications_xml);
         notifications_->own();

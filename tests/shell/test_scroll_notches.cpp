@@ -114,7 +114,12 @@ TEST(ScrollNotches, ThreeNotchesUpAreTheSameOnEveryHost) {
 
 TEST(ScrollNotches, NoCallMovesMoreThanFiveNotchesOnAnyHost) {
     const char* hosts[][2] = {
-        {"plasmashell", ""}, {"lxqt-panel", ""}, {"gnome-shell", ""}, {"waybar", ""}, {"panel-1-systray", "wrapper-2.0"}, {"other", ""},
+        {"plasmashell", ""},
+        {"lxqt-panel", ""},
+        {"gnome-shell", ""},
+        {"waybar", ""},
+        {"panel-1-systray", "wrapper-2.0"},
+        {"other", ""},
     };
     const int deltas[] = {INT_MIN, -100000, -1200, -600, -119, -59, -6, 6, 59, 119, 600, 1200, 100000, INT_MAX};
     const double limit = max_notches_per_scroll * core_delta_per_notch;

@@ -5,17 +5,17 @@
 #include "sim/sim_addresses.h"
 #include "support/eventually.h"
 
+#include <expat.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
-#include <expat.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +44,8 @@ struct Reply {
 };
 
 // Writes one request, reads until the player closes the connection.
-Reply round_trip(const std::string& ip, const std::string& request, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+Reply round_trip(const std::string& ip, const std::string& request,
+                 std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     asio::io_context io;
     tcp::socket socket(io);
     socket.connect(tcp::endpoint(asio::ip::make_address(ip), 1400));
@@ -55,8 +56,10 @@ Reply round_trip(const std::string& ip, const std::string& request, std::chrono:
     std::function<void()> read_more = [&] {
         socket.async_read_some(asio::buffer(buf), [&](boost::system::error_code ec, std::size_t n) {
             data.append(buf.data(), n);
-            if (ec) done = true;
-            else read_more();
+            if (ec)
+                done = true;
+            else
+                read_more();
         });
     };
     read_more();
@@ -71,9 +74,10 @@ Reply round_trip(const std::string& ip, const std::string& request, std::chrono:
 }
 
 std::string envelope(const std::string& service, const std::string& action, const std::string& args) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-           "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" + action + " xmlns:u=\"" +
-           service + "\">" + args + "</u:" + action + "></s:Body></s:Envelope>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope "
+           "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
+           action + " xmlns:u=\"" + service + "\">" + args + "</u:" + action + "></s:Body></s:Envelope>";
 }
 
 Reply soap(const std::string& ip, const std::string& path, const std::string& service, const std::string& action,
@@ -102,7 +106,8 @@ std::string unescape_once(const std::string& text) {
     std::string doc = "<x>" + text + "</x>", out;
     XML_Parser p = XML_ParserCreate("UTF-8");
     XML_SetUserData(p, &out);
-    XML_SetCharacterDataHandler(p, [](void* d, const XML_Char* s, int n) { static_cast<std::string*>(d)->append(s, n); });
+    XML_SetCharacterDataHandler(p,
+                                [](void* d, const XML_Char* s, int n) { static_cast<std::string*>(d)->append(s, n); });
     auto ok = XML_Parse(p, doc.data(), int(doc.size()), 1);
     XML_ParserFree(p);
     EXPECT_EQ(ok, XML_STATUS_OK) << text.substr(0, 200);
@@ -116,7 +121,10 @@ struct Element {
 };
 
 std::vector<Element> elements(const std::string& doc) {
-    struct Ctx { std::vector<Element> out; int depth = 0; } ctx;
+    struct Ctx {
+        std::vector<Element> out;
+        int depth = 0;
+    } ctx;
     XML_Parser p = XML_ParserCreate("UTF-8");
     XML_SetUserData(p, &ctx);
     XML_SetElementHandler(
@@ -153,7 +161,8 @@ HouseholdSetup small_household() {
     setup.players.back().model_number = "ZB100";
     player("RINCON_F00000000001400", "TV Room")->satellites = {"RINCON_G00000000001400"};
     player("RINCON_G00000000001400", "Sub")->model = "Sonos Sub";
-    setup.groups = {{"RINCON_B00000000001400", {"RINCON_C00000000001400", "RINCON_B00000000001400", "RINCON_D00000000001400"}}};
+    setup.groups = {
+        {"RINCON_B00000000001400", {"RINCON_C00000000001400", "RINCON_B00000000001400", "RINCON_D00000000001400"}}};
     setup.favorites = {
         {"FV:2/1", "Rock & Roll", "x-rincon-cpcontainer:abc?sid=9&flags=8300",
          "<DIDL-Lite><item id=\"x\"><dc:title>Rock &amp; Roll</dc:title></item></DIDL-Lite>"},
@@ -224,10 +233,11 @@ TEST_F(HouseholdTest, ZoneGroupStateIsEscapedOnceWithInvisibleMembersAndSatellit
     auto r = soap(home.ip_of("Den"), "/ZoneGroupTopology/Control", "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
                   "GetZoneGroupState", "");
     ASSERT_EQ(r.status, 200u);
-    EXPECT_TRUE(r.body.starts_with("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                                   "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
-                                   "<u:GetZoneGroupStateResponse xmlns:u=\"urn:schemas-upnp-org:service:ZoneGroupTopology:1\">"
-                                   "<ZoneGroupState>&lt;ZoneGroupState&gt;&lt;ZoneGroups&gt;"));
+    EXPECT_TRUE(
+        r.body.starts_with("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                           "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
+                           "<u:GetZoneGroupStateResponse xmlns:u=\"urn:schemas-upnp-org:service:ZoneGroupTopology:1\">"
+                           "<ZoneGroupState>&lt;ZoneGroupState&gt;&lt;ZoneGroups&gt;"));
     EXPECT_THAT(r.body, HasSubstr("ZoneName=&quot;Kids &amp;amp; Guests&quot;"));
     std::string doc = unescape_once(element_text(r.body, "ZoneGroupState"));
     auto all = elements(doc);
@@ -244,7 +254,8 @@ TEST_F(HouseholdTest, ZoneGroupStateIsEscapedOnceWithInvisibleMembersAndSatellit
     EXPECT_EQ(members[0].attributes["UUID"], "RINCON_C00000000001400");  // listed before its coordinator
     EXPECT_EQ(members[0].attributes["Invisible"], "1");
     EXPECT_EQ(members[1].attributes.count("Invisible"), 0u);
-    EXPECT_EQ(members[0].attributes["Location"], "http://" + home.ip_of("RINCON_C00000000001400") + ":1400/xml/device_description.xml");
+    EXPECT_EQ(members[0].attributes["Location"],
+              "http://" + home.ip_of("RINCON_C00000000001400") + ":1400/xml/device_description.xml");
     EXPECT_EQ(members[3].attributes["ZoneName"], "Kids & Guests");
     EXPECT_EQ(members[4].attributes["IsZoneBridge"], "1");
     EXPECT_EQ(members[4].attributes["Invisible"], "1");
@@ -256,8 +267,8 @@ TEST_F(HouseholdTest, ZoneGroupStateIsEscapedOnceWithInvisibleMembersAndSatellit
 }
 
 TEST_F(HouseholdTest, BrowseResultEscapesTitlesOnceMoreInsideResMD) {
-    auto r = soap(home.ip_of("Den"), "/MediaServer/ContentDirectory/Control", "urn:schemas-upnp-org:service:ContentDirectory:1",
-                  "Browse",
+    auto r = soap(home.ip_of("Den"), "/MediaServer/ContentDirectory/Control",
+                  "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse",
                   "<ObjectID>FV:2</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag><Filter>*</Filter>"
                   "<StartingIndex>0</StartingIndex><RequestedCount>100</RequestedCount><SortCriteria></SortCriteria>");
     ASSERT_EQ(r.status, 200u);
@@ -276,14 +287,16 @@ TEST_F(HouseholdTest, FaultsComeAsHttp500WithOnlyAnErrorCode) {
     home.fail_next("Office", "Play", 1, 701);
     auto r = soap(home.ip_of("Office"), kAVTPath, kAVT, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>");
     EXPECT_EQ(r.status, 500u);
-    EXPECT_EQ(r.body,
-              "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-              "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><s:Fault><faultcode>s:Client</faultcode>"
-              "<faultstring>UPnPError</faultstring><detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">"
-              "<errorCode>701</errorCode></UPnPError></detail></s:Fault></s:Body></s:Envelope>");
+    EXPECT_EQ(
+        r.body,
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><s:Fault><faultcode>s:Client</faultcode>"
+        "<faultstring>UPnPError</faultstring><detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">"
+        "<errorCode>701</errorCode></UPnPError></detail></s:Fault></s:Body></s:Envelope>");
     EXPECT_EQ(home.transport_state("Office"), "STOPPED");
     // Only once; then the command works.
-    EXPECT_EQ(soap(home.ip_of("Office"), kAVTPath, kAVT, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>").status, 200u);
+    EXPECT_EQ(soap(home.ip_of("Office"), kAVTPath, kAVT, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>").status,
+              200u);
     EXPECT_EQ(home.transport_state("Den"), "PLAYING");  // Den follows its coordinator
     // A group member is not the place for transport commands.
     auto member = soap(home.ip_of("Den"), kAVTPath, kAVT, "Pause", "<InstanceID>0</InstanceID>");
@@ -296,14 +309,15 @@ TEST_F(HouseholdTest, UpnpTurnedOffRefusesEveryRequestButStillAnswersSsdp) {
     EXPECT_EQ(get(home.ip_of("Den"), "/xml/device_description.xml").status, 403u);
     EXPECT_EQ(soap(home.ip_of("Den"), "/MediaRenderer/RenderingControl/Control",
                    "urn:schemas-upnp-org:service:RenderingControl:1", "GetVolume",
-                   "<InstanceID>0</InstanceID><Channel>Master</Channel>").status,
+                   "<InstanceID>0</InstanceID><Channel>Master</Channel>")
+                  .status,
               403u);
 }
 
 TEST_F(HouseholdTest, RegroupShowsInTheNextZoneGroupState) {
     home.regroup({{"Den", "Kids & Guests"}});
-    auto r = soap(home.ip_of("Office"), "/ZoneGroupTopology/Control", "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
-                  "GetZoneGroupState", "");
+    auto r = soap(home.ip_of("Office"), "/ZoneGroupTopology/Control",
+                  "urn:schemas-upnp-org:service:ZoneGroupTopology:1", "GetZoneGroupState", "");
     auto all = elements(unescape_once(element_text(r.body, "ZoneGroupState")));
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all[2].name, "ZoneGroup");
@@ -414,7 +428,8 @@ TEST_F(HouseholdTest, OfflinePlayersRefuseConnectionsAndComeBack) {
 
 TEST_F(HouseholdTest, SilentPlayersReadButNeverAnswerAndSlowOnesAnswerLate) {
     home.set_silent("Den", true);
-    auto silent = round_trip(home.ip_of("Den"), volume_request(home.ip_of("Den"), true), std::chrono::milliseconds(400));
+    auto silent =
+        round_trip(home.ip_of("Den"), volume_request(home.ip_of("Den"), true), std::chrono::milliseconds(400));
     EXPECT_FALSE(silent.complete);
     EXPECT_TRUE(silent.head.empty());
     EXPECT_EQ(home.count("Den", "GetVolume"), 1u);  // it did arrive
@@ -480,8 +495,9 @@ TEST_F(HouseholdTest, StateFollowsTheCommandsAndAnotherApp) {
     EXPECT_EQ(rc(office, "SetVolume", "<DesiredVolume>140</DesiredVolume>").status, 500u);
     home.set_volume("Den", 11);
     // Office (40) and Den (11) are audible; the hidden half of the pair is not.
-    auto group = soap(home.ip_of("Den"), "/MediaRenderer/GroupRenderingControl/Control",
-                      "urn:schemas-upnp-org:service:GroupRenderingControl:1", "GetGroupVolume", "<InstanceID>0</InstanceID>");
+    auto group =
+        soap(home.ip_of("Den"), "/MediaRenderer/GroupRenderingControl/Control",
+             "urn:schemas-upnp-org:service:GroupRenderingControl:1", "GetGroupVolume", "<InstanceID>0</InstanceID>");
     EXPECT_EQ(element_text(group.body, "CurrentVolume"), "26");
     EXPECT_EQ(rc(office, "SetMute", "<DesiredMute>1</DesiredMute>").status, 200u);
     EXPECT_TRUE(home.muted("Office"));
@@ -493,10 +509,11 @@ TEST_F(HouseholdTest, StateFollowsTheCommandsAndAnotherApp) {
 
     // The queue path of a favorite, one level unescaped by the player's parser.
     EXPECT_EQ(soap(office, kAVTPath, kAVT, "RemoveAllTracksFromQueue", "<InstanceID>0</InstanceID>").status, 200u);
-    auto added = soap(office, kAVTPath, kAVT, "AddURIToQueue",
-                      "<InstanceID>0</InstanceID><EnqueuedURI>x-rincon-cpcontainer:a?b=1&amp;c=2</EnqueuedURI>"
-                      "<EnqueuedURIMetaData>&lt;DIDL-Lite&gt;&lt;/DIDL-Lite&gt;</EnqueuedURIMetaData>"
-                      "<DesiredFirstTrackNumberEnqueued>1</DesiredFirstTrackNumberEnqueued><EnqueueAsNext>1</EnqueueAsNext>");
+    auto added =
+        soap(office, kAVTPath, kAVT, "AddURIToQueue",
+             "<InstanceID>0</InstanceID><EnqueuedURI>x-rincon-cpcontainer:a?b=1&amp;c=2</EnqueuedURI>"
+             "<EnqueuedURIMetaData>&lt;DIDL-Lite&gt;&lt;/DIDL-Lite&gt;</EnqueuedURIMetaData>"
+             "<DesiredFirstTrackNumberEnqueued>1</DesiredFirstTrackNumberEnqueued><EnqueueAsNext>1</EnqueueAsNext>");
     EXPECT_EQ(element_text(added.body, "NewQueueLength"), "1");
     ASSERT_EQ(home.queue_items("Den").size(), 1u);
     EXPECT_EQ(home.queue_items("Den")[0].uri, "x-rincon-cpcontainer:a?b=1&c=2");
@@ -504,7 +521,8 @@ TEST_F(HouseholdTest, StateFollowsTheCommandsAndAnotherApp) {
 
     // Nothing loaded: Play is not available.
     EXPECT_EQ(soap(office, kAVTPath, kAVT, "SetAVTransportURI",
-                   "<InstanceID>0</InstanceID><CurrentURI></CurrentURI><CurrentURIMetaData></CurrentURIMetaData>").status,
+                   "<InstanceID>0</InstanceID><CurrentURI></CurrentURI><CurrentURIMetaData></CurrentURIMetaData>")
+                  .status,
               200u);
     auto play = soap(office, kAVTPath, kAVT, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>");
     EXPECT_THAT(play.body, HasSubstr("<errorCode>701</errorCode>"));
@@ -513,13 +531,15 @@ TEST_F(HouseholdTest, StateFollowsTheCommandsAndAnotherApp) {
 TEST_F(HouseholdTest, ARequestThatDoesNotMatchItsSoapActionIsAnInvalidAction) {
     std::string body = envelope(kAVT, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>");
     std::string req = std::string("POST ") + kAVTPath + " HTTP/1.1\r\nHost: x\r\nSOAPAction: \"" + kAVT +
-                      "#Pause\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                      "#Pause\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                      body;
     auto r = round_trip(home.ip_of("Office"), req);
     EXPECT_EQ(r.status, 500u);
     EXPECT_THAT(r.body, HasSubstr("<errorCode>401</errorCode>"));
     // Markup where text belongs: the sender forgot to escape a value.
-    auto raw = soap(home.ip_of("Office"), kAVTPath, kAVT, "SetAVTransportURI",
-                    "<InstanceID>0</InstanceID><CurrentURI>x</CurrentURI><CurrentURIMetaData><DIDL-Lite/></CurrentURIMetaData>");
+    auto raw = soap(
+        home.ip_of("Office"), kAVTPath, kAVT, "SetAVTransportURI",
+        "<InstanceID>0</InstanceID><CurrentURI>x</CurrentURI><CurrentURIMetaData><DIDL-Lite/></CurrentURIMetaData>");
     EXPECT_THAT(raw.body, HasSubstr("<errorCode>402</errorCode>"));
 }
 
@@ -575,7 +595,9 @@ TEST(HouseholdTvSound, OnlyWhereTheDescriptionListsHtControl) {
             const bool instance = c.args.find("<InstanceID>1") != std::string::npos;
             EXPECT_THAT(r.body, HasSubstr(instance ? "<errorCode>718</errorCode>" : "<errorCode>402</errorCode>"));
         }
-        if (c.value) EXPECT_EQ(element_text(r.body, "CurrentValue"), c.value);
+        if (c.value) {
+            EXPECT_EQ(element_text(r.body, "CurrentValue"), c.value);
+        }
     }
     EXPECT_EQ(home.eq("TV", "DialogLevel"), 1);
     home.set_eq("Arc", "NightMode", 1);
@@ -604,9 +626,11 @@ TEST_F(HouseholdTest, PlayModesAndTheSleepTimerAnswerAsPlayersDo) {
         {"crossfade neither", office, "SetCrossfadeMode", "<CrossfadeMode>yes</CrossfadeMode>", 402},
         {"crossfade at a member", den, "SetCrossfadeMode", "<CrossfadeMode>0</CrossfadeMode>", 712},
         {"timer", office, "ConfigureSleepTimer", "<NewSleepTimerDuration>00:30:00</NewSleepTimerDuration>", 0},
-        {"timer past a day", office, "ConfigureSleepTimer", "<NewSleepTimerDuration>24:00:00</NewSleepTimerDuration>", 402},
+        {"timer past a day", office, "ConfigureSleepTimer", "<NewSleepTimerDuration>24:00:00</NewSleepTimerDuration>",
+         402},
         {"timer not a time", office, "ConfigureSleepTimer", "<NewSleepTimerDuration>0:30</NewSleepTimerDuration>", 402},
-        {"timer at a member", den, "ConfigureSleepTimer", "<NewSleepTimerDuration>00:10:00</NewSleepTimerDuration>", 800},
+        {"timer at a member", den, "ConfigureSleepTimer", "<NewSleepTimerDuration>00:10:00</NewSleepTimerDuration>",
+         800},
     };
     for (const auto& c : cases) {
         auto reply = avt(c.ip, c.action, c.args);
@@ -627,7 +651,8 @@ TEST_F(HouseholdTest, PlayModesAndTheSleepTimerAnswerAsPlayersDo) {
 
     // Off the queue neither mode can be set.
     home.set_transport_uri("Office", "x-rincon-stream:RINCON_B00000000001400", "");
-    EXPECT_THAT(avt(office, "SetPlayMode", "<NewPlayMode>NORMAL</NewPlayMode>").body, HasSubstr("<errorCode>712</errorCode>"));
+    EXPECT_THAT(avt(office, "SetPlayMode", "<NewPlayMode>NORMAL</NewPlayMode>").body,
+                HasSubstr("<errorCode>712</errorCode>"));
     EXPECT_THAT(avt(office, "SetCrossfadeMode", "<CrossfadeMode>0</CrossfadeMode>").body,
                 HasSubstr("<errorCode>712</errorCode>"));
     EXPECT_EQ(home.play_mode("Den"), "SHUFFLE_NOREPEAT");
@@ -747,7 +772,8 @@ TEST(HouseholdFile, MistakesAreReportedNotGuessed) {
         const char* reason;
     } cases[] = {
         {R"({"players":[{"room":"A","volme":3}]})", "unknown key \"volme\""},
-        {R"({"players":[{"room":"A","ip":"192.168.1.20"}]})", "is not in 127.0.0.0/8, 198.18.0.0/15 or a documentation range"},
+        {R"({"players":[{"room":"A","ip":"192.168.1.20"}]})",
+         "is not in 127.0.0.0/8, 198.18.0.0/15 or a documentation range"},
         {R"({"players":[{"room":"A"}],"groups":[["B"]]})", "no player \"B\""},
         {R"({"players":[{"room":"A"},{"room":"B"}],"groups":[["A","B"],["B"]]})", "two groups"},
         {R"({"players":[{"room":"A","volume":"loud"}]})", "wrong type"},
@@ -785,10 +811,9 @@ TEST(HouseholdOldForm, ZoneGroupsIsTheRootAndAStereoPairMovesTogether) {
     EXPECT_TRUE(doc.ends_with("</ZoneGroups>"));
     auto groups = home.groups();
     ASSERT_FALSE(groups.empty());
-    EXPECT_EQ(groups[0], (std::vector<std::string>{"RINCON_B00000000001400", "RINCON_C00000000001400",
-                                                   "RINCON_D00000000001400"}));
+    EXPECT_EQ(groups[0],
+              (std::vector<std::string>{"RINCON_B00000000001400", "RINCON_C00000000001400", "RINCON_D00000000001400"}));
 }
-
 
 // --- addresses, moves, announcements, late answers ---------------------------------------
 

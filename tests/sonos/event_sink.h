@@ -57,8 +57,8 @@ private:
     static boost::asio::awaitable<unsigned> take(RenderingEventSink* self, bool group, sonos::EventNotification note) {
         auto properties = sonos::parse_property_set(note.body);
         if (!properties) co_return 400u;
-        auto change = group ? sonos::parse_group_rendering_change(*properties)
-                            : sonos::parse_rendering_change(*properties);
+        auto change =
+            group ? sonos::parse_group_rendering_change(*properties) : sonos::parse_rendering_change(*properties);
         if (!change) co_return 400u;
         std::lock_guard lock(self->mutex_);
         self->heard_.push_back({note.sid, note.sender, *change});

@@ -6,23 +6,23 @@
 #include "sonos/soap.h"
 #include "sonos/topology.h"
 
+#include "common/clock.h"
 #include "log/log.h"
 #include "sim/household.h"
 #include "support/eventually.h"
 #include "support/run_async.h"
-#include "common/clock.h"
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <atomic>
 #include <future>
 #include <set>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -190,9 +190,8 @@ TEST(DiscoverDevices, SlowFailingAndRefusingPlayersAreLeftOut) {
     ASSERT_TRUE(found.has_value()) << found.error().message;
     EXPECT_THAT(names_of(found->devices), ElementsAre("Bedroom", "Kitchen", "bedroom"));
     EXPECT_EQ(found->refusing_players, 1u);
-    EXPECT_EQ(found->devices[0], (SonosDevice{"Bedroom", household.uuid_of("Bedroom"),
-                                              household.ip_of("Bedroom"), "Sonos One",
-                                              household.setup().household_id}));
+    EXPECT_EQ(found->devices[0], (SonosDevice{"Bedroom", household.uuid_of("Bedroom"), household.ip_of("Bedroom"),
+                                              "Sonos One", household.setup().household_id}));
     // Each player answered both searches; its description was fetched once.
     for (const char* room : {"bedroom", "Kitchen", "Bedroom", "Room 04", "Room 05", "Room 06"}) {
         EXPECT_EQ(description_gets(household, room), 1u) << room;
@@ -238,9 +237,9 @@ sim::HouseholdSetup grouped_household() {
     player("RINCON_F", "BRIDGE")->zone_bridge = true;
     setup.players.back().invisible = true;
     setup.groups = {{"RINCON_A", {"RINCON_A", "RINCON_B"}},
-                   {"RINCON_C", {"RINCON_C"}},
-                   {"RINCON_D", {"RINCON_E", "RINCON_D"}},
-                   {"RINCON_F", {"RINCON_F"}}};
+                    {"RINCON_C", {"RINCON_C"}},
+                    {"RINCON_D", {"RINCON_E", "RINCON_D"}},
+                    {"RINCON_F", {"RINCON_F"}}};
     return setup;
 }
 
@@ -308,8 +307,10 @@ TEST(FetchTopologyFromIp, OneRequestWithTheExactEnvelope) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/ZoneGroupTopology/Control");
     EXPECT_EQ(requests[0].action, "GetZoneGroupState");
-    EXPECT_THAT(requests[0].body,
-                HasSubstr(R"(<u:GetZoneGroupState xmlns:u="urn:schemas-upnp-org:service:ZoneGroupTopology:1"></u:GetZoneGroupState>)"));
+    EXPECT_THAT(
+        requests[0].body,
+        HasSubstr(
+            R"(<u:GetZoneGroupState xmlns:u="urn:schemas-upnp-org:service:ZoneGroupTopology:1"></u:GetZoneGroupState>)"));
 }
 
 TEST(BrowseFavorites, ReadsThePlayableFavorites) {

@@ -37,21 +37,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LocationCase{"HTTP/1.1 200 OK\r\nLOCATION: http://10.0.0.7:1400/xml/device_description.xml\r\n\r\n",
                      "http://10.0.0.7:1400/xml/device_description.xml"},
-        LocationCase{"HTTP/1.1 200 OK\nlocation: http://a/B\n", "http://a/B"},          // bare LF
+        LocationCase{"HTTP/1.1 200 OK\nlocation: http://a/B\n", "http://a/B"},            // bare LF
         LocationCase{"HTTP/1.1 200 OK\r\nLoCaTiOn: http://A/Path\r\n", "http://A/Path"},  // value case kept
         LocationCase{"Location:   \thttp://a/x \t \r\n", "http://a/x"},
         LocationCase{"LOCATION:http://a/x", "http://a/x"},  // last line without LF
         // Unicode white space (no-break space, ideographic space) is trimmed too.
         LocationCase{"LOCATION: \xC2\xA0http://a/x\xE3\x80\x80\r\n", "http://a/x"},
         LocationCase{"LOCATION: http://first/\r\nLOCATION: http://second/\r\n", "http://first/"},
-        LocationCase{"LOCATION:\r\n", ""},     // an empty value is a result
-        LocationCase{"LOCATION:   \r\n", ""},
-        LocationCase{"location:", ""},
+        LocationCase{"LOCATION:\r\n", ""},  // an empty value is a result
+        LocationCase{"LOCATION:   \r\n", ""}, LocationCase{"location:", ""},
         LocationCase{" LOCATION: http://a/\r\n", std::nullopt},  // leading blank
         LocationCase{"LOCATION : http://a/\r\n", std::nullopt},  // blank before the colon
         LocationCase{"LOCATIO: http://a/\r\nX-LOCATION: http://b/\r\n", std::nullopt},
-        LocationCase{"HTTP/1.1 200 OK\r\nST: urn:x\r\n\r\n", std::nullopt},
-        LocationCase{"", std::nullopt},
+        LocationCase{"HTTP/1.1 200 OK\r\nST: urn:x\r\n\r\n", std::nullopt}, LocationCase{"", std::nullopt},
         // Only a CR directly before the LF goes; one inside the value stays.
         LocationCase{"LOCATION: http://a/\rx\r\n", "http://a/\rx"},
         LocationCase{"LOCATION: http://a/\r\r\n", "http://a/"}));
@@ -138,26 +136,25 @@ TEST_P(DescriptionFixture, ReadsTheRootDeviceFields) {
     EXPECT_EQ(info->modelNumber, want.modelNumber);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, DescriptionFixture,
-    ::testing::Values(
-        // Nested MediaServer/MediaRenderer devices carry their own names and UDNs.
-        DescriptionCase{"ddesc_PLAY3-S3_fw28.1__duncan3dc-sonos.xml",
-                        {"192.168.0.32 - Sonos PLAY:3", "Chambre coline", "uuid:RINCON_000E5871262E01400",
-                         "Sonos PLAY:3", "S3"}},
-        DescriptionCase{"ddesc_BRIDGE-ZB100_fw28.1_empty-deviceList__duncan3dc-sonos.xml",
-                        {"192.168.0.40 - Sonos BRIDGE", "BRIDGE", "uuid:RINCON_000E584E928401400",
-                         "Sonos BRIDGE", "ZB100"}},
-        DescriptionCase{"ddesc_CONNECT-ZP90_fw28.1__duncan3dc-sonos.xml",
-                        {"192.168.0.38 - Sonos CONNECT", "Cuisine ete", "uuid:RINCON_000E58A3D36601400",
-                         "Sonos CONNECT", "ZP90"}},
-        DescriptionCase{"ddesc_CONNECTAMP-ZP120_fw28.1__duncan3dc-sonos.xml",
-                        {"192.168.0.60 - Sonos CONNECT:AMP", "Piscine", "uuid:RINCON_000E58300F2001400",
-                         "Sonos CONNECT:AMP", "ZP120"}},
-        // Bare placeholder text between elements does not disturb the reader.
-        DescriptionCase{"ddesc_Playbar-S9_fw57.4_placeholders__node-sonos-ts.xml",
-                        {"192.168.10.11 - Sonos Playbar", "TV", "uuid:RINCON_949F0000A901400",
-                         "Sonos Playbar", "S9"}}));
+INSTANTIATE_TEST_SUITE_P(Fixtures, DescriptionFixture,
+                         ::testing::Values(
+                             // Nested MediaServer/MediaRenderer devices carry their own names and UDNs.
+                             DescriptionCase{"ddesc_PLAY3-S3_fw28.1__duncan3dc-sonos.xml",
+                                             {"192.168.0.32 - Sonos PLAY:3", "Chambre coline",
+                                              "uuid:RINCON_000E5871262E01400", "Sonos PLAY:3", "S3"}},
+                             DescriptionCase{"ddesc_BRIDGE-ZB100_fw28.1_empty-deviceList__duncan3dc-sonos.xml",
+                                             {"192.168.0.40 - Sonos BRIDGE", "BRIDGE", "uuid:RINCON_000E584E928401400",
+                                              "Sonos BRIDGE", "ZB100"}},
+                             DescriptionCase{"ddesc_CONNECT-ZP90_fw28.1__duncan3dc-sonos.xml",
+                                             {"192.168.0.38 - Sonos CONNECT", "Cuisine ete",
+                                              "uuid:RINCON_000E58A3D36601400", "Sonos CONNECT", "ZP90"}},
+                             DescriptionCase{"ddesc_CONNECTAMP-ZP120_fw28.1__duncan3dc-sonos.xml",
+                                             {"192.168.0.60 - Sonos CONNECT:AMP", "Piscine",
+                                              "uuid:RINCON_000E58300F2001400", "Sonos CONNECT:AMP", "ZP120"}},
+                             // Bare placeholder text between elements does not disturb the reader.
+                             DescriptionCase{"ddesc_Playbar-S9_fw57.4_placeholders__node-sonos-ts.xml",
+                                             {"192.168.10.11 - Sonos Playbar", "TV", "uuid:RINCON_949F0000A901400",
+                                              "Sonos Playbar", "S9"}}));
 
 TEST(ParseDeviceDescription, DecodesEntitiesAndAcceptsAnyRootName) {
     auto info = parse_device_description(
@@ -189,15 +186,15 @@ TEST(ParseDeviceDescription, AllFieldsAbsentGiveEmptyTexts) {
 
 TEST(ParseDeviceDescription, Errors) {
     for (const char* bad : {
-             "",                                                                      // nothing
-             "<root><device><roomName>A</roomName></device>",                        // unclosed
-             "<root><device><roomName>A</room></device></root>",                     // mismatched
-             "<root><specVersion/></root>",                                          // no device
-             "<root><x><device><roomName>A</roomName></device></x></root>",          // device too deep
-             "<device><roomName>A</roomName></device>",                              // device is the root
-             "<root><device><UDN>uuid:a</UDN><UDN>uuid:b</UDN></device></root>",     // field twice
+             "",                                                                  // nothing
+             "<root><device><roomName>A</roomName></device>",                     // unclosed
+             "<root><device><roomName>A</room></device></root>",                  // mismatched
+             "<root><specVersion/></root>",                                       // no device
+             "<root><x><device><roomName>A</roomName></device></x></root>",       // device too deep
+             "<device><roomName>A</roomName></device>",                           // device is the root
+             "<root><device><UDN>uuid:a</UDN><UDN>uuid:b</UDN></device></root>",  // field twice
              "<root><device><roomName>A</roomName><roomName/></device></root>",
-             "<root><device><roomName>&nbsp;</roomName></device></root>",            // unknown entity
+             "<root><device><roomName>&nbsp;</roomName></device></root>",  // unknown entity
          }) {
         auto info = parse_device_description(bad);
         ASSERT_FALSE(info.has_value()) << bad;
@@ -232,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeDeviceName,
                                            NameCase{"", "10.0.0.7 - Sonos - Player", "Sonos - Player"},
                                            NameCase{"", "Just a name", "Just a name"},
                                            NameCase{"", "10.0.0.7 -Player", "10.0.0.7 -Player"},
-                                           NameCase{"", " - ", ""},
-                                           NameCase{"", "", ""}));
+                                           NameCase{"", " - ", ""}, NameCase{"", "", ""}));
 
 TEST(MakeDevice, UuidIpAndModel) {
     DeviceInfo info{"10.0.0.7 - Sonos One", "Den", "uuid:RINCON_1", "", "X1"};
@@ -277,14 +273,13 @@ TEST(DescriptionServices, TheServiceIsNamedByItsTypesNamePart) {
         const char* type;
         bool listed;
     };
-    for (const Case& c : {Case{"urn:schemas-upnp-org:service:HTControl:1", true},
-                          Case{"urn:schemas-sonos-com:service:HTControl:2", true},
-                          Case{" urn:schemas-upnp-org:service:HTControl:1\n", true},
-                          Case{"urn:schemas-upnp-org:service:NotHTControl:1", false},
-                          Case{"urn:schemas-upnp-org:device:HTControl:1", false},
-                          Case{"urn:schemas-upnp-org:service:HTControl", false},
-                          Case{"HTControl", false},
-                          Case{"", false}}) {
+    for (const Case& c :
+         {Case{"urn:schemas-upnp-org:service:HTControl:1", true},
+          Case{"urn:schemas-sonos-com:service:HTControl:2", true},
+          Case{" urn:schemas-upnp-org:service:HTControl:1\n", true},
+          Case{"urn:schemas-upnp-org:service:NotHTControl:1", false},
+          Case{"urn:schemas-upnp-org:device:HTControl:1", false}, Case{"urn:schemas-upnp-org:service:HTControl", false},
+          Case{"HTControl", false}, Case{"", false}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(lists_service({c.type}, "HTControl"), c.listed);
     }
@@ -328,20 +323,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlHost,
                                            HostCase{"http://player.local:1400/x", "player.local"},
                                            HostCase{"http://[fe80::1]:1400/x", "fe80::1"},
                                            HostCase{"http://user@10.0.0.7:1400/x", "10.0.0.7"},
-                                           HostCase{"HTTP://10.0.0.7:1400/x", "10.0.0.7"},
-                                           HostCase{"http:///path", ""},
-                                           HostCase{"mailto:someone@example.org", ""},
-                                           HostCase{"10.0.0.7:1400", ""},
-                                           HostCase{"/xml/device_description.xml", ""},
-                                           HostCase{"not a url", ""},
+                                           HostCase{"HTTP://10.0.0.7:1400/x", "10.0.0.7"}, HostCase{"http:///path", ""},
+                                           HostCase{"mailto:someone@example.org", ""}, HostCase{"10.0.0.7:1400", ""},
+                                           HostCase{"/xml/device_description.xml", ""}, HostCase{"not a url", ""},
                                            HostCase{"http://***.***.***.***:1400/x", "***.***.***.***"},
                                            HostCase{"", ""},
                                            // found by fuzzing: Boost.URL 1.81 asserts on these
-                                           HostCase{std::string("http:\0", 6), ""},
-                                           HostCase{"http:#", ""},
-                                           HostCase{"http:?", ""},
-                                           HostCase{"http://10.0.0.7:1400/\x01", ""}));
-
+                                           HostCase{std::string("http:\0", 6), ""}, HostCase{"http:#", ""},
+                                           HostCase{"http:?", ""}, HostCase{"http://10.0.0.7:1400/\x01", ""}));
 
 // The first answer of a recorded search: household, boot sequence and USN.
 TEST(SsdpAnswer, ReadsARecordedReply) {
@@ -350,9 +339,9 @@ TEST(SsdpAnswer, ReadsARecordedReply) {
     if (end == std::string::npos) end = recorded.find("\n\n");
     auto answer = parse_ssdp_answer(recorded.substr(0, end));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, (SsdpAnswer{SsdpAnswer::Kind::search_reply,
-                                   "http://192.168.11.5:1400/xml/device_description.xml",
-                                   "RINCON_5CAAFD4E6CC401400", "Sonos_fw1Z6kcBa9ygugIWniiG8lF7Sy", "31"}));
+    EXPECT_EQ(*answer,
+              (SsdpAnswer{SsdpAnswer::Kind::search_reply, "http://192.168.11.5:1400/xml/device_description.xml",
+                          "RINCON_5CAAFD4E6CC401400", "Sonos_fw1Z6kcBa9ygugIWniiG8lF7Sy", "31"}));
 }
 
 struct AnswerCase {
@@ -375,18 +364,18 @@ TEST_P(SsdpAnswerKinds, TellsRepliesAndAnnouncementsApart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SsdpAnswerKinds,
-    ::testing::Values(
-        AnswerCase{"NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNTS: ssdp:alive\r\n"
-                   "LOCATION: http://198.18.0.9:1400/xml/device_description.xml\r\n"
-                   "USN: uuid:RINCON_A::urn:schemas-upnp-org:device:ZonePlayer:1\r\n"
-                   "X-RINCON-HOUSEHOLD: Sonos_H\r\nX-RINCON-BOOTSEQ: 7\r\n\r\n",
-                   SsdpAnswer::Kind::alive, "RINCON_A", "Sonos_H"},
-        AnswerCase{"NOTIFY * HTTP/1.1\nnts:ssdp:byebye\nusn: uuid:RINCON_B\n", SsdpAnswer::Kind::byebye, "RINCON_B",
-                   ""},
-        AnswerCase{"NOTIFY * HTTP/1.1\r\nNTS: ssdp:update\r\n\r\n", SsdpAnswer::Kind::other, "", ""},
-        AnswerCase{"HTTP/1.1 200 OK\r\nUSN: RINCON_C\r\n\r\n", SsdpAnswer::Kind::search_reply, "", ""},
-        AnswerCase{"M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n\r\n", std::nullopt, "", ""},
-        AnswerCase{"HTTP/1.1 404 Not Found\r\n\r\n", std::nullopt, "", ""}, AnswerCase{"", std::nullopt, "", ""}));
+    ::testing::Values(AnswerCase{"NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNTS: ssdp:alive\r\n"
+                                 "LOCATION: http://198.18.0.9:1400/xml/device_description.xml\r\n"
+                                 "USN: uuid:RINCON_A::urn:schemas-upnp-org:device:ZonePlayer:1\r\n"
+                                 "X-RINCON-HOUSEHOLD: Sonos_H\r\nX-RINCON-BOOTSEQ: 7\r\n\r\n",
+                                 SsdpAnswer::Kind::alive, "RINCON_A", "Sonos_H"},
+                      AnswerCase{"NOTIFY * HTTP/1.1\nnts:ssdp:byebye\nusn: uuid:RINCON_B\n", SsdpAnswer::Kind::byebye,
+                                 "RINCON_B", ""},
+                      AnswerCase{"NOTIFY * HTTP/1.1\r\nNTS: ssdp:update\r\n\r\n", SsdpAnswer::Kind::other, "", ""},
+                      AnswerCase{"HTTP/1.1 200 OK\r\nUSN: RINCON_C\r\n\r\n", SsdpAnswer::Kind::search_reply, "", ""},
+                      AnswerCase{"M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n\r\n", std::nullopt, "", ""},
+                      AnswerCase{"HTTP/1.1 404 Not Found\r\n\r\n", std::nullopt, "", ""},
+                      AnswerCase{"", std::nullopt, "", ""}));
 
 TEST(SsdpAnswerSet, TenThousandAnswersAreEachCountedOnceAndAtMost256Kept) {
     SsdpAnswerSet set;

@@ -2,8 +2,8 @@
 // (this binary's own: the limit is process-wide). 127.0.0.2 plays the one
 // player subscribed at, 127.0.0.3 a stranger; the clients are plain blocking
 // sockets in this process, so they count against the same limit.
-#include "sonos/event_listener.h"
 #include "log/log.h"
+#include "sonos/event_listener.h"
 #include "support/connect_from.h"
 #include "support/eventually.h"
 
@@ -235,13 +235,13 @@ TEST_P(ListenerFaults, PlayerIsHeardOnceTheFaultEnds) {
         << open_descriptors() << " descriptors open, " << descriptors << " before";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ListenerFaults,
-    ::testing::Values(ListenerFault{"IdleStrangersAreClosedAtOnce", idle_strangers, true},
-                      ListenerFault{"StrangersEventIsClosedUnread", stranger_sends_an_event, true},
-                      ListenerFault{"PlayerConnectionsPastTheCapAreClosed", player_connections_past_the_cap, false},
-                      ListenerFault{"OutOfDescriptorsBacksOff", descriptors_run_out, false, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, ListenerFaults,
+                         ::testing::Values(ListenerFault{"IdleStrangersAreClosedAtOnce", idle_strangers, true},
+                                           ListenerFault{"StrangersEventIsClosedUnread", stranger_sends_an_event, true},
+                                           ListenerFault{"PlayerConnectionsPastTheCapAreClosed",
+                                                         player_connections_past_the_cap, false},
+                                           ListenerFault{"OutOfDescriptorsBacksOff", descriptors_run_out, false, true}),
+                         [](const auto& info) { return info.param.name; });
 
 // A player that was offline when it was given up comes back with the old
 // subscription: heard, answered once with its UNSUBSCRIBE, then a stranger again.

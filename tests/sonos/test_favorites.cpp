@@ -57,12 +57,13 @@ TEST(FavoritesFixtures, EscapedCharactersInTitlesUrisAndMetadata) {
     EXPECT_EQ(hr3->title, "hr 3 89.3 (Top 40 & Pop Music)");
     EXPECT_EQ(hr3->uri, "x-sonosapi-stream:s57109?sid=254&flags=8224&sn=0");
     // The speaker's own markup, exactly: its escaped "&" stays "&amp;".
-    EXPECT_EQ(hr3->metadata,
-              R"(<DIDL-Lite xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:upnp="urn:schemas-upnp-org:metadata-1-0/upnp/" )"
-              R"(xmlns:r="urn:schemas-rinconnetworks-com:metadata-1-0/" xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/">)"
-              R"(<item id="F10092020s57109" parentID="L" restricted="true"><dc:title>hr 3 89.3 (Top 40 &amp; Pop Music)</dc:title>)"
-              R"(<upnp:class>object.item.audioItem.audioBroadcast</upnp:class><desc id="cdudn" )"
-              R"(nameSpace="urn:schemas-rinconnetworks-com:metadata-1-0/">SA_RINCON65031_</desc></item></DIDL-Lite>)");
+    EXPECT_EQ(
+        hr3->metadata,
+        R"(<DIDL-Lite xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:upnp="urn:schemas-upnp-org:metadata-1-0/upnp/" )"
+        R"(xmlns:r="urn:schemas-rinconnetworks-com:metadata-1-0/" xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/">)"
+        R"(<item id="F10092020s57109" parentID="L" restricted="true"><dc:title>hr 3 89.3 (Top 40 &amp; Pop Music)</dc:title>)"
+        R"(<upnp:class>object.item.audioItem.audioBroadcast</upnp:class><desc id="cdudn" )"
+        R"(nameSpace="urn:schemas-rinconnetworks-com:metadata-1-0/">SA_RINCON65031_</desc></item></DIDL-Lite>)");
     // The metadata is well-formed DIDL-Lite on its own: it parses.
     auto inner = parse_didl(hr3->metadata);
     ASSERT_TRUE(inner.has_value()) << inner.error().message;
@@ -74,7 +75,9 @@ TEST(FavoritesFixtures, EscapedCharactersInTitlesUrisAndMetadata) {
 
     const Favorite* quoted = find_id(*favorites, "FV:2/143");
     ASSERT_NE(quoted, nullptr);
-    EXPECT_EQ(quoted->title, "Immer wenn wir uns sehn (\"Das sch\xC3\xB6nste M\xC3\xA4" "dchen der Welt\", Soundtrack)");
+    EXPECT_EQ(quoted->title,
+              "Immer wenn wir uns sehn (\"Das sch\xC3\xB6nste M\xC3\xA4"
+              "dchen der Welt\", Soundtrack)");
 }
 
 TEST(FavoritesFixtures, SingleFavorite) {
@@ -97,7 +100,10 @@ TEST(FavoritesFixtures, QueueBrowseReplyOnRealBytes) {
     ASSERT_TRUE(items.has_value()) << items.error().message;
     ASSERT_EQ(items->size(), 24u);
     EXPECT_EQ(items->front().id, "Q:0/1");
-    EXPECT_EQ(items->front().title, "Trois Gymnop\xC3\xA9" "dies : Gymnop\xC3\xA9" "die No. 1");
+    EXPECT_EQ(items->front().title,
+              "Trois Gymnop\xC3\xA9"
+              "dies : Gymnop\xC3\xA9"
+              "die No. 1");
     EXPECT_THAT(items->front().uri, StartsWith("x-file-cifs://bart/share/music/FLAC/Erik%20Satie/%c5%92uvres"));
     EXPECT_EQ(items->back().id, "Q:0/24");
     EXPECT_EQ(items->back().uri, "x-sonos-http:tr-flac%3a556318032.flac?sid=2&flags=8224&sn=5");
@@ -105,13 +111,13 @@ TEST(FavoritesFixtures, QueueBrowseReplyOnRealBytes) {
 }
 
 TEST(ParseDidl, ItemsWithoutIdOrResourceAreLeftOut) {
-    auto favorites = parse_didl(didl(
-        R"(<item id="A"><dc:title>One</dc:title><res>x-uri:1</res></item>)"
-        R"(<item id=""><dc:title>Empty id</dc:title><res>x-uri:2</res></item>)"
-        R"(<item><dc:title>No id</dc:title><res>x-uri:3</res></item>)"
-        R"(<item id="S"><dc:title>Shortcut</dc:title><res></res><r:type>shortcut</r:type></item>)"
-        R"(<item id="T"><dc:title>No res at all</dc:title></item>)"
-        R"(<item id="B"><dc:title>Two</dc:title><res protocolInfo="x:*:*:*">x-uri:4</res></item>)"));
+    auto favorites =
+        parse_didl(didl(R"(<item id="A"><dc:title>One</dc:title><res>x-uri:1</res></item>)"
+                        R"(<item id=""><dc:title>Empty id</dc:title><res>x-uri:2</res></item>)"
+                        R"(<item><dc:title>No id</dc:title><res>x-uri:3</res></item>)"
+                        R"(<item id="S"><dc:title>Shortcut</dc:title><res></res><r:type>shortcut</r:type></item>)"
+                        R"(<item id="T"><dc:title>No res at all</dc:title></item>)"
+                        R"(<item id="B"><dc:title>Two</dc:title><res protocolInfo="x:*:*:*">x-uri:4</res></item>)"));
     ASSERT_TRUE(favorites.has_value()) << favorites.error().message;
     EXPECT_THAT(*favorites, ElementsAre(Favorite{"A", "One", "x-uri:1", ""}, Favorite{"B", "Two", "x-uri:4", ""}));
 }
@@ -123,8 +129,7 @@ TEST(ParseDidl, NestedItemIsSkippedAndTheOuterKept) {
         R"(<res>x-outer</res></item>)"
         R"(<item id="B"><dc:title>Next</dc:title><res>x-next</res></item>)"));
     ASSERT_TRUE(favorites.has_value()) << favorites.error().message;
-    EXPECT_THAT(*favorites,
-                ElementsAre(Favorite{"A", "Outer", "x-outer", ""}, Favorite{"B", "Next", "x-next", ""}));
+    EXPECT_THAT(*favorites, ElementsAre(Favorite{"A", "Outer", "x-outer", ""}, Favorite{"B", "Next", "x-next", ""}));
 }
 
 TEST(ParseDidl, SelfClosingItemMakesNoFavorite) {
@@ -134,12 +139,12 @@ TEST(ParseDidl, SelfClosingItemMakesNoFavorite) {
 }
 
 TEST(ParseDidl, TextPiecesAreJoinedAndOnlyTextCounts) {
-    auto favorites = parse_didl(didl(
-        "\n  <item id=\"A\">\n"
-        "    <dc:title>Rock <!-- a comment -->&amp; Roll<?pi ignored?> &#39;n&#x27; more</dc:title>\n"
-        "    <res> x-uri:with spaces </res>\n"
-        "    <upnp:title>other prefix</upnp:title>\n"
-        "  </item>\n"));
+    auto favorites =
+        parse_didl(didl("\n  <item id=\"A\">\n"
+                        "    <dc:title>Rock <!-- a comment -->&amp; Roll<?pi ignored?> &#39;n&#x27; more</dc:title>\n"
+                        "    <res> x-uri:with spaces </res>\n"
+                        "    <upnp:title>other prefix</upnp:title>\n"
+                        "  </item>\n"));
     ASSERT_TRUE(favorites.has_value()) << favorites.error().message;
     ASSERT_EQ(favorites->size(), 1u);
     // Any prefix: both title elements count, in order; text is not trimmed.
@@ -149,12 +154,13 @@ TEST(ParseDidl, TextPiecesAreJoinedAndOnlyTextCounts) {
 
 TEST(ParseDidl, TitleWithMarkupCharactersParses) {
     // As the reply carries it: the title's "<" and "&" are escaped twice.
-    std::string result = "&lt;DIDL-Lite&gt;&lt;item id=&quot;FV:2/1&quot;&gt;"
-                         "&lt;dc:title&gt;Kids&amp;apos; &amp;lt;Songs&amp;gt; &amp;amp; more&lt;/dc:title&gt;"
-                         "&lt;res&gt;x-sonosapi-stream:s1?sid=254&amp;amp;flags=8224&lt;/res&gt;"
-                         "&lt;r:resMD&gt;&amp;lt;DIDL-Lite&amp;gt;&amp;lt;dc:title&amp;gt;Kids&amp;amp;apos; "
-                         "&amp;amp;lt;Songs&amp;amp;gt;&amp;lt;/dc:title&amp;gt;&amp;lt;/DIDL-Lite&amp;gt;&lt;/r:resMD&gt;"
-                         "&lt;/item&gt;&lt;/DIDL-Lite&gt;";
+    std::string result =
+        "&lt;DIDL-Lite&gt;&lt;item id=&quot;FV:2/1&quot;&gt;"
+        "&lt;dc:title&gt;Kids&amp;apos; &amp;lt;Songs&amp;gt; &amp;amp; more&lt;/dc:title&gt;"
+        "&lt;res&gt;x-sonosapi-stream:s1?sid=254&amp;amp;flags=8224&lt;/res&gt;"
+        "&lt;r:resMD&gt;&amp;lt;DIDL-Lite&amp;gt;&amp;lt;dc:title&amp;gt;Kids&amp;amp;apos; "
+        "&amp;amp;lt;Songs&amp;amp;gt;&amp;lt;/dc:title&amp;gt;&amp;lt;/DIDL-Lite&amp;gt;&lt;/r:resMD&gt;"
+        "&lt;/item&gt;&lt;/DIDL-Lite&gt;";
     auto favorites = parse_result(result);
     ASSERT_TRUE(favorites.has_value()) << favorites.error().message;
     ASSERT_EQ(favorites->size(), 1u);
@@ -174,11 +180,11 @@ TEST(ParseDidl, ResMdIsTheDecodedTextOfItsElement) {
 }
 
 TEST(ParseDidl, ElementsOutsideItemsAndOtherNamesAreIgnored) {
-    auto favorites = parse_didl(didl(
-        R"(<dc:title>stray</dc:title><res>stray</res>)"
-        R"(<container id="C"><dc:title>A container</dc:title><res>x-c</res></container>)"
-        R"(<x:item id="P"><res>x-p</res></x:item>)"
-        R"(<item id="A"><dc:title>Kept</dc:title><res>x-a</res><r:description>desc</r:description></item>)"));
+    auto favorites = parse_didl(
+        didl(R"(<dc:title>stray</dc:title><res>stray</res>)"
+             R"(<container id="C"><dc:title>A container</dc:title><res>x-c</res></container>)"
+             R"(<x:item id="P"><res>x-p</res></x:item>)"
+             R"(<item id="A"><dc:title>Kept</dc:title><res>x-a</res><r:description>desc</r:description></item>)"));
     ASSERT_TRUE(favorites.has_value()) << favorites.error().message;
     EXPECT_THAT(*favorites, ElementsAre(Favorite{"A", "Kept", "x-a", ""}));
 }
@@ -190,9 +196,9 @@ TEST(ParseDidl, EmptyListAndErrors) {
 
     for (std::string bad : {
              std::string(""),
-             didl(R"(<item id="A"><dc:title>x</dc:titel><res>x-a</res></item>)"),  // mismatched
-             didl(R"(<item id="A"><res>x-a</res>)"),                                // unclosed
-             didl(R"(<item id="A"><dc:title>a < b</dc:title><res>x</res></item>)"),  // raw "<"
+             didl(R"(<item id="A"><dc:title>x</dc:titel><res>x-a</res></item>)"),     // mismatched
+             didl(R"(<item id="A"><res>x-a</res>)"),                                  // unclosed
+             didl(R"(<item id="A"><dc:title>a < b</dc:title><res>x</res></item>)"),   // raw "<"
              didl(R"(<item id="A"><dc:title>&nbsp;</dc:title><res>x</res></item>)"),  // unknown entity
              didl(R"(<item id="A"><res>x-a</res></item>)") + "<trailing/>",
          }) {

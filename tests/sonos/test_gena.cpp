@@ -94,8 +94,7 @@ const std::string kGranted =
 TEST(Gena, SubscribeNamesTheAddressThePlayerSeesInItsCallback) {
     ScriptedPlayer player(kGranted);
     HttpClient client(options());
-    auto sub = test::run_async(
-        gena_subscribe(client, "127.0.0.2", kAvTransportEvents, 3400, "/event", 600s, 1000ms));
+    auto sub = test::run_async(gena_subscribe(client, "127.0.0.2", kAvTransportEvents, 3400, "/event", 600s, 1000ms));
     ASSERT_TRUE(sub) << sub.error().message;
     EXPECT_EQ(sub->sid, "uuid:RINCON_1_sub0000000123");
     EXPECT_EQ(sub->timeout, 3600s);
@@ -107,9 +106,11 @@ TEST(Gena, SubscribeNamesTheAddressThePlayerSeesInItsCallback) {
               "SUBSCRIBE /MediaRenderer/AVTransport/Event HTTP/1.1\r\n"
               "Host: 127.0.0.2:1400\r\n"
               "Connection: close\r\n"
-              "CALLBACK: <http://" + seen[0].peer + ":3400/event>\r\n"
-              "NT: upnp:event\r\n"
-              "TIMEOUT: Second-600\r\n\r\n");
+              "CALLBACK: <http://" +
+                  seen[0].peer +
+                  ":3400/event>\r\n"
+                  "NT: upnp:event\r\n"
+                  "TIMEOUT: Second-600\r\n\r\n");
 }
 
 TEST(Gena, RenewalAndUnsubscribeCarryTheSid) {
@@ -145,7 +146,8 @@ class GenaRefusal : public ::testing::TestWithParam<Refusal> {};
 TEST_P(GenaRefusal, EndsWithItsKind) {
     ScriptedPlayer player(GetParam().reply);
     HttpClient client(options());
-    auto sub = test::run_async(gena_subscribe(client, "127.0.0.2", kRenderingControlEvents, 3400, "/event", 600s, 200ms));
+    auto sub =
+        test::run_async(gena_subscribe(client, "127.0.0.2", kRenderingControlEvents, 3400, "/event", 600s, 200ms));
     ASSERT_FALSE(sub) << sub->sid;
     EXPECT_EQ(sub.error().kind, GetParam().kind);
     EXPECT_EQ(sub.error().message, GetParam().message);
@@ -162,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Bounded by the client: a header that never ends is not read on and on.
         Refusal{"EndlessHeader", "HTTP/1.1 200 OK\r\nSID: " + std::string(100 * 1024, 'x'), ErrorKind::too_large,
                 "read reply from 127.0.0.2:1400: reply header exceeds 16384 bytes"},
-        Refusal{"LargeBody", "HTTP/1.1 200 OK\r\nSID: uuid:1\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'b'),
+        Refusal{"LargeBody",
+                "HTTP/1.1 200 OK\r\nSID: uuid:1\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'b'),
                 ErrorKind::too_large, "read reply from 127.0.0.2:1400: reply body exceeds 65536 bytes"}),
     [](const auto& info) { return info.param.name; });
 

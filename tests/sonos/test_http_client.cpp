@@ -1,9 +1,9 @@
 // The HTTP client against a tiny scripted server on 127.0.0.1 (plain Asio, so
 // that the test stays quick to compile).
+#include "sim/http_server.h"
 #include "sonos/host_slots.h"
 #include "sonos/http_client.h"
 #include "sonos/soap.h"
-#include "sim/http_server.h"
 #include "support/eventually.h"
 #include "support/run_async.h"
 
@@ -99,7 +99,8 @@ private:
     net::awaitable<void> serve(tcp::socket socket) {
         std::string buffer;
         for (;;) {
-            auto [ec, head_end] = co_await net::async_read_until(socket, net::dynamic_buffer(buffer), "\r\n\r\n", use_tuple);
+            auto [ec, head_end] =
+                co_await net::async_read_until(socket, net::dynamic_buffer(buffer), "\r\n\r\n", use_tuple);
             if (ec) break;
             const std::size_t total = head_end + content_length(std::string_view(buffer).substr(0, head_end));
             if (buffer.size() < total) {
@@ -152,7 +153,8 @@ HttpClient::Options options(bool keep_alive = true) {
 }
 
 HttpRequest post(std::string url, std::string body = "<x/>") {
-    return {.method = "POST", .url = std::move(url), .headers = {{"Content-Type", "text/xml"}}, .body = std::move(body)};
+    return {
+        .method = "POST", .url = std::move(url), .headers = {{"Content-Type", "text/xml"}}, .body = std::move(body)};
 }
 
 // Each call runs on an io_context of its own: parked connections must outlive it.
@@ -258,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                             ok("first")},
                       0ms, 1},
         KeepAliveCase{"InterimReplyInPieces",
-                      Reply{.bytes = "HTTP/1.1 100 Con", .trickle = {"tinue\r\n\r\nHTTP/1.1 200 OK\r\n", "Content-Length: 5\r\n\r\nfirst"}},
+                      Reply{.bytes = "HTTP/1.1 100 Con",
+                            .trickle = {"tinue\r\n\r\nHTTP/1.1 200 OK\r\n", "Content-Length: 5\r\n\r\nfirst"}},
                       0ms, 1}),
     [](const auto& info) { return info.param.name; });
 
@@ -268,8 +271,8 @@ TEST(HttpClient, InterimReplyIsSkippedWhenOnlyTheStatusIsRead) {
     ScriptedServer server([](std::size_t) {
         return Reply{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 403 Forbidden\r\nContent-Length: 3\r\n\r\nno!", true};
     });
-    HttpClient client({.total_timeout = 200ms, .keep_alive = false, .max_body_bytes = 1000,
-                       .skip_body_on_error_status = true});
+    HttpClient client(
+        {.total_timeout = 200ms, .keep_alive = false, .max_body_bytes = 1000, .skip_body_on_error_status = true});
     auto reply = send(client, {.method = "GET", .url = server.url()});
     ASSERT_TRUE(reply) << reply.error().message;
     EXPECT_EQ(reply->status, 403u);
@@ -350,10 +353,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "reply body exceeds 1000 bytes"},
         BadReplyCase{"OversizedUntilClose", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(5000, 'a'),
                      "reply body exceeds 1000 bytes"},
-        BadReplyCase{"OversizedChunked",
-                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(2048, 'a') +
-                         "\r\n0\r\n\r\n",
-                     "reply body exceeds 1000 bytes"},
+        BadReplyCase{
+            "OversizedChunked",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(2048, 'a') + "\r\n0\r\n\r\n",
+            "reply body exceeds 1000 bytes"},
         BadReplyCase{"NotHttp", "garbage\r\n\r\n", "malformed HTTP reply"},
         BadReplyCase{"BadStatusLine", "HTTP/1.1 abc OK\r\n\r\n", "malformed HTTP reply"},
         BadReplyCase{"BadContentLength", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", "malformed HTTP reply"},
@@ -364,8 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HttpClient, InvalidUrlsAreErrorsWithoutAConnection) {
     HttpClient client(options());
-    for (std::string url : std::vector<std::string>{"", "not a url", "http://:1400/x", "http:///x", "ftp://127.0.0.1/x", "http://127.0.0.1:0/x",
-                            std::string("http:\0", 6), "http:#", "http:?", "http://127.0.0.1:1400/x\ny"}) {
+    for (std::string url : std::vector<std::string>{"", "not a url", "http://:1400/x", "http:///x", "ftp://127.0.0.1/x",
+                                                    "http://127.0.0.1:0/x", std::string("http:\0", 6), "http:#",
+                                                    "http:?", "http://127.0.0.1:1400/x\ny"}) {
         auto reply = send(client, post(url));
         ASSERT_FALSE(reply) << url;
         EXPECT_NE(error_of(reply).find("invalid URL"), std::string::npos) << error_of(reply);
@@ -374,9 +378,8 @@ TEST(HttpClient, InvalidUrlsAreErrorsWithoutAConnection) {
 }
 
 TEST(HttpClient, ErrorStatusWithEmptyBodyReadsAsTheSoapError) {
-    ScriptedServer server([](std::size_t) {
-        return Reply{"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"};
-    });
+    ScriptedServer server(
+        [](std::size_t) { return Reply{"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"}; });
     HttpClient client(options());
     auto reply = send(client, post(server.url()));
     ASSERT_TRUE(reply) << reply.error().message;
@@ -429,12 +432,14 @@ TEST(HttpClient, SendsOnlyTheGivenHeadersPlusHostAndLength) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0],
               "POST /MediaRenderer/AVTransport/Control HTTP/1.1\r\n"
-              "Host: " + host + "\r\n"
-              "Content-Type: text/xml; charset=\"utf-8\"\r\n"
-              "SOAPAction: \"urn:schemas-upnp-org:service:AVTransport:1#Play\"\r\n"
-              "Content-Length: 11\r\n"
-              "\r\n"
-              "<envelope/>");
+              "Host: " +
+                  host +
+                  "\r\n"
+                  "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+                  "SOAPAction: \"urn:schemas-upnp-org:service:AVTransport:1#Play\"\r\n"
+                  "Content-Length: 11\r\n"
+                  "\r\n"
+                  "<envelope/>");
     EXPECT_EQ(seen[1], "GET /xml/device_description.xml HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
 }
 
@@ -516,12 +521,15 @@ TEST(HttpClient, SharedByManyCoroutinesOnSeveralThreads) {
     std::atomic<int> succeeded{0};
     net::io_context io;
     for (int t = 0; t < kTasks; ++t) {
-        net::co_spawn(io, [&]() -> net::awaitable<void> {
-            for (int i = 0; i < kEach; ++i) {
-                auto reply = co_await client.send(post(server.url()));
-                if (reply && reply->status == 200) ++succeeded;
-            }
-        }, net::detached);
+        net::co_spawn(
+            io,
+            [&]() -> net::awaitable<void> {
+                for (int i = 0; i < kEach; ++i) {
+                    auto reply = co_await client.send(post(server.url()));
+                    if (reply && reply->status == 200) ++succeeded;
+                }
+            },
+            net::detached);
     }
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) threads.emplace_back([&] { io.run(); });
@@ -546,10 +554,13 @@ TEST(HttpClient, ABurstToOneHostTakesTurnsWithinTheLimit) {
     std::atomic<int> succeeded{0};
     net::io_context io;
     for (int i = 0; i < 10; ++i) {
-        net::co_spawn(io, [&]() -> net::awaitable<void> {
-            auto reply = co_await client.send(post(server.url()));
-            if (reply && reply->body == "ok") ++succeeded;
-        }, net::detached);
+        net::co_spawn(
+            io,
+            [&]() -> net::awaitable<void> {
+                auto reply = co_await client.send(post(server.url()));
+                if (reply && reply->body == "ok") ++succeeded;
+            },
+            net::detached);
     }
     std::thread other([&] { io.run(); });
     io.run();
@@ -567,22 +578,25 @@ TEST(HostSlots, AWaitEndsAtItsDeadlineAndTurnsPassOnInOrder) {
         auto slot = co_await slots.acquire("player", std::chrono::steady_clock::now() + 5s);
         if (slot) order.push_back(name);
     };
-    net::co_spawn(io, [&]() -> net::awaitable<void> {
-        auto ex = co_await net::this_coro::executor;
-        {
-            auto held = co_await slots.acquire("player", std::chrono::steady_clock::now() + 5s);
-            EXPECT_TRUE(held);
-            auto late = co_await slots.acquire("player", std::chrono::steady_clock::now() + 20ms);
-            EXPECT_FALSE(late);
-            EXPECT_EQ(slots.waiting("player"), 0u);
-            EXPECT_TRUE(co_await slots.acquire("another player", std::chrono::steady_clock::now() + 20ms));
-            net::co_spawn(ex, in_line("first"), net::detached);
-            net::co_spawn(ex, in_line("second"), net::detached);
-            net::steady_timer let_them_queue(ex, 10ms);
-            co_await let_them_queue.async_wait(net::use_awaitable);
-            EXPECT_EQ(slots.waiting("player"), 2u);
-        }
-    }, net::detached);
+    net::co_spawn(
+        io,
+        [&]() -> net::awaitable<void> {
+            auto ex = co_await net::this_coro::executor;
+            {
+                auto held = co_await slots.acquire("player", std::chrono::steady_clock::now() + 5s);
+                EXPECT_TRUE(held);
+                auto late = co_await slots.acquire("player", std::chrono::steady_clock::now() + 20ms);
+                EXPECT_FALSE(late);
+                EXPECT_EQ(slots.waiting("player"), 0u);
+                EXPECT_TRUE(co_await slots.acquire("another player", std::chrono::steady_clock::now() + 20ms));
+                net::co_spawn(ex, in_line("first"), net::detached);
+                net::co_spawn(ex, in_line("second"), net::detached);
+                net::steady_timer let_them_queue(ex, 10ms);
+                co_await let_them_queue.async_wait(net::use_awaitable);
+                EXPECT_EQ(slots.waiting("player"), 2u);
+            }
+        },
+        net::detached);
     io.run();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(slots.in_flight("player"), 0u);
@@ -694,7 +708,8 @@ INSTANTIATE_TEST_SUITE_P(
                           FaultCase{sim::HttpFault::endless_interim_replies, ErrorKind::too_large}),
         // Small limits, so that even a sanitizer build reads to the cap well
         // within the 200 ms limit.
-        ::testing::Values(ClientProfile{"Soap", {.total_timeout = 200ms, .keep_alive = true, .max_body_bytes = 256 * 1024}},
+        ::testing::Values(ClientProfile{"Soap",
+                                        {.total_timeout = 200ms, .keep_alive = true, .max_body_bytes = 256 * 1024}},
                           ClientProfile{"Description",
                                         {.total_timeout = 200ms,
                                          .keep_alive = false,

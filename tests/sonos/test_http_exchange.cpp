@@ -25,14 +25,14 @@ constexpr ReplyLimits kLimits{.max_header_bytes = 1024, .max_body_bytes = 4096};
 
 struct Exchange {
     http_exchange::Exchanged done;
-    std::string sent;         // what reached the peer
-    std::size_t read_bytes;   // what the client took from the stream
+    std::string sent;        // what reached the peer
+    std::size_t read_bytes;  // what the client took from the stream
 };
 
 // One request on a test stream whose peer has already written `reply` (and
 // closed, when `close` holds); the n-th I/O fails when `fail_at` is given.
 Exchange run(std::string_view reply, std::optional<std::size_t> fail_at = std::nullopt, bool close = true,
-        const ReplyLimits& limits = kLimits) {
+             const ReplyLimits& limits = kLimits) {
     net::io_context io;
     beast::test::fail_count fc(fail_at.value_or(std::size_t(-1)));
     beast::test::stream client(io, fc);
@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "reply body exceeds 4096 bytes"},
         Oversized{"ChunkedBody", chunked(1000), "reply body exceeds 4096 bytes"},
         Oversized{"ChunkExtensions", chunked(1000, "10;" + std::string(200, 'e')), "reply exceeds 6144 bytes in all"},
-        Oversized{"InterimReplies", [] {
+        Oversized{"InterimReplies",
+                  [] {
                       std::string out;
                       for (int i = 0; i < 1000; ++i) out += "HTTP/1.1 100 Continue\r\n\r\n";
                       return out;

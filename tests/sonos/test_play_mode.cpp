@@ -1,8 +1,8 @@
 // Play modes and sleep timer durations in the players' words, and the
 // AVTransport events that carry them.
 #include "sonos/event_changes.h"
-#include "sonos/play_mode.h"
 #include "sonos/fixture_file.h"
+#include "sonos/play_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ TEST(PlayMode, TheSixNamesBothWays) {
         std::string_view name;
         PlayMode mode;
     } cases[] = {
-        {"NORMAL", {false, Repeat::off}},          {"SHUFFLE_NOREPEAT", {true, Repeat::off}},
-        {"SHUFFLE", {true, Repeat::all}},          {"REPEAT_ALL", {false, Repeat::all}},
-        {"REPEAT_ONE", {false, Repeat::one}},      {"SHUFFLE_REPEAT_ONE", {true, Repeat::one}},
+        {"NORMAL", {false, Repeat::off}},     {"SHUFFLE_NOREPEAT", {true, Repeat::off}},
+        {"SHUFFLE", {true, Repeat::all}},     {"REPEAT_ALL", {false, Repeat::all}},
+        {"REPEAT_ONE", {false, Repeat::one}}, {"SHUFFLE_REPEAT_ONE", {true, Repeat::one}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,13 +52,15 @@ TEST(SleepTimerText, HoursMinutesSecondsWithinWhatPlayersTake) {
 }
 
 PropertySet last_change(std::string variables) {
-    return {{"LastChange", "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" "
-                           "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\"><InstanceID val=\"0\">" +
-                               variables + "</InstanceID></Event>"}};
+    return {{"LastChange",
+             "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" "
+             "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\"><InstanceID val=\"0\">" +
+                 variables + "</InstanceID></Event>"}};
 }
 
 TEST(PlaySettingsEvent, ModesCrossfadeAndTimerGeneration) {
-    auto set = parse_property_set(test::fixture_file("event_AVTransport_LastChange_play-modes_sleep-timer__written.xml"));
+    auto set =
+        parse_property_set(test::fixture_file("event_AVTransport_LastChange_play-modes_sleep-timer__written.xml"));
     ASSERT_TRUE(set) << set.error().message;
     auto change = parse_transport_change(*set);
     ASSERT_TRUE(change) << change.error().message;
@@ -76,9 +78,9 @@ TEST(PlaySettingsEvent, ModesCrossfadeAndTimerGeneration) {
 }
 
 TEST(PlaySettingsEvent, WhatCannotBeReadIsLeftOutAndTheRestKept) {
-    auto change = parse_transport_change(last_change(
-        "<TransportState val=\"PLAYING\"/><CurrentPlayMode val=\"SHUFFLE_REPEAT_ALL\"/>"
-        "<CurrentCrossfadeMode val=\"maybe\"/><r:SleepTimerGeneration val=\"-1\"/>"));
+    auto change = parse_transport_change(
+        last_change("<TransportState val=\"PLAYING\"/><CurrentPlayMode val=\"SHUFFLE_REPEAT_ALL\"/>"
+                    "<CurrentCrossfadeMode val=\"maybe\"/><r:SleepTimerGeneration val=\"-1\"/>"));
     ASSERT_TRUE(change) << change.error().message;
     EXPECT_FALSE(change->play_mode);
     EXPECT_FALSE(change->crossfade);

@@ -54,7 +54,8 @@ TEST_F(RoomVolume, EachMembersEventsTellItsOwnVolumeAndMute) {
     test::RenderingEventSink events;
     std::map<std::string, std::string> sid_of;
     for (const char* room : {"Room 01", "Room 02", "Room 03"}) {
-        auto sub = run(gena_subscribe(http_, ip(room), kRenderingControlEvents, events.port(), "/event", 1800s, 2000ms));
+        auto sub =
+            run(gena_subscribe(http_, ip(room), kRenderingControlEvents, events.port(), "/event", 1800s, 2000ms));
         ASSERT_TRUE(sub) << sub.error().message;
         sid_of[room] = sub->sid;
     }
@@ -70,7 +71,9 @@ TEST_F(RoomVolume, EachMembersEventsTellItsOwnVolumeAndMute) {
     EXPECT_EQ(last("Room 01"), (RenderingChange{.volume = 10, .muted = false})) << "untouched";
     for (const auto& heard : events.heard()) {
         for (const auto& [room, sid] : sid_of)
-            if (heard.sid == sid) EXPECT_EQ(heard.sender, ip(room.c_str())) << "from the member itself";
+            if (heard.sid == sid) {
+                EXPECT_EQ(heard.sender, ip(room.c_str())) << "from the member itself";
+            }
     }
 }
 

@@ -25,8 +25,8 @@ TEST_P(XmlEscape, ReplacesAmpersandAndAngleBracketsOnly) { EXPECT_EQ(xml_escape(
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlEscape,
-    ::testing::Values(EscapeCase{"a<b&c>", "a&lt;b&amp;c&gt;"}, EscapeCase{"\"'\"'", "\"'\"'"},
-                      EscapeCase{"", ""}, EscapeCase{"&amp;", "&amp;amp;"}, EscapeCase{"&lt;", "&amp;lt;"},
+    ::testing::Values(EscapeCase{"a<b&c>", "a&lt;b&amp;c&gt;"}, EscapeCase{"\"'\"'", "\"'\"'"}, EscapeCase{"", ""},
+                      EscapeCase{"&amp;", "&amp;amp;"}, EscapeCase{"&lt;", "&amp;lt;"},
                       EscapeCase{"<<>>", "&lt;&lt;&gt;&gt;"},
                       EscapeCase{"<DIDL-Lite xmlns=\"urn:x\"><dc:title>R&amp;B</dc:title></DIDL-Lite>",
                                  "&lt;DIDL-Lite xmlns=\"urn:x\"&gt;&lt;dc:title&gt;R&amp;amp;B&lt;/dc:title&gt;"
@@ -56,24 +56,34 @@ TEST_P(BuildEnvelope, IsOneLineInArgumentOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildEnvelope,
-    ::testing::Values(
-        EnvelopeCase{"Play", "urn:schemas-upnp-org:service:AVTransport:1", "Play",
-                     {{"InstanceID", "0"}, {"Speed", "1"}},
-                     "<u:Play xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
-                     "<InstanceID>0</InstanceID><Speed>1</Speed></u:Play>"},
-        EnvelopeCase{"NoArguments", "urn:schemas-upnp-org:service:ZoneGroupTopology:1", "GetZoneGroupState",
-                     {},
-                     "<u:GetZoneGroupState xmlns:u=\"urn:schemas-upnp-org:service:ZoneGroupTopology:1\">"
-                     "</u:GetZoneGroupState>"},
-        EnvelopeCase{"OrderKeptNotSorted", "urn:x:1", "A",
-                     {{"Zeta", "1"}, {"Alpha", "2"}, {"Mid", "3"}},
-                     "<u:A xmlns:u=\"urn:x:1\"><Zeta>1</Zeta><Alpha>2</Alpha><Mid>3</Mid></u:A>"},
-        EnvelopeCase{"RepeatedName", "urn:x:1", "A",
-                     {{"Item", "first"}, {"Other", ""}, {"Item", "second"}},
-                     "<u:A xmlns:u=\"urn:x:1\"><Item>first</Item><Other></Other><Item>second</Item></u:A>"},
-        EnvelopeCase{"ValuesVerbatim", "urn:x:1", "A",
-                     {{"V", "&lt;already&gt; \"q\""}},
-                     "<u:A xmlns:u=\"urn:x:1\"><V>&lt;already&gt; \"q\"</V></u:A>"}),
+    ::testing::Values(EnvelopeCase{"Play",
+                                   "urn:schemas-upnp-org:service:AVTransport:1",
+                                   "Play",
+                                   {{"InstanceID", "0"}, {"Speed", "1"}},
+                                   "<u:Play xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
+                                   "<InstanceID>0</InstanceID><Speed>1</Speed></u:Play>"},
+                      EnvelopeCase{"NoArguments",
+                                   "urn:schemas-upnp-org:service:ZoneGroupTopology:1",
+                                   "GetZoneGroupState",
+                                   {},
+                                   "<u:GetZoneGroupState xmlns:u=\"urn:schemas-upnp-org:service:ZoneGroupTopology:1\">"
+                                   "</u:GetZoneGroupState>"},
+                      EnvelopeCase{"OrderKeptNotSorted",
+                                   "urn:x:1",
+                                   "A",
+                                   {{"Zeta", "1"}, {"Alpha", "2"}, {"Mid", "3"}},
+                                   "<u:A xmlns:u=\"urn:x:1\"><Zeta>1</Zeta><Alpha>2</Alpha><Mid>3</Mid></u:A>"},
+                      EnvelopeCase{
+                          "RepeatedName",
+                          "urn:x:1",
+                          "A",
+                          {{"Item", "first"}, {"Other", ""}, {"Item", "second"}},
+                          "<u:A xmlns:u=\"urn:x:1\"><Item>first</Item><Other></Other><Item>second</Item></u:A>"},
+                      EnvelopeCase{"ValuesVerbatim",
+                                   "urn:x:1",
+                                   "A",
+                                   {{"V", "&lt;already&gt; \"q\""}},
+                                   "<u:A xmlns:u=\"urn:x:1\"><V>&lt;already&gt; \"q\"</V></u:A>"}),
     [](const auto& info) { return info.param.name; });
 
 struct ValueCase {
@@ -125,8 +135,7 @@ TEST_P(ParseI32, IsStrict) { EXPECT_EQ(parse_i32(GetParam().text), GetParam().va
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseI32,
                          ::testing::Values(I32Case{"25", 25}, I32Case{"+7", 7}, I32Case{"-3", -3}, I32Case{"0", 0},
-                                           I32Case{"007", 7}, I32Case{"150", 150},
-                                           I32Case{"2147483647", 2147483647},
+                                           I32Case{"007", 7}, I32Case{"150", 150}, I32Case{"2147483647", 2147483647},
                                            I32Case{"-2147483648", INT32_MIN}, I32Case{"2147483648", std::nullopt},
                                            I32Case{"99999999999", std::nullopt}, I32Case{"7 ", std::nullopt},
                                            I32Case{" 7", std::nullopt}, I32Case{"", std::nullopt},
@@ -163,10 +172,11 @@ std::string fixture_text(const char* name) {
 }
 
 std::string fault_body(std::string_view detail) {
-    return fmt::format("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                       "<s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring>"
-                       "<detail>{}</detail></s:Fault></s:Body></s:Envelope>",
-                       detail);
+    return fmt::format(
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring>"
+        "<detail>{}</detail></s:Fault></s:Body></s:Envelope>",
+        detail);
 }
 
 // The code is read from the fault's own element, never from anywhere in the text.
@@ -181,8 +191,10 @@ TEST(SoapReply, FaultsAreTypedByTheirUpnpErrorCode) {
     const Case cases[] = {
         {"701 capture", 500, fixture_text("soap_fault_701_Browse-no-such-object__SoCo-test-comment.xml"),
          ErrorKind::upnp_fault, 701},
-        {"800 capture", 500, fixture_text("soap_fault_800_DestroyAlarm__sonos-api-docs.xml"), ErrorKind::upnp_fault, 800},
-        {"714", 500, fault_body("<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>714</errorCode></UPnPError>"),
+        {"800 capture", 500, fixture_text("soap_fault_800_DestroyAlarm__sonos-api-docs.xml"), ErrorKind::upnp_fault,
+         800},
+        {"714", 500,
+         fault_body("<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>714</errorCode></UPnPError>"),
          ErrorKind::upnp_fault, 714},
         {"402 with spaces", 500,
          fault_body("<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode> 402\n</errorCode></UPnPError>"),
@@ -191,7 +203,8 @@ TEST(SoapReply, FaultsAreTypedByTheirUpnpErrorCode) {
         {"non-numeric errorCode", 500,
          fault_body("<UPnPError><errorCode>70l</errorCode><errorDescription>701</errorDescription></UPnPError>"),
          ErrorKind::upnp_fault, 0},
-        {"non-fault 500 mentioning 701", 500, "<html>Error 701 at http://10.0.0.701/</html>", ErrorKind::http_status, 500},
+        {"non-fault 500 mentioning 701", 500, "<html>Error 701 at http://10.0.0.701/</html>", ErrorKind::http_status,
+         500},
         {"403", 403, "", ErrorKind::http_status, 403},
     };
     for (const Case& c : cases) {
@@ -207,9 +220,11 @@ TEST(SoapReply, FaultsAreTypedByTheirUpnpErrorCode) {
 
 TEST(TransportStateText, RoundTripsAndUnknownTextIsOther) {
     using enum TransportState;
-    const std::pair<const char*, TransportState> names[] = {
-        {"PLAYING", playing}, {"PAUSED_PLAYBACK", paused_playback}, {"STOPPED", stopped},
-        {"TRANSITIONING", transitioning}, {"UNKNOWN", unknown}};
+    const std::pair<const char*, TransportState> names[] = {{"PLAYING", playing},
+                                                            {"PAUSED_PLAYBACK", paused_playback},
+                                                            {"STOPPED", stopped},
+                                                            {"TRANSITIONING", transitioning},
+                                                            {"UNKNOWN", unknown}};
     for (const auto& [text, state] : names) EXPECT_EQ(parse_transport_state(text), state) << text;
     for (const char* text : {"NO_MEDIA_PRESENT", "playing", "PLAYING ", ""}) {
         EXPECT_EQ(parse_transport_state(text), other) << text;

@@ -93,8 +93,8 @@ TEST_F(SoundSettings, EachPlayerAnswersTheSwitchesItHas) {
 }
 
 TEST_F(SoundSettings, SpeechEnhancementSetOnEitherSoundbarReadsBack) {
-    for (auto [room, which] : {std::pair{"TV", SoundSwitch::dialog_level},
-                               std::pair{"Living Room", SoundSwitch::speech_enhance_enabled}}) {
+    for (auto [room, which] :
+         {std::pair{"TV", SoundSwitch::dialog_level}, std::pair{"Living Room", SoundSwitch::speech_enhance_enabled}}) {
         SCOPED_TRACE(room);
         const std::string ip = home_.ip_of(room);
         ASSERT_TRUE(run(set_eq(http_, ip, which, true)));

@@ -113,8 +113,8 @@ TEST_F(Leftover, A412DoesNotEndItAtThePlayer) {
     auto open = EventListener::start(
         io_.get_executor(), [](EventNotification) -> net::awaitable<unsigned> { co_return 412u; }, std::move(options));
     ASSERT_TRUE(open) << open.error().message;
-    auto sub = test::run_async(
-        gena_subscribe(http_, ip_, kRenderingControlEvents, (*open)->port(), "/event", 1800s, 2000ms));
+    auto sub =
+        test::run_async(gena_subscribe(http_, ip_, kRenderingControlEvents, (*open)->port(), "/event", 1800s, 2000ms));
     ASSERT_TRUE(sub) << sub.error().message;
     for (int volume : {30, 31, 32}) home_.set_volume("Room 01", volume);
     // The first event and one a change.

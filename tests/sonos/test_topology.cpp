@@ -49,16 +49,17 @@ TEST(TopologyFixtures, NewFormOneGroupOfThree) {
     ASSERT_EQ(topology.size(), 1u);
     EXPECT_EQ(topology[0].coordinator, "RINCON_000FFFFFF42C01400");
     EXPECT_EQ(topology[0].coordinator_member, member("RINCON_000FFFFFF42C01400", "Keuken", "192.168.1.20"));
-    EXPECT_THAT(topology[0].members,
-                ElementsAre(member("RINCON_000FFFFFF42C01400", "Keuken", "192.168.1.20"),
-                            member("RINCON_000FFFFFF4AA01400", "TV", "192.168.1.21"),
-                            member("RINCON_000FFFFFF4CC01400", "Eetkamer", "192.168.1.22")));
+    EXPECT_THAT(topology[0].members, ElementsAre(member("RINCON_000FFFFFF42C01400", "Keuken", "192.168.1.20"),
+                                                 member("RINCON_000FFFFFF4AA01400", "TV", "192.168.1.21"),
+                                                 member("RINCON_000FFFFFF4CC01400", "Eetkamer", "192.168.1.22")));
 }
 
 TEST(TopologyFixtures, UmlautAndPunctuationRoomNames) {
     auto topology = parse_fixture("zgs_newform_escaped_2groups_umlaut-punctuation-roomnames_fw61.1__sonos-plus.txt");
     ASSERT_EQ(topology.size(), 2u);
-    EXPECT_THAT(topology[0].members, names_are("K\xC3\xBC" "che", "Wohnzimmer"));
+    EXPECT_THAT(topology[0].members, names_are("K\xC3\xBC"
+                                               "che",
+                                               "Wohnzimmer"));
     EXPECT_EQ(topology[0].coordinator_member.ip, "192.168.178.37");
     EXPECT_THAT(topology[1].members, names_are("Bad", "A E.r_k-er:1"));
     EXPECT_EQ(topology[1].members[1].ip, "192.168.178.38");
@@ -85,8 +86,7 @@ TEST(TopologyFixtures, HomeTheatreSatellitesAreNeverMembers) {
 }
 
 TEST(TopologyFixtures, TwoSoundbarsAndABatterySpeaker) {
-    auto topology =
-        parse_fixture("zgs_newform_hometheatre-2soundbars-satellites_battery-MoreInfo_fw98.0__openhab.xml");
+    auto topology = parse_fixture("zgs_newform_hometheatre-2soundbars-satellites_battery-MoreInfo_fw98.0__openhab.xml");
     ASSERT_EQ(topology.size(), 3u);
     EXPECT_THAT(topology[0].members, names_are("Bedroom"));
     EXPECT_THAT(topology[1].members, names_are("Living Room", "Patio"));
@@ -132,7 +132,8 @@ TEST(ParseTopology, TwoGroupsInDocumentOrder) {
       </ZoneGroups><VanishedDevices/></ZoneGroupState>)");
     ASSERT_TRUE(topology.has_value()) << topology.error().message;
     ASSERT_EQ(topology->size(), 2u);
-    EXPECT_EQ((*topology)[0], (ZoneGroup{"A", member("A", "Kitchen", "10.0.0.5"),
+    EXPECT_EQ((*topology)[0], (ZoneGroup{"A",
+                                         member("A", "Kitchen", "10.0.0.5"),
                                          {member("A", "Kitchen", "10.0.0.5"), member("B", "Den", "10.0.0.6")}}));
     EXPECT_EQ((*topology)[1], (ZoneGroup{"C", member("C", "Bath", "10.0.0.7"), {member("C", "Bath", "10.0.0.7")}}));
 }
@@ -256,10 +257,10 @@ TEST(ParseTopology, MissingOrUnusableAttributes) {
 }
 
 TEST(ParseTopology, NoGroupsIsAnEmptyTopology) {
-    for (const char* document : {"<ZoneGroupState><ZoneGroups/><VanishedDevices/></ZoneGroupState>",
-                                 "<ZoneGroups></ZoneGroups>",
-                                 "<ZoneGroupState><ZoneGroups/><VanishedDevices><Device UUID=\"V\" "
-                                 "ZoneName=\"Gone\" Reason=\"UNKNOWN\"/></VanishedDevices></ZoneGroupState>"}) {
+    for (const char* document :
+         {"<ZoneGroupState><ZoneGroups/><VanishedDevices/></ZoneGroupState>", "<ZoneGroups></ZoneGroups>",
+          "<ZoneGroupState><ZoneGroups/><VanishedDevices><Device UUID=\"V\" "
+          "ZoneName=\"Gone\" Reason=\"UNKNOWN\"/></VanishedDevices></ZoneGroupState>"}) {
         auto topology = parse_topology(document);
         ASSERT_TRUE(topology.has_value()) << document;
         EXPECT_THAT(*topology, IsEmpty()) << document;
@@ -271,7 +272,7 @@ TEST(ParseTopology, MalformedDocumentsFailAsAWhole) {
              "",
              "<ZoneGroups><ZoneGroup Coordinator=\"A\"><ZoneGroupMember UUID=\"A\"/></ZoneGroups>",  // mismatched
              "<ZoneGroups><ZoneGroup Coordinator=\"A\"><ZoneGroupMember UUID=\"A\"/></ZoneGroup>",   // unclosed
-             "<ZoneGroups><ZoneGroup Coordinator=A></ZoneGroup></ZoneGroups>",                    // unquoted
+             "<ZoneGroups><ZoneGroup Coordinator=A></ZoneGroup></ZoneGroups>",                       // unquoted
              "<ZoneGroups><ZoneGroup Coordinator=\"A\" Coordinator=\"B\"></ZoneGroup></ZoneGroups>",
              "<ZoneGroups><ZoneGroup Coordinator=\"&nbsp;\"></ZoneGroup></ZoneGroups>",
              "<ZoneGroups><ZoneGroup Coordinator=\"a<b\"></ZoneGroup></ZoneGroups>",

@@ -35,7 +35,8 @@ TEST_P(PositionInfoFixtures, TrackFieldsDecodedOnce) {
     const PositionCase& c = GetParam();
     std::string reply = test::fixture_file(c.fixture);
     if (c.wrap_in_envelope) {
-        reply = "<s:Envelope><s:Body><u:GetPositionInfoResponse>" + reply + "</u:GetPositionInfoResponse></s:Body></s:Envelope>";
+        reply = "<s:Envelope><s:Body><u:GetPositionInfoResponse>" + reply +
+                "</u:GetPositionInfoResponse></s:Body></s:Envelope>";
     }
     auto info = parse_position_info(reply);
     ASSERT_TRUE(info.has_value()) << info.error().message;
@@ -55,16 +56,16 @@ TEST_P(PositionInfoFixtures, TrackFieldsDecodedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Captures, PositionInfoFixtures,
-    ::testing::Values(
-        PositionCase{"soap_GetPositionInfo_spotify_envelope__jishi-node-sonos-discovery.xml", false, "Ex's & Oh's",
-                     "Elle King", "Love Stuff", "/getaa?s=1&u=x-sonos-spotify", milliseconds(202000),
-                     milliseconds(142000)},
-        PositionCase{"soap_GetPositionInfo_body-only__node-sonos-ts.txt", true,
-                     "All I Want for Christmas Is New Year's Day", "Hurts", "Happiness - Deluxe Edition",
-                     "/getaa?s=1&u=x-sonos-spotify", milliseconds(274000), milliseconds(124000)}));
+    ::testing::Values(PositionCase{"soap_GetPositionInfo_spotify_envelope__jishi-node-sonos-discovery.xml", false,
+                                   "Ex's & Oh's", "Elle King", "Love Stuff", "/getaa?s=1&u=x-sonos-spotify",
+                                   milliseconds(202000), milliseconds(142000)},
+                      PositionCase{"soap_GetPositionInfo_body-only__node-sonos-ts.txt", true,
+                                   "All I Want for Christmas Is New Year's Day", "Hurts", "Happiness - Deluxe Edition",
+                                   "/getaa?s=1&u=x-sonos-spotify", milliseconds(274000), milliseconds(124000)}));
 
 TEST(TrackMetadataFixture, UnescapedDidlWithAmpersandCreator) {
-    auto meta = parse_track_metadata(test::fixture_file("didl_TrackMetaData_ampersand-creator_hls-static__openhab.xml"));
+    auto meta =
+        parse_track_metadata(test::fixture_file("didl_TrackMetaData_ampersand-creator_hls-static__openhab.xml"));
     ASSERT_TRUE(meta.has_value()) << meta.error().message;
     EXPECT_EQ(meta->title, "Turn Down for What");
     EXPECT_EQ(meta->creator, "DJ Snake & Lil Jon");
@@ -119,10 +120,18 @@ TEST(Duration, Table) {
         std::optional<milliseconds> want;
     };
     const Case cases[] = {
-        {"0:03:22", milliseconds(202000)}, {"1:00:00", milliseconds(3600000)}, {"0:00:01.500", milliseconds(1500)},
-        {"12:59:59", milliseconds(46799000)}, {"0:00:00", milliseconds(0)},  {"NOT_IMPLEMENTED", std::nullopt},
-        {"", std::nullopt},                   {"3:22", std::nullopt},        {"0:60:00", std::nullopt},
-        {"0:-1:00", std::nullopt},            {"a:b:c", std::nullopt},       {"0:00:01.x", std::nullopt},
+        {"0:03:22", milliseconds(202000)},
+        {"1:00:00", milliseconds(3600000)},
+        {"0:00:01.500", milliseconds(1500)},
+        {"12:59:59", milliseconds(46799000)},
+        {"0:00:00", milliseconds(0)},
+        {"NOT_IMPLEMENTED", std::nullopt},
+        {"", std::nullopt},
+        {"3:22", std::nullopt},
+        {"0:60:00", std::nullopt},
+        {"0:-1:00", std::nullopt},
+        {"a:b:c", std::nullopt},
+        {"0:00:01.x", std::nullopt},
         {"1:00:00:00", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_duration(c.text), c.want) << c.text;
@@ -139,7 +148,7 @@ TEST(PositionInfo, ElapsedTable) {
         {"0:00:00", milliseconds(0)},  // the start is a position
         {" 0:01:02 ", milliseconds(62000)},
         {"27:46:40", milliseconds(100000000)},  // a station played all day
-        {"NOT_IMPLEMENTED", std::nullopt},  // line-in, TV
+        {"NOT_IMPLEMENTED", std::nullopt},      // line-in, TV
         {"", std::nullopt},
         {std::nullopt, std::nullopt},
         {"1:00:00:00", std::nullopt},  // days are not a field players write
@@ -252,18 +261,22 @@ struct MetadataLog {
 TEST(MalformedMetadata, LosesOnlyItsField) {
     // As real players have sent it: no space before an attribute, an
     // attribute without a value.
-    const std::string bad = "&lt;DIDL-Lite xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot;xmlns:upnp=&quot;u&quot;&gt;"
-                            "&lt;item&gt;&lt;res x-rincon-stream&gt;&lt;/res&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;";
+    const std::string bad =
+        "&lt;DIDL-Lite xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot;xmlns:upnp=&quot;u&quot;&gt;"
+        "&lt;item&gt;&lt;res x-rincon-stream&gt;&lt;/res&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;";
     MetadataLog capture;
-    auto media = parse_media_info("<u:GetMediaInfoResponse><CurrentURI>x-rincon-stream:RINCON_1</CurrentURI>"
-                                  "<CurrentURIMetaData>" + bad + "</CurrentURIMetaData></u:GetMediaInfoResponse>");
+    auto media = parse_media_info(
+        "<u:GetMediaInfoResponse><CurrentURI>x-rincon-stream:RINCON_1</CurrentURI>"
+        "<CurrentURIMetaData>" +
+        bad + "</CurrentURIMetaData></u:GetMediaInfoResponse>");
     ASSERT_TRUE(media.has_value()) << media.error().message;
     EXPECT_EQ(*media, (MediaInfo{"x-rincon-stream:RINCON_1", "", ""}));
     EXPECT_EQ(capture.count("CurrentURIMetaData: malformed metadata ignored"), 1u);
 
-    auto position = parse_position_info("<u:GetPositionInfoResponse><TrackDuration>0:03:22</TrackDuration><TrackMetaData>" +
-                                        bad + "</TrackMetaData><TrackURI>x-file-cifs://nas/a.flac</TrackURI>"
-                                        "</u:GetPositionInfoResponse>");
+    auto position =
+        parse_position_info("<u:GetPositionInfoResponse><TrackDuration>0:03:22</TrackDuration><TrackMetaData>" + bad +
+                            "</TrackMetaData><TrackURI>x-file-cifs://nas/a.flac</TrackURI>"
+                            "</u:GetPositionInfoResponse>");
     ASSERT_TRUE(position.has_value()) << position.error().message;
     EXPECT_EQ(position->track_uri, "x-file-cifs://nas/a.flac");
     EXPECT_EQ(position->duration, milliseconds(202000));
@@ -273,7 +286,8 @@ TEST(MalformedMetadata, LosesOnlyItsField) {
 
 TEST(MediaInfo, StationNameFromCurrentUriMetaData) {
     const std::string reply =
-        "<u:GetMediaInfoResponse><NrTracks>1</NrTracks><CurrentURI>x-sonosapi-stream:s1?sid=254&amp;flags=32</CurrentURI>"
+        "<u:GetMediaInfoResponse><NrTracks>1</NrTracks><CurrentURI>x-sonosapi-stream:s1?sid=254&amp;flags=32</"
+        "CurrentURI>"
         "<CurrentURIMetaData>&lt;DIDL-Lite xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot;&gt;&lt;item "
         "id=&quot;-1&quot;&gt;&lt;dc:title&gt;Radio &amp;amp; Co&lt;/dc:title&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;"
         "</CurrentURIMetaData></u:GetMediaInfoResponse>";
@@ -311,7 +325,8 @@ TEST(LastChange, AvTransportStateTrackAndActions) {
     auto track = parse_track_metadata(*find_variable(*change, "CurrentTrackMetaData"));
     ASSERT_TRUE(track.has_value()) << track.error().message;
     EXPECT_EQ(track->title, "Ex's & Oh's");
-    EXPECT_EQ(parse_transport_actions(*find_variable(*change, "CurrentTransportActions")), (TransportActions{true, true}));
+    EXPECT_EQ(parse_transport_actions(*find_variable(*change, "CurrentTransportActions")),
+              (TransportActions{true, true}));
 }
 
 TEST(LastChange, RenderingControlKeepsOnlyTheMasterChannel) {
@@ -390,12 +405,12 @@ TEST(EventChanges, TransportStateTrackAndActions) {
 
 TEST(EventChanges, MalformedTrackMetadataLosesOnlyItself) {
     MetadataLog capture;
-    auto change = parse_transport_change(last_change(
-        "<TransportState val=\"PLAYING\"/><CurrentTransportActions val=\"Play, Next\"/>"
-        "<CurrentTrackURI val=\"x-sonos-vli:RINCON_1:1,airplay:b028\"/>"
-        "<CurrentTrackMetaData val=\"&lt;DIDL-Lite&gt;&lt;item&gt;&lt;dc:title&gt;cut\"/>"
-        "<AVTransportURI val=\"x-sonos-vli:RINCON_1:1,airplay:b028\"/>"
-        "<AVTransportURIMetaData val=\"&lt;DIDL-Lite&gt;&lt;item&gt;&lt;res x-rincon-stream&gt;\"/>"));
+    auto change = parse_transport_change(
+        last_change("<TransportState val=\"PLAYING\"/><CurrentTransportActions val=\"Play, Next\"/>"
+                    "<CurrentTrackURI val=\"x-sonos-vli:RINCON_1:1,airplay:b028\"/>"
+                    "<CurrentTrackMetaData val=\"&lt;DIDL-Lite&gt;&lt;item&gt;&lt;dc:title&gt;cut\"/>"
+                    "<AVTransportURI val=\"x-sonos-vli:RINCON_1:1,airplay:b028\"/>"
+                    "<AVTransportURIMetaData val=\"&lt;DIDL-Lite&gt;&lt;item&gt;&lt;res x-rincon-stream&gt;\"/>"));
     ASSERT_TRUE(change) << change.error().message;
     ASSERT_TRUE(change->state);
     EXPECT_EQ(change->state->state, TransportState::playing);

@@ -13,12 +13,16 @@ public:
         if (const char* v = std::getenv(name)) old_ = v;
     }
     ScopedEnv(const char* name, const char* value) : ScopedEnv(name) {
-        if (value) set(value);
-        else unset();
+        if (value)
+            set(value);
+        else
+            unset();
     }
     ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -71,7 +71,7 @@ double polygon(Vec p, const std::vector<Vec>& v) {
         Vec e = v[j] - v[i], w = p - v[i];
         Vec b = w - e * std::clamp(dot(w, e) / dot(e, e), 0.0, 1.0);
         d = std::min(d, dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);

@@ -45,8 +45,8 @@ T field_or(const json& j, const char* name, T fallback) {
 }
 
 json request_json(const RecordedRequest& r) {
-    return json{{"player_ip", r.player_ip}, {"method", r.method},   {"target", r.target},
-                {"headers", r.headers},     {"body", r.body},       {"action", r.action},
+    return json{{"player_ip", r.player_ip},   {"method", r.method},      {"target", r.target},
+                {"headers", r.headers},       {"body", r.body},          {"action", r.action},
                 {"connection", r.connection}, {"arguments", r.arguments}};
 }
 
@@ -54,7 +54,8 @@ json state_json(const Household& h) {
     json players = json::array();
     for (const auto& p : h.setup().players) {
         json queue = json::array();
-        for (const auto& item : h.queue_items(p.uuid)) queue.push_back({{"uri", item.uri}, {"metadata", item.metadata}});
+        for (const auto& item : h.queue_items(p.uuid))
+            queue.push_back({{"uri", item.uri}, {"metadata", item.metadata}});
         players.push_back({{"uuid", p.uuid},
                            {"room", p.room},
                            {"ip", p.ip},
@@ -89,12 +90,11 @@ const std::map<std::string, Command, std::less<>>& commands() {
          [](Household& h, const json& j) { h.set_transport_state(player_of(j), field<std::string>(j, "state")); }},
         {"/volume", [](Household& h, const json& j) { h.set_volume(player_of(j), field<int>(j, "volume")); }},
         {"/mute", [](Household& h, const json& j) { h.set_muted(player_of(j), field<bool>(j, "muted")); }},
-        {"/eq",
-         [](Household& h, const json& j) {
-             h.set_eq(player_of(j), field<std::string>(j, "type"), field<int>(j, "value"));
-         }},
+        {"/eq", [](Household& h,
+                   const json& j) { h.set_eq(player_of(j), field<std::string>(j, "type"), field<int>(j, "value")); }},
         {"/next-track", [](Household& h, const json& j) { h.next_track(player_of(j)); }},
-        {"/play-mode", [](Household& h, const json& j) { h.set_play_mode(player_of(j), field<std::string>(j, "mode")); }},
+        {"/play-mode",
+         [](Household& h, const json& j) { h.set_play_mode(player_of(j), field<std::string>(j, "mode")); }},
         {"/crossfade", [](Household& h, const json& j) { h.set_crossfade(player_of(j), field<bool>(j, "crossfade")); }},
         {"/sleep-timer",
          [](Household& h, const json& j) { h.set_sleep_timer(player_of(j), field<std::string>(j, "duration")); }},
@@ -120,7 +120,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
              h.fail_next(player_of(j), field<std::string>(j, "action"), field_or<int>(j, "count", 1),
                          field_or<int>(j, "code", 701));
          }},
-        {"/malform", [](Household& h, const json& j) { h.malform_next(player_of(j), field<std::string>(j, "action")); }},
+        {"/malform",
+         [](Household& h, const json& j) { h.malform_next(player_of(j), field<std::string>(j, "action")); }},
         {"/oversize",
          [](Household& h, const json& j) {
              h.oversize_next(player_of(j), field<std::string>(j, "action"),
@@ -163,11 +164,13 @@ std::string query_value(std::string_view target, std::string_view key) {
             std::string value;
             std::string_view raw = pair.substr(key.size() + 1);
             for (std::size_t i = 0; i < raw.size(); ++i) {
-                if (raw[i] == '+') value += ' ';
+                if (raw[i] == '+')
+                    value += ' ';
                 else if (raw[i] == '%' && i + 2 < raw.size()) {
                     value += char(std::stoi(std::string(raw.substr(i + 1, 2)), nullptr, 16));
                     i += 2;
-                } else value += raw[i];
+                } else
+                    value += raw[i];
             }
             return value;
         }
@@ -187,8 +190,12 @@ HttpReply handle_control(Household& household, const HttpRequest& request) {
         if (request.method == "GET" && path == "/notifications") {
             json out = json::array();
             for (const auto& n : household.notifications()) {
-                out.push_back({{"player_ip", n.player_ip}, {"service", n.service}, {"sid", n.sid},
-                               {"callback", n.callback}, {"seq", n.seq}, {"status", n.status}});
+                out.push_back({{"player_ip", n.player_ip},
+                               {"service", n.service},
+                               {"sid", n.sid},
+                               {"callback", n.callback},
+                               {"seq", n.seq},
+                               {"status", n.status}});
             }
             return json_reply(200, out);
         }

@@ -5,9 +5,7 @@
 namespace trellin::sim {
 namespace {
 
-std::string location_of(const PlayerSetup& p) {
-    return "http://" + p.ip + ":1400/xml/device_description.xml";
-}
+std::string location_of(const PlayerSetup& p) { return "http://" + p.ip + ":1400/xml/device_description.xml"; }
 
 // Serial numbers look like MAC addresses; take them from the uuid's hex part.
 std::string serial_of(const PlayerSetup& p) {
@@ -199,8 +197,10 @@ void member_tail_attributes(std::string& out, unsigned bootseq) {
 
 std::string server_string(const PlayerSetup& p) {
     std::string code = p.model_number;
-    if (code.starts_with("S")) code = "ZP" + code;             // S13 -> ZPS13
-    else if (code.starts_with("ZB")) code = "BR" + code.substr(2);  // ZB100 -> BR100
+    if (code.starts_with("S"))
+        code = "ZP" + code;  // S13 -> ZPS13
+    else if (code.starts_with("ZB"))
+        code = "BR" + code.substr(2);  // ZB100 -> BR100
     return "Linux UPnP/1.0 Sonos/" + std::string(kSoftwareVersion) + " (" + code + ")";
 }
 
@@ -208,10 +208,11 @@ std::string device_description(const PlayerSetup& p) {
     const std::string model_full = p.model;
     std::string out;
     out.reserve(9000);
-    out += "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
-           "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n"
-           "  <specVersion>\n    <major>1</major>\n    <minor>0</minor>\n  </specVersion>\n"
-           "  <device>\n";
+    out +=
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+        "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n"
+        "  <specVersion>\n    <major>1</major>\n    <minor>0</minor>\n  </specVersion>\n"
+        "  <device>\n";
     const std::string_view in = "    ";
     element(out, in, "deviceType", "urn:schemas-upnp-org:device:ZonePlayer:1");
     element(out, in, "friendlyName", p.ip + " - " + model_full);
@@ -226,9 +227,11 @@ std::string device_description(const PlayerSetup& p) {
     element(out, in, "hardwareVersion", "1.20.1.6-2.1");
     element(out, in, "serialNum", serial_of(p));
     element(out, in, "UDN", "uuid:" + p.uuid);
-    out += "    <iconList>\n      <icon>\n        <id>0</id>\n        <mimetype>image/png</mimetype>\n"
-           "        <width>48</width>\n        <height>48</height>\n        <depth>24</depth>\n"
-           "        <url>/img/icon-" + xml_escape(p.model_number) + ".png</url>\n      </icon>\n    </iconList>\n";
+    out +=
+        "    <iconList>\n      <icon>\n        <id>0</id>\n        <mimetype>image/png</mimetype>\n"
+        "        <width>48</width>\n        <height>48</height>\n        <depth>24</depth>\n"
+        "        <url>/img/icon-" +
+        xml_escape(p.model_number) + ".png</url>\n      </icon>\n    </iconList>\n";
     element(out, in, "minCompatibleVersion", "78.0-00000");
     element(out, in, "legacyCompatibleVersion", "58.0-00000");
     element(out, in, "apiVersion", "1.40.1");
@@ -345,10 +348,11 @@ std::string zone_group_state(const std::vector<ZoneGroupView>& groups, bool old_
 std::string favorites_didl(const std::vector<FavoriteSetup>& favorites, std::size_t first, std::size_t count) {
     std::string out;
     out.reserve(200 + std::min(count, favorites.size()) * 1500);
-    out += "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-           "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
-           "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\" "
-           "xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\">";
+    out +=
+        "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
+        "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\" "
+        "xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\">";
     for (std::size_t i = first; i < favorites.size() && i - first < count; ++i) {
         const FavoriteSetup& f = favorites[i];
         out += "<item";
@@ -405,8 +409,9 @@ std::string default_favorite_metadata(const FavoriteSetup& f) {
     append_xml_escaped(out, f.title);
     out += "</dc:title><upnp:class>";
     out += cls;
-    out += "</upnp:class><desc id=\"cdudn\" nameSpace=\"urn:schemas-rinconnetworks-com:metadata-1-0/\">"
-           "SA_RINCON65031_</desc></item></DIDL-Lite>";
+    out +=
+        "</upnp:class><desc id=\"cdudn\" nameSpace=\"urn:schemas-rinconnetworks-com:metadata-1-0/\">"
+        "SA_RINCON65031_</desc></item></DIDL-Lite>";
     return out;
 }
 

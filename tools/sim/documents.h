@@ -29,8 +29,7 @@ struct ZoneGroupView {
 std::string zone_group_state(const std::vector<ZoneGroupView>& groups, bool old_form);
 
 // DIDL-Lite of favorites [first, first + count) (not yet escaped for the body).
-std::string favorites_didl(const std::vector<FavoriteSetup>& favorites, std::size_t first,
-                           std::size_t count);
+std::string favorites_didl(const std::vector<FavoriteSetup>& favorites, std::size_t first, std::size_t count);
 
 // resMD for a favorite whose household file gives none, classed by its URI.
 std::string default_favorite_metadata(const FavoriteSetup& favorite);

@@ -15,8 +15,8 @@
 #include "common/clock.h"
 
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -65,9 +65,16 @@ constexpr Route kRoutes[] = {
 
 // Commands only a group's coordinator takes; queries are answered by anyone.
 bool coordinator_only(std::string_view action) {
-    static constexpr std::string_view kCommands[] = {"Play", "Pause", "Stop", "Next", "Previous", "Seek",
-                                                     "SetAVTransportURI", "AddURIToQueue",
-                                                     "RemoveAllTracksFromQueue", "ConfigureSleepTimer"};
+    static constexpr std::string_view kCommands[] = {"Play",
+                                                     "Pause",
+                                                     "Stop",
+                                                     "Next",
+                                                     "Previous",
+                                                     "Seek",
+                                                     "SetAVTransportURI",
+                                                     "AddURIToQueue",
+                                                     "RemoveAllTracksFromQueue",
+                                                     "ConfigureSleepTimer"};
     return std::ranges::find(kCommands, action) != std::end(kCommands);
 }
 
@@ -85,9 +92,9 @@ std::optional<long long> to_integer(std::string_view text) {
 struct Outcome {
     int fault = 0;
     std::string payload_name;
-    std::string payload;  // the document, not yet escaped
+    std::string payload;                           // the document, not yet escaped
     const std::string* payload_escaped = nullptr;  // cached escaped form, when there is one
-    std::string out_args;  // the remaining out-arguments, ready to insert
+    std::string out_args;                          // the remaining out-arguments, ready to insert
 };
 
 Outcome fault(int code) {
@@ -104,9 +111,9 @@ struct Household::Impl {
         std::string transport_uri;
         std::string transport_metadata;
         std::vector<QueueItem> queue;
-        std::size_t track = 0;  // 1-based index of the current queue item; 0 none
+        std::size_t track = 0;             // 1-based index of the current queue item; 0 none
         std::string rel_time = "0:00:00";  // how far into the current track, as RelTime says it
-        PlaySettings play;  // a coordinator's play modes and sleep timer
+        PlaySettings play;                 // a coordinator's play modes and sleep timer
         bool offline = false;
         bool silent = false;
         HttpFault http_fault = HttpFault::none;
@@ -143,7 +150,8 @@ struct Household::Impl {
                 player.queue.push_back(QueueItem{track.uri, library_track_didl(track)});
             }
             player.track = player.queue.empty() ? 0 : 1;
-            if (!is_play_mode(p.play_mode)) throw std::invalid_argument(p.room + ": no play mode \"" + p.play_mode + "\"");
+            if (!is_play_mode(p.play_mode))
+                throw std::invalid_argument(p.room + ": no play mode \"" + p.play_mode + "\"");
             player.play.play_mode = p.play_mode;
             player.play.crossfade = p.crossfade;
             if (!p.sleep_timer.empty() && !player.play.sleep_timer.configure(p.sleep_timer, now()))
@@ -173,7 +181,7 @@ struct Household::Impl {
     std::vector<std::thread> threads;
     std::atomic<int> threads_running{0};
     std::unique_ptr<SsdpResponder> ssdp;
-    bool ssdp_answering = true;  // applied at start()
+    bool ssdp_answering = true;                                  // applied at start()
     std::chrono::milliseconds ssdp_delay{0}, ssdp_spread{1000};  // applied at start()
     std::atomic<bool> started{false};
 
@@ -306,9 +314,8 @@ struct Household::Impl {
             std::erase_if(kept.members, same_room);
             if (kept.members.empty()) continue;
             if (g.coordinator == uuid) {
-                auto next = std::ranges::find_if(kept.members, [&](const std::string& m) {
-                    return !players[index_of_uuid(m)].setup.invisible;
-                });
+                auto next = std::ranges::find_if(
+                    kept.members, [&](const std::string& m) { return !players[index_of_uuid(m)].setup.invisible; });
                 kept.coordinator = next == kept.members.end() ? kept.members.front() : *next;
                 Player& from = players[index_of_uuid(uuid)];
                 Player& to = players[index_of_uuid(kept.coordinator)];
@@ -328,7 +335,8 @@ struct Household::Impl {
     // transport state of every other coordinator as it was.
     void regroup_locked(std::vector<GroupSetup> wanted) {
         std::map<std::string, std::string> states;
-        for (const auto& g : wanted) states[g.coordinator] = players[index_of_uuid(g.coordinator)].setup.transport_state;
+        for (const auto& g : wanted)
+            states[g.coordinator] = players[index_of_uuid(g.coordinator)].setup.transport_state;
         set_groups_locked(std::move(wanted));
         for (const auto& [uuid, state] : states) players[index_of_uuid(uuid)].setup.transport_state = state;
     }
@@ -439,8 +447,8 @@ struct Household::Impl {
                 if (!uri || !meta || !first || !next) return fault(kInvalidArgs);
                 auto position = to_integer(*first);
                 if (!position || *position < 0) return fault(kInvalidArgs);
-                std::size_t at = *position == 0 ? c.queue.size()
-                                                : std::min<std::size_t>(std::size_t(*position - 1), c.queue.size());
+                std::size_t at =
+                    *position == 0 ? c.queue.size() : std::min<std::size_t>(std::size_t(*position - 1), c.queue.size());
                 c.queue.insert(c.queue.begin() + std::ptrdiff_t(at), QueueItem{*uri, *meta});
                 if (c.track == 0) c.track = 1;
                 append_element(o.out_args, "FirstTrackNumberEnqueued", std::to_string(at + 1));
@@ -486,9 +494,12 @@ struct Household::Impl {
             } else if (action == "SetMute") {
                 const auto* m = find_argument(call, "DesiredMute");
                 if (!m) return fault(kInvalidArgs);
-                if (*m == "1" || *m == "true") p.setup.muted = true;
-                else if (*m == "0" || *m == "false") p.setup.muted = false;
-                else return fault(kInvalidArgs);
+                if (*m == "1" || *m == "true")
+                    p.setup.muted = true;
+                else if (*m == "0" || *m == "false")
+                    p.setup.muted = false;
+                else
+                    return fault(kInvalidArgs);
             } else {
                 return fault(kInvalidAction);
             }
@@ -506,8 +517,8 @@ struct Household::Impl {
     // --- media and events (mutex held) ------------------------------------------
     MediaView media_view(std::size_t ci) const {
         const Player& c = players[ci];
-        return MediaView{c.setup.uuid, c.setup.room, c.transport_uri, c.transport_metadata,
-                         &c.queue,     c.track,     c.setup.stream_content, c.rel_time};
+        return MediaView{c.setup.uuid, c.setup.room, c.transport_uri,        c.transport_metadata,
+                         &c.queue,     c.track,      c.setup.stream_content, c.rel_time};
     }
 
     // Next (+1) or Previous (-1) in the queue; false when there is none.
@@ -558,8 +569,9 @@ struct Household::Impl {
             const std::size_t ci = coordinator_index(i);
             const Player& c = players[ci];
             const MediaView m = media_view(ci);
-            std::string e = "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" "
-                            "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\"><InstanceID val=\"0\">";
+            std::string e =
+                "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\" "
+                "xmlns:r=\"urn:schemas-rinconnetworks-com:metadata-1-0/\"><InstanceID val=\"0\">";
             variable(e, "TransportState", c.setup.transport_state);
             variable(e, "CurrentPlayMode", c.play.play_mode);
             variable(e, "CurrentCrossfadeMode", c.play.crossfade ? "1" : "0");
@@ -597,8 +609,8 @@ struct Household::Impl {
         }
         // ZoneGroupTopology: the state document, escaped once (zgs_escaped
         // already is; the property text escapes it for the body itself).
-        return "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><ZoneGroupState>" +
-               zgs_escaped + "</ZoneGroupState></e:property></e:propertyset>";
+        return "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><ZoneGroupState>" + zgs_escaped +
+               "</ZoneGroupState></e:property></e:propertyset>";
     }
 
     // --- sleep timers (mutex held) -------------------------------------------
@@ -1214,8 +1226,10 @@ void Household::set_offline(std::string_view player, bool offline) {
         if (!offline) impl_->publish_locked();  // what changed while it was away
     }
     if (!server || !impl_->started) return;  // not serving: applied at start()
-    if (offline) server->close();
-    else server->open();
+    if (offline)
+        server->close();
+    else
+        server->open();
 }
 
 void Household::set_delay(std::string_view player, std::chrono::milliseconds delay) {
@@ -1241,8 +1255,10 @@ void Household::set_keep_alive(std::string_view player, bool keep_alive) {
 void Household::fail_next(std::string_view player, std::string action, int count, int code) {
     std::lock_guard lock(impl_->mutex);
     auto& p = impl_->players[impl_->index_of(player)];
-    if (count <= 0) p.fail_next.erase(action);
-    else p.fail_next[std::move(action)] = {count, code};
+    if (count <= 0)
+        p.fail_next.erase(action);
+    else
+        p.fail_next[std::move(action)] = {count, code};
 }
 
 void Household::malform_next(std::string_view player, std::string action) {

@@ -22,10 +22,10 @@ class Clock;
 namespace trellin::sim {
 
 struct FavoriteSetup {
-    std::string id;        // "FV:2/12"
-    std::string title;     // plain text ("Rock & Roll", "Kids' <Songs>")
-    std::string uri;       // may be empty (a "shortcut" favorite)
-    std::string metadata;  // plain DIDL-Lite markup (what the player sends in resMD)
+    std::string id;                    // "FV:2/12"
+    std::string title;                 // plain text ("Rock & Roll", "Kids' <Songs>")
+    std::string uri;                   // may be empty (a "shortcut" favorite)
+    std::string metadata;              // plain DIDL-Lite markup (what the player sends in resMD)
     std::string type = "instantPlay";  // r:type: "instantPlay" or "shortcut"
     std::string description;           // r:description, left out when empty
 };
@@ -36,20 +36,20 @@ struct TrackSetup {
     std::string artist;
     std::string album;
     std::string duration = "0:03:30";  // H:MM:SS
-    std::string uri;        // default: a file on a NAS share
-    std::string album_art;  // upnp:albumArtURI as the player gives it ("/getaa?..."), may be empty
+    std::string uri;                   // default: a file on a NAS share
+    std::string album_art;             // upnp:albumArtURI as the player gives it ("/getaa?..."), may be empty
 };
 
 struct PlayerSetup {
-    std::string uuid;       // "RINCON_000E58A0000101400" (no "uuid:" prefix)
-    std::string room;       // room name, plain text ("Kids & Guests")
-    std::string ip;         // "127.0.0.2"; assigned in order when empty
+    std::string uuid;  // "RINCON_000E58A0000101400" (no "uuid:" prefix)
+    std::string room;  // room name, plain text ("Kids & Guests")
+    std::string ip;    // "127.0.0.2"; assigned in order when empty
     std::string model = "Sonos One";
     std::string model_number = "S13";
-    bool invisible = false;    // hidden half of a stereo pair, bonded sub
-    bool zone_bridge = false;  // BRIDGE/BOOST: no audio
-    bool keep_alive = false;   // false: "Connection: close" like real players
-    bool upnp_enabled = true;  // false: HTTP 403 to every request
+    bool invisible = false;               // hidden half of a stereo pair, bonded sub
+    bool zone_bridge = false;             // BRIDGE/BOOST: no audio
+    bool keep_alive = false;              // false: "Connection: close" like real players
+    bool upnp_enabled = true;             // false: HTTP 403 to every request
     std::vector<std::string> satellites;  // uuids of players nested as <Satellite>
     std::string transport_state = "STOPPED";
     // Media loaded at start. Unset: the player's own queue
@@ -67,8 +67,8 @@ struct PlayerSetup {
     int night_mode = 0;
     int speech_enhancement = 0;
     int dialog_intensity = 2;
-    std::vector<TrackSetup> queue;  // the player's queue at start; the first track is current
-    std::string stream_content;     // what a radio stream plays now (r:streamContent)
+    std::vector<TrackSetup> queue;     // the player's queue at start; the first track is current
+    std::string stream_content;        // what a radio stream plays now (r:streamContent)
     std::string play_mode = "NORMAL";  // SHUFFLE, REPEAT_ONE, ... (a coordinator's)
     bool crossfade = false;
     std::string sleep_timer;  // "H:MM:SS": a sleep timer running from start; "": none
@@ -83,9 +83,9 @@ struct HouseholdSetup {
     std::vector<PlayerSetup> players;
     std::vector<GroupSetup> groups;  // empty: every visible player alone
     std::vector<FavoriteSetup> favorites;
-    bool old_zgs_form = false;  // <ZoneGroups> root instead of <ZoneGroupState>
+    bool old_zgs_form = false;                                      // <ZoneGroups> root instead of <ZoneGroupState>
     std::string household_id = "Sonos_tRe11inSimHouseho1d0000001";  // X-RINCON-HOUSEHOLD
-    std::size_t request_log_limit = 100000;  // oldest requests are dropped beyond this
+    std::size_t request_log_limit = 100000;                         // oldest requests are dropped beyond this
     // The household's time (sleep timers count down on it); nullptr: the
     // steady clock. A test's ManualClock drives it; it outlives the household.
     const Clock* clock = nullptr;
@@ -100,10 +100,10 @@ HouseholdSetup make_household(int players);
 struct RecordedRequest {
     std::string player_ip;  // the address it arrived on
     std::string method;
-    std::string target;     // request path
+    std::string target;                                        // request path
     std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
     std::string body;
-    std::string action;     // from SOAPAction ("Play"), empty for GET
+    std::string action;            // from SOAPAction ("Play"), empty for GET
     std::uint64_t connection = 0;  // id of the TCP connection it came on
     // The action's arguments as the XML parser gives them (unescaped one level),
     // in envelope order; empty when the body is not a SOAP action.
@@ -120,9 +120,9 @@ struct NotifyRecord {
     std::string player_ip;  // sent from this address
     std::string service;    // "AVTransport", "RenderingControl", "GroupRenderingControl", "ZoneGroupTopology"
     std::string sid;
-    std::string callback;   // the URL it went to
+    std::string callback;  // the URL it went to
     std::uint32_t seq = 0;
-    unsigned status = 0;    // the subscriber's HTTP status; 0 when it could not be delivered
+    unsigned status = 0;  // the subscriber's HTTP status; 0 when it could not be delivered
 };
 
 class Household {
@@ -199,10 +199,10 @@ public:
     std::vector<NotifyRecord> notifications() const;
 
     // --- faults -------------------------------------------------------------
-    void set_offline(std::string_view player, bool offline);  // connections refused
+    void set_offline(std::string_view player, bool offline);                   // connections refused
     void set_delay(std::string_view player, std::chrono::milliseconds delay);  // slow answers
-    void set_silent(std::string_view player, bool silent);  // reads the request, never answers
-    void set_upnp_enabled(std::string_view player, bool enabled);  // false: 403 to everything
+    void set_silent(std::string_view player, bool silent);                     // reads the request, never answers
+    void set_upnp_enabled(std::string_view player, bool enabled);              // false: 403 to everything
     void set_keep_alive(std::string_view player, bool keep_alive);
     // The next `count` requests for `action` (e.g. "Play") get a UPnP fault
     // (HTTP 500, errorCode `code`).

@@ -47,10 +47,30 @@ void read(const json& object, const char* key, T& out, const std::string& where)
 
 PlayerSetup read_player(const json& j, const std::string& where) {
     only_keys(j, where,
-              {"uuid", "room", "ip", "model", "model_number", "invisible", "zone_bridge", "keep_alive",
-               "upnp_enabled", "satellites", "transport_state", "transport_uri", "transport_metadata", "volume", "muted", "queue", "stream_content",
-               "ht_control", "speech_enhance_switch", "night_mode", "speech_enhancement",
-               "play_mode", "crossfade", "sleep_timer"});
+              {"uuid",
+               "room",
+               "ip",
+               "model",
+               "model_number",
+               "invisible",
+               "zone_bridge",
+               "keep_alive",
+               "upnp_enabled",
+               "satellites",
+               "transport_state",
+               "transport_uri",
+               "transport_metadata",
+               "volume",
+               "muted",
+               "queue",
+               "stream_content",
+               "ht_control",
+               "speech_enhance_switch",
+               "night_mode",
+               "speech_enhancement",
+               "play_mode",
+               "crossfade",
+               "sleep_timer"});
     PlayerSetup p;
     read(j, "uuid", p.uuid, where);
     read(j, "room", p.room, where);
@@ -127,8 +147,10 @@ FavoriteSetup read_favorite(const json& j, const std::string& where) {
     read(j, "uri", f.uri, where);
     read(j, "type", f.type, where);
     read(j, "description", f.description, where);
-    if (j.contains("metadata")) read(j, "metadata", f.metadata, where);
-    else f.metadata = default_favorite_metadata(f);
+    if (j.contains("metadata"))
+        read(j, "metadata", f.metadata, where);
+    else
+        f.metadata = default_favorite_metadata(f);
     return f;
 }
 
@@ -201,7 +223,8 @@ HouseholdSetup make_household(int players) {
         f.metadata = default_favorite_metadata(f);
         setup.favorites.push_back(std::move(f));
     };
-    fav("FV:2/1", "Rock & Roll", "x-rincon-cpcontainer:1006206cplaylist%3a37i9dQZF1DWXRqgorJj26U?sid=9&flags=8300&sn=1");
+    fav("FV:2/1", "Rock & Roll",
+        "x-rincon-cpcontainer:1006206cplaylist%3a37i9dQZF1DWXRqgorJj26U?sid=9&flags=8300&sn=1");
     fav("FV:2/2", "Radio Paradise", "x-sonosapi-stream:s13606?sid=254&flags=8224&sn=0");
     fav("FV:2/3", "Kids' Songs", "x-rincon-cpcontainer:1004206calbum%3a5GRnydamKvIeG46dycID6v?sid=9&flags=8300&sn=1");
     fav("FV:2/4", "<3 Love Songs", "x-sonosapi-radio:ST%3a1001?sid=9&flags=8296&sn=1");
@@ -219,8 +242,8 @@ std::string next_free_ip(std::uint32_t& counter, const std::set<std::string>& us
             if (k >= 0xFFFFFF) throw std::invalid_argument("household: out of loopback addresses");
             continue;
         }
-        std::string ip = "127." + std::to_string((k >> 16) & 0xFF) + "." + std::to_string((k >> 8) & 0xFF) +
-                         "." + std::to_string(k & 0xFF);
+        std::string ip = "127." + std::to_string((k >> 16) & 0xFF) + "." + std::to_string((k >> 8) & 0xFF) + "." +
+                         std::to_string(k & 0xFF);
         if (!used.contains(ip)) return ip;
     }
 }

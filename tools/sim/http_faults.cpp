@@ -75,65 +75,62 @@ std::string_view http_fault_name(HttpFault fault) {
 asio::awaitable<void> write_http_fault(tcp::socket& socket, HttpFault fault) {
     static constexpr std::string_view chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     switch (fault) {
-        case HttpFault::none:
-            co_return;
-        case HttpFault::silent: {
-            std::array<char, 1024> sink;
-            for (;;) {
-                auto [ec, n] = co_await socket.async_read_some(asio::buffer(sink), use_tuple);
-                if (ec) co_return;
-            }
+    case HttpFault::none: co_return;
+    case HttpFault::silent: {
+        std::array<char, 1024> sink;
+        for (;;) {
+            auto [ec, n] = co_await socket.async_read_some(asio::buffer(sink), use_tuple);
+            if (ec) co_return;
         }
-        case HttpFault::slow_body:
-            if (!co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")) co_return;
-            for (int i = 0; i < 1000; ++i) {
-                co_await pause(socket, 50ms);
-                if (!co_await put(socket, "x")) co_return;
-            }
+    }
+    case HttpFault::slow_body:
+        if (!co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")) co_return;
+        for (int i = 0; i < 1000; ++i) {
+            co_await pause(socket, 50ms);
+            if (!co_await put(socket, "x")) co_return;
+        }
+        co_return;
+    case HttpFault::endless_chunked_body:
+        if (!co_await put(socket, chunked)) co_return;
+        co_await repeat(socket, "10\r\n0123456789abcdef\r\n");
+        co_return;
+    case HttpFault::endless_chunk_extension:
+        if (!co_await put(socket, std::string(chunked) + "10;ext=")) co_return;
+        co_await repeat(socket, "a");
+        co_return;
+    case HttpFault::endless_trailer:
+        if (!co_await put(socket, std::string(chunked) + "2\r\nok\r\n0\r\n")) co_return;
+        co_await repeat(socket, "X-Trailer: 0123456789\r\n");
+        co_return;
+    case HttpFault::reset_mid_body: {
+        if (!co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(1000, 'x'))) {
             co_return;
-        case HttpFault::endless_chunked_body:
-            if (!co_await put(socket, chunked)) co_return;
-            co_await repeat(socket, "10\r\n0123456789abcdef\r\n");
+        }
+        // SO_LINGER with a zero time turns the close into a reset.
+        boost::system::error_code ignored;
+        socket.set_option(asio::socket_base::linger(true, 0), ignored);
+        socket.close(ignored);
+        co_return;
+    }
+    case HttpFault::huge_body: {
+        if (!co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugeBody) + "\r\n\r\n")) {
             co_return;
-        case HttpFault::endless_chunk_extension:
-            if (!co_await put(socket, std::string(chunked) + "10;ext=")) co_return;
-            co_await repeat(socket, "a");
-            co_return;
-        case HttpFault::endless_trailer:
-            if (!co_await put(socket, std::string(chunked) + "2\r\nok\r\n0\r\n")) co_return;
-            co_await repeat(socket, "X-Trailer: 0123456789\r\n");
-            co_return;
-        case HttpFault::reset_mid_body: {
-            if (!co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(1000, 'x'))) {
+        }
+        const std::string block(64 * 1024, 'x');
+        for (std::size_t sent = 0; sent < kHugeBody; sent += block.size()) {
+            if (!co_await put(socket, std::string_view(block).substr(0, std::min(block.size(), kHugeBody - sent)))) {
                 co_return;
             }
-            // SO_LINGER with a zero time turns the close into a reset.
-            boost::system::error_code ignored;
-            socket.set_option(asio::socket_base::linger(true, 0), ignored);
-            socket.close(ignored);
-            co_return;
         }
-        case HttpFault::huge_body: {
-            if (!co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugeBody) + "\r\n\r\n")) {
-                co_return;
-            }
-            const std::string block(64 * 1024, 'x');
-            for (std::size_t sent = 0; sent < kHugeBody; sent += block.size()) {
-                if (!co_await put(socket, std::string_view(block).substr(0, std::min(block.size(), kHugeBody - sent)))) {
-                    co_return;
-                }
-            }
-            co_return;
-        }
-        case HttpFault::garbage_status_line:
-            co_await put(socket, "\x01\x02 hello \xff\xfe\r\nnot: http\r\n\r\n");
-            co_return;
-        case HttpFault::duplicate_content_length:
-            co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 500\r\n\r\nhello");
-            co_return;
-        case HttpFault::endless_interim_replies:
-            co_await repeat(socket, "HTTP/1.1 100 Continue\r\n\r\n");
-            co_return;
+        co_return;
+    }
+    case HttpFault::garbage_status_line:
+        co_await put(socket, "\x01\x02 hello \xff\xfe\r\nnot: http\r\n\r\n");
+        co_return;
+    case HttpFault::duplicate_content_length:
+        co_await put(socket, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 500\r\n\r\nhello");
+        co_return;
+    case HttpFault::endless_interim_replies: co_await repeat(socket, "HTTP/1.1 100 Continue\r\n\r\n"); co_return;
     }
 }
 

@@ -11,8 +11,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <array>
@@ -54,8 +54,10 @@ std::string head_of(const HttpReply& reply, bool keep, unsigned version) {
         head += value;
         head += "\r\n";
     }
-    if (!keep) head += "Connection: close\r\n";
-    else if (version < 11) head += "Connection: keep-alive\r\n";
+    if (!keep)
+        head += "Connection: close\r\n";
+    else if (version < 11)
+        head += "Connection: keep-alive\r\n";
     head += "\r\n";
     return head;
 }
@@ -64,18 +66,18 @@ std::string head_of(const HttpReply& reply, bool keep, unsigned version) {
 
 const char* reason_phrase(unsigned status) {
     switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 412: return "Precondition Failed";
-        case 413: return "Payload Too Large";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 503: return "Service Unavailable";
-        default: return "Unknown";
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
     }
 }
 
@@ -106,9 +108,8 @@ asio::awaitable<void> run_session(std::shared_ptr<HttpServer> server, HttpServer
         parser.body_limit(kBodyLimit);
         auto [ec, n] = co_await http::async_read(socket, buffer, parser, use_tuple);
         if (ec) {
-            if (ec != http::error::end_of_stream && ec != asio::error::eof &&
-                ec != asio::error::operation_aborted && ec != asio::error::connection_reset &&
-                socket.is_open()) {
+            if (ec != http::error::end_of_stream && ec != asio::error::eof && ec != asio::error::operation_aborted &&
+                ec != asio::error::connection_reset && socket.is_open()) {
                 HttpReply bad;
                 bad.status = ec == http::error::body_limit ? 413 : 400;
                 auto head = head_of(bad, false, 11);
@@ -212,9 +213,9 @@ void HttpServer::open() {
             }
             done.set_value();
         } catch (const boost::system::system_error& e) {
-            done.set_exception(std::make_exception_ptr(std::runtime_error(
-                "cannot listen on " + endpoint_.address().to_string() + ":" +
-                std::to_string(endpoint_.port()) + ": " + e.code().message())));
+            done.set_exception(std::make_exception_ptr(
+                std::runtime_error("cannot listen on " + endpoint_.address().to_string() + ":" +
+                                   std::to_string(endpoint_.port()) + ": " + e.code().message())));
         }
     });
     done.get_future().get();
@@ -238,8 +239,7 @@ void HttpServer::start_accepting() {
                 {
                     std::lock_guard lock(state_->sessions_mutex);
                     auto& list = state_->sessions;
-                    if (list.size() >= 64)
-                        std::erase_if(list, [](const auto& w) { return w.expired(); });
+                    if (list.size() >= 64) std::erase_if(list, [](const auto& w) { return w.expired(); });
                     list.push_back(session);
                 }
                 auto executor = session->socket.get_executor();

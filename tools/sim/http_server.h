@@ -49,8 +49,8 @@ public:
     using Handler = std::function<HttpReply(HttpRequest&&)>;
 
     // Nothing is bound until open().
-    static std::shared_ptr<HttpServer> create(boost::asio::io_context& io,
-                                              boost::asio::ip::tcp::endpoint endpoint, Handler handler);
+    static std::shared_ptr<HttpServer> create(boost::asio::io_context& io, boost::asio::ip::tcp::endpoint endpoint,
+                                              Handler handler);
     ~HttpServer();
 
     // Binds and starts accepting; throws std::runtime_error when it cannot bind.

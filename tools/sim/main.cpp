@@ -51,26 +51,29 @@ Options parse_options(int argc, char** argv) {
             if (i + 1 >= argc) usage_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--household") o.household = value();
+        if (arg == "--household")
+            o.household = value();
         else if (arg == "--players") {
             std::string v = value();
             char* end = nullptr;
             long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end || n < 1 || n > 250) usage_error("--players wants a number from 1 to 250");
             o.players = int(n);
-        } else if (arg == "--control") o.control = value();
-        else if (arg == "--no-control") o.with_control = false;
+        } else if (arg == "--control")
+            o.control = value();
+        else if (arg == "--no-control")
+            o.with_control = false;
         else if (arg == "--ssdp-after") {
             std::string v = value();
             char* end = nullptr;
             long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end || n < 0 || n > 3600) usage_error("--ssdp-after wants seconds from 0 to 3600");
             o.ssdp_after_seconds = int(n);
-        }
-        else if (arg == "--help" || arg == "-h") {
+        } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
-        } else usage_error("unknown argument " + arg);
+        } else
+            usage_error("unknown argument " + arg);
     }
     if (!o.household && !o.players) usage_error("give --household FILE or --players N");
     return o;
@@ -101,8 +104,7 @@ boost::asio::ip::tcp::endpoint control_endpoint(const std::string& text) {
     if (colon == std::string::npos) usage_error("--control wants ADDRESS:PORT");
     const std::string host = text.substr(0, colon);
     if (!trellin::sim::is_sim_ipv4(host))
-        usage_error("--control must be an address in 127.0.0.0/8, 198.18.0.0/15 or a documentation range, not " +
-                    host);
+        usage_error("--control must be an address in 127.0.0.0/8, 198.18.0.0/15 or a documentation range, not " + host);
     char* end = nullptr;
     long port = std::strtol(text.c_str() + colon + 1, &end, 10);
     if (*end || port < 1 || port > 65535) usage_error("--control has a bad port");
@@ -154,8 +156,8 @@ int main(int argc, char** argv) {
                 control_thread.join();
                 throw;
             }
-            std::cout << "trellin-sim: control on http://" << control->address().to_string() << ":"
-                      << control->port() << "\n";
+            std::cout << "trellin-sim: control on http://" << control->address().to_string() << ":" << control->port()
+                      << "\n";
             std::cout << "trellin-sim: ready" << std::endl;
             control_thread.join();
         } else {

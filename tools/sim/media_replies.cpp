@@ -171,7 +171,8 @@ std::string position_info_args(const MediaView& m) {
 std::string media_info_args(const MediaView& m) {
     std::string out;
     const MediaSource source = media_source(m.transport_uri);
-    const std::size_t tracks = source == MediaSource::queue && m.queue ? m.queue->size() : (m.transport_uri.empty() ? 0 : 1);
+    const std::size_t tracks =
+        source == MediaSource::queue && m.queue ? m.queue->size() : (m.transport_uri.empty() ? 0 : 1);
     append_element(out, "NrTracks", std::to_string(tracks));
     append_element(out, "MediaDuration", "NOT_IMPLEMENTED");
     append_element(out, "CurrentURI", m.transport_uri);

@@ -16,14 +16,14 @@ namespace trellin::sim {
 
 // The media state of one group coordinator, as the replies need it.
 struct MediaView {
-    std::string uuid;                   // the coordinator's
+    std::string uuid;  // the coordinator's
     std::string room;
-    std::string transport_uri;          // "" nothing loaded
-    std::string transport_metadata;     // CurrentURIMetaData (plain markup)
+    std::string transport_uri;       // "" nothing loaded
+    std::string transport_metadata;  // CurrentURIMetaData (plain markup)
     const std::vector<QueueItem>* queue = nullptr;
-    std::size_t track = 0;              // 1-based index into the queue; 0 none
-    std::string stream_content;         // what a radio station plays now
-    std::string rel_time = "0:00:00";   // how far into the current track
+    std::size_t track = 0;             // 1-based index into the queue; 0 none
+    std::string stream_content;        // what a radio station plays now
+    std::string rel_time = "0:00:00";  // how far into the current track
 };
 
 enum class MediaSource { none, queue, radio, line_in, tv, app_stream, other };

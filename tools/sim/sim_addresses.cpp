@@ -16,9 +16,9 @@ bool is_sim_ipv4(std::string_view address) {
         return (bits & mask) == network;
     };
     return a.is_loopback() || in(0xC6120000, 15)  // 198.18.0.0/15
-           || in(0xC0000200, 24)                    // 192.0.2.0/24
-           || in(0xC6336400, 24)                    // 198.51.100.0/24
-           || in(0xCB007100, 24);                   // 203.0.113.0/24
+           || in(0xC0000200, 24)                  // 192.0.2.0/24
+           || in(0xC6336400, 24)                  // 198.51.100.0/24
+           || in(0xCB007100, 24);                 // 203.0.113.0/24
 }
 
 }  // namespace trellin::sim

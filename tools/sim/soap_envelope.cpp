@@ -41,26 +41,24 @@ struct Reader {
         ++depth;
         auto [ns, local] = split_name(name);
         switch (depth) {
-            case 1:
-                if (ns != kSoapEnvelopeNs || local != "Envelope") fail("root is not a SOAP Envelope");
-                break;
-            case 2:
-                in_body = ns == kSoapEnvelopeNs && local == "Body";
-                break;
-            case 3:
-                if (!in_body) break;
-                if (have_action) return fail("more than one action in the Body");
-                have_action = true;
-                call.service = ns;
-                call.action = local;
-                break;
-            case 4:
-                if (!in_body) break;
-                call.arguments.emplace_back(std::string(local), std::string());
-                in_argument = true;
-                break;
-            default:
-                if (in_body) fail("argument " + call.arguments.back().first + " holds markup", 402);
+        case 1:
+            if (ns != kSoapEnvelopeNs || local != "Envelope") fail("root is not a SOAP Envelope");
+            break;
+        case 2: in_body = ns == kSoapEnvelopeNs && local == "Body"; break;
+        case 3:
+            if (!in_body) break;
+            if (have_action) return fail("more than one action in the Body");
+            have_action = true;
+            call.service = ns;
+            call.action = local;
+            break;
+        case 4:
+            if (!in_body) break;
+            call.arguments.emplace_back(std::string(local), std::string());
+            in_argument = true;
+            break;
+        default:
+            if (in_body) fail("argument " + call.arguments.back().first + " holds markup", 402);
         }
     }
 
@@ -79,8 +77,8 @@ struct Reader {
 
 std::optional<SoapCall> parse_soap_call(std::string_view body, SoapError& error) {
     Reader r;
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreateNS("UTF-8", kNsSeparator), &XML_ParserFree);
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS("UTF-8", kNsSeparator),
+                                                                        &XML_ParserFree);
     if (!parser) {
         error.text = "cannot create an XML parser";
         return std::nullopt;
@@ -88,25 +86,22 @@ std::optional<SoapCall> parse_soap_call(std::string_view body, SoapError& error)
     r.parser = parser.get();
     XML_SetUserData(r.parser, &r);
     XML_SetElementHandler(
-        r.parser,
-        [](void* d, const XML_Char* name, const XML_Char**) { static_cast<Reader*>(d)->start(name); },
+        r.parser, [](void* d, const XML_Char* name, const XML_Char**) { static_cast<Reader*>(d)->start(name); },
         [](void* d, const XML_Char*) { static_cast<Reader*>(d)->end(); });
-    XML_SetCharacterDataHandler(r.parser, [](void* d, const XML_Char* s, int len) {
-        static_cast<Reader*>(d)->text(s, len);
-    });
+    XML_SetCharacterDataHandler(r.parser,
+                                [](void* d, const XML_Char* s, int len) { static_cast<Reader*>(d)->text(s, len); });
     // No document types: a request has no business declaring entities.
-    XML_SetStartDoctypeDeclHandler(
-        r.parser, [](void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-            static_cast<Reader*>(d)->fail("document type declarations are not accepted");
-        });
+    XML_SetStartDoctypeDeclHandler(r.parser, [](void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<Reader*>(d)->fail("document type declarations are not accepted");
+    });
     auto status = XML_Parse(r.parser, body.data(), int(body.size()), XML_TRUE);
     if (!r.error.empty()) {
         error = SoapError{r.code, r.error};
         return std::nullopt;
     }
     if (status != XML_STATUS_OK) {
-        error.text = std::string("not well-formed XML: ") + XML_ErrorString(XML_GetErrorCode(r.parser)) +
-                " at line " + std::to_string(XML_GetCurrentLineNumber(r.parser));
+        error.text = std::string("not well-formed XML: ") + XML_ErrorString(XML_GetErrorCode(r.parser)) + " at line " +
+                     std::to_string(XML_GetCurrentLineNumber(r.parser));
         return std::nullopt;
     }
     if (!r.have_action) {
@@ -121,7 +116,6 @@ const std::string* find_argument(const SoapCall& call, std::string_view name) {
         if (n == name) return &v;
     return nullptr;
 }
-
 
 std::string soap_response(std::string_view service, std::string_view action, std::string_view out_args) {
     std::string s;

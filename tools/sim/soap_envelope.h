@@ -13,8 +13,8 @@ inline constexpr std::string_view kSoapEnvelopeNs = "http://schemas.xmlsoap.org/
 inline constexpr std::string_view kSoapEncodingNs = "http://schemas.xmlsoap.org/soap/encoding/";
 
 struct SoapCall {
-    std::string service;  // namespace of the action element
-    std::string action;   // its local name
+    std::string service;                                         // namespace of the action element
+    std::string action;                                          // its local name
     std::vector<std::pair<std::string, std::string>> arguments;  // unescaped one level
 };
 
@@ -32,8 +32,7 @@ std::optional<SoapCall> parse_soap_call(std::string_view body, SoapError& error)
 const std::string* find_argument(const SoapCall& call, std::string_view name);
 
 // The whole reply envelope around the given out-argument elements.
-std::string soap_response(std::string_view service, std::string_view action,
-                          std::string_view out_args);
+std::string soap_response(std::string_view service, std::string_view action, std::string_view out_args);
 // The UPnP fault players send with HTTP 500: errorCode only, no description.
 std::string soap_fault(int code);
 

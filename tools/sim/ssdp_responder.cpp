@@ -54,8 +54,10 @@ std::optional<SsdpSearch> parse_msearch(std::string_view datagram) {
         if (colon == std::string_view::npos) continue;
         auto name = trim(line.substr(0, colon));
         auto value = trim(line.substr(colon + 1));
-        if (iequals(name, "ST")) search.st = value;
-        else if (iequals(name, "MAN")) search.man = value;
+        if (iequals(name, "ST"))
+            search.st = value;
+        else if (iequals(name, "MAN"))
+            search.man = value;
         else if (iequals(name, "MX")) {
             int mx = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mx);
@@ -77,9 +79,9 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
     std::atomic<std::uint64_t> due{0};  // answers waiting for their delay
     std::atomic<std::chrono::milliseconds::rep> delay_ms{0};
     std::atomic<std::chrono::milliseconds::rep> spread_limit_ms{1000};
-    std::shared_ptr<udp::socket> socket;       // on the strand only
+    std::shared_ptr<udp::socket> socket;         // on the strand only
     std::map<std::string, udp::socket> senders;  // by player address, on the strand only
-    std::minstd_rand spread{1};                // on the strand only; the same delays every run
+    std::minstd_rand spread{1};                  // on the strand only; the same delays every run
 
     void send_answer(const std::string& ip, const std::string& text, const udp::endpoint& to) {
         if (!socket) return;  // closed meanwhile
@@ -111,7 +113,8 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
         const auto limit = std::min<std::chrono::milliseconds::rep>(spread_limit_ms.load(), search->mx * 1000);
         for (auto& [ip, text] : answers(search->st)) {
             const auto delay =
-                delay_ms.load() + (limit > 0 ? std::uniform_int_distribution<std::chrono::milliseconds::rep>(0, limit)(spread) : 0);
+                delay_ms.load() +
+                (limit > 0 ? std::uniform_int_distribution<std::chrono::milliseconds::rep>(0, limit)(spread) : 0);
             if (delay == 0) {
                 send_answer(ip, text, to);
                 continue;
@@ -131,8 +134,8 @@ struct SsdpResponder::State : std::enable_shared_from_this<SsdpResponder::State>
         std::array<char, 4096> buffer;
         udp::endpoint from;
         for (;;) {
-            auto [ec, n] = co_await s->async_receive_from(asio::buffer(buffer), from,
-                                                          asio::as_tuple(asio::use_awaitable));
+            auto [ec, n] =
+                co_await s->async_receive_from(asio::buffer(buffer), from, asio::as_tuple(asio::use_awaitable));
             if (!s->is_open() || s != socket) co_return;
             if (ec) {
                 if (ec == asio::error::operation_aborted) co_return;
@@ -160,7 +163,7 @@ void SsdpResponder::open() {
                 s->set_option(asio::socket_base::reuse_address(true));
                 s->bind(udp::endpoint(asio::ip::address_v4::any(), 1900));
                 s->set_option(asio::ip::multicast::join_group(asio::ip::make_address_v4("239.255.255.250"),
-                                                               asio::ip::make_address_v4("127.0.0.1")));
+                                                              asio::ip::make_address_v4("127.0.0.1")));
                 st->socket = s;
                 asio::co_spawn(st->strand, st->serve(s), asio::detached);
             }
@@ -221,7 +224,8 @@ void SsdpResponder::announce(const std::string& ip, const std::string& datagram)
         s.open(udp::v4(), ec);
         if (!ec) s.bind(udp::endpoint(local, 0), ec);
         if (!ec) s.set_option(asio::ip::multicast::outbound_interface(local), ec);
-        if (!ec) s.send_to(asio::buffer(datagram), udp::endpoint(asio::ip::make_address_v4("239.255.255.250"), 1900), 0, ec);
+        if (!ec)
+            s.send_to(asio::buffer(datagram), udp::endpoint(asio::ip::make_address_v4("239.255.255.250"), 1900), 0, ec);
         done.set_value();
     });
     done.get_future().get();

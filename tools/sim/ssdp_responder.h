@@ -20,7 +20,7 @@ namespace trellin::sim {
 struct SsdpSearch {
     std::string st;  // search target
     std::string man;
-    int mx = 0;      // seconds the searcher waits; 0 when absent or unreadable
+    int mx = 0;  // seconds the searcher waits; 0 when absent or unreadable
 };
 
 // Reads an M-SEARCH datagram (CR LF or bare LF lines); nothing for anything else.

@@ -1,11 +1,11 @@
 #include "app/commands/group_rooms.h"
 
 #include "app/core/live_state.h"
+#include "app/core/target_list.h"
 #include "app/household/event_subscriptions.h"
 #include "app/household/target_state.h"
 #include "app/household/topology_update.h"
 #include "app/model/target_id.h"
-#include "app/core/target_list.h"
 #include "app/model/targets.h"
 #include "log/log.h"
 #include "sonos/playback.h"
@@ -113,8 +113,8 @@ boost::asio::awaitable<void> change_rooms(AppHandle app, Target active, std::vec
     auto log = log::get(kLogTarget);
     const std::vector<Target> rooms = rooms_of(before);
     const bool lone_speaker = active.is_speaker && std::ranges::count_if(rooms, [&](const Target& room) {
-                                                        return room.coordinator_uuid == active.coordinator_uuid;
-                                                    }) == 1;
+                                                       return room.coordinator_uuid == active.coordinator_uuid;
+                                                   }) == 1;
 
     std::vector<RoomChange> made;
     for (const auto& change : changes) {

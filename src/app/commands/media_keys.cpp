@@ -1,10 +1,10 @@
 #include "app/commands/media_keys.h"
 
+#include "app/commands/playback_commands.h"
 #include "app/core/live_state.h"
 #include "app/core/live_updates.h"
-#include "app/commands/playback_commands.h"
-#include "app/model/targets.h"
 #include "app/core/view.h"
+#include "app/model/targets.h"
 #include "log/log.h"
 #include "sonos/faults.h"
 #include "sonos/playback.h"
@@ -26,9 +26,7 @@ void after_transport_change(AppHandle app, TargetStamp stamp, sonos::TransportSt
 
 }  // namespace
 
-bool media_keys_enabled(App& app) {
-    return app.state().config.media_keys;
-}
+bool media_keys_enabled(App& app) { return app.state().config.media_keys; }
 
 platform::CommandStatus handle_remote_command(AppHandle app, RemoteCommand command) {
     // The setting is read on the core's strand, with the work.
@@ -61,42 +59,42 @@ boost::asio::awaitable<void> remote_command_work(AppHandle app, RemoteCommand co
     const std::string& ip = active->target.coordinator_ip;
 
     switch (command) {
-        case RemoteCommand::play: {
-            auto played = co_await sonos::play(app->http(), ip);
-            if (played) {
-                after_transport_change(app, active->stamp, sonos::TransportState::playing);
-            } else if (sonos::is_transition_not_available(played.error())) {
-                log::get(kLogTarget)->debug("Cannot play: no media loaded (UPnP 701)");
-            } else {
-                log->error("[media-keys] play error: {}", played.error().message);
-            }
-            break;
+    case RemoteCommand::play: {
+        auto played = co_await sonos::play(app->http(), ip);
+        if (played) {
+            after_transport_change(app, active->stamp, sonos::TransportState::playing);
+        } else if (sonos::is_transition_not_available(played.error())) {
+            log::get(kLogTarget)->debug("Cannot play: no media loaded (UPnP 701)");
+        } else {
+            log->error("[media-keys] play error: {}", played.error().message);
         }
-        case RemoteCommand::pause: {
-            auto paused = co_await sonos::pause(app->http(), ip);
-            if (paused) {
-                after_transport_change(app, active->stamp, sonos::TransportState::paused_playback);
-            } else {
-                log->error("[media-keys] pause error: {}", paused.error().message);
-            }
-            break;
+        break;
+    }
+    case RemoteCommand::pause: {
+        auto paused = co_await sonos::pause(app->http(), ip);
+        if (paused) {
+            after_transport_change(app, active->stamp, sonos::TransportState::paused_playback);
+        } else {
+            log->error("[media-keys] pause error: {}", paused.error().message);
         }
-        case RemoteCommand::toggle_play_pause: {
-            auto toggled = co_await toggle_play_pause(app);
-            if (!toggled) log->error("[media-keys] toggle error: {}", toggled.error().message);
-            break;
+        break;
+    }
+    case RemoteCommand::toggle_play_pause: {
+        auto toggled = co_await toggle_play_pause(app);
+        if (!toggled) log->error("[media-keys] toggle error: {}", toggled.error().message);
+        break;
+    }
+    case RemoteCommand::next_track:
+    case RemoteCommand::previous_track: {
+        const bool next = command == RemoteCommand::next_track;
+        auto sent = co_await sonos::av_transport_simple(app->http(), ip, next ? "Next" : "Previous");
+        if (sent) {
+            trigger_burst(*app);
+        } else {
+            log->error("[media-keys] {} error: {}", next ? "next" : "prev", sent.error().message);
         }
-        case RemoteCommand::next_track:
-        case RemoteCommand::previous_track: {
-            const bool next = command == RemoteCommand::next_track;
-            auto sent = co_await sonos::av_transport_simple(app->http(), ip, next ? "Next" : "Previous");
-            if (sent) {
-                trigger_burst(*app);
-            } else {
-                log->error("[media-keys] {} error: {}", next ? "next" : "prev", sent.error().message);
-            }
-            break;
-        }
+        break;
+    }
     }
 }
 

@@ -44,8 +44,8 @@ boost::asio::awaitable<Result<>> set_source(sonos::HttpClient& http, const Targe
     if (auto queued = co_await sonos::add_uri_to_queue(http, ip, favorite.uri, favorite.metadata); !queued) {
         co_return queued;
     }
-    co_return co_await 
-        sonos::set_av_transport_uri(http, ip, fmt::format("x-rincon-queue:{}#0", target.coordinator_uuid), "");
+    co_return co_await sonos::set_av_transport_uri(http, ip,
+                                                   fmt::format("x-rincon-queue:{}#0", target.coordinator_uuid), "");
 }
 
 // Play, retried while the speaker is not ready (701). Never an error: the
@@ -71,18 +71,18 @@ std::string quoted_for_log(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-                } else {
-                    out += c;
-                }
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
+            } else {
+                out += c;
+            }
         }
     }
     out += '"';

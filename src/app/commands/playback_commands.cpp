@@ -1,11 +1,11 @@
 #include "app/commands/playback_commands.h"
 
+#include "app/commands/volume_sender.h"
 #include "app/core/live_state.h"
 #include "app/core/live_updates.h"
-#include "app/commands/volume_sender.h"
 #include "app/core/target_list.h"
-#include "app/model/targets.h"
 #include "app/core/view.h"
+#include "app/model/targets.h"
 #include "app/model/volume.h"
 #include "log/log.h"
 #include "sonos/faults.h"

@@ -1,13 +1,13 @@
 #include "app/commands/scroll_volume.h"
 
 #include "app/commands/playback_commands.h"
-#include "app/core/live_state.h"
 #include "app/commands/volume_sender.h"
+#include "app/core/live_state.h"
 #include "app/core/target_list.h"
-#include "app/model/targets.h"
-#include "app/view/tray.h"
 #include "app/core/view.h"
+#include "app/model/targets.h"
 #include "app/model/volume.h"
+#include "app/view/tray.h"
 #include "log/log.h"
 
 #include <boost/asio/post.hpp>

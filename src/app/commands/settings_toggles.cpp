@@ -12,13 +12,9 @@ void flip(App& app, bool config::AppConfig::*field) {
 
 }  // namespace
 
-void handle_toggle_speaker_name(App& app) {
-    flip(app, &config::AppConfig::show_speaker_name);
-}
+void handle_toggle_speaker_name(App& app) { flip(app, &config::AppConfig::show_speaker_name); }
 
-void handle_toggle_show_volume(App& app) {
-    flip(app, &config::AppConfig::show_volume);
-}
+void handle_toggle_show_volume(App& app) { flip(app, &config::AppConfig::show_volume); }
 
 void handle_toggle_invert_scroll(App& app) { flip(app, &config::AppConfig::invert_scroll); }
 
@@ -48,8 +44,8 @@ void handle_toggle_autostart(App& app) {
         auto switched = was_on ? app.shell().disable_launch_at_login() : app.shell().enable_launch_at_login();
         // The setting stays flipped either way; say why the desktop may not follow.
         if (!switched) {
-            log::get(kLogTarget)->warn("Could not {} launch at login: {}", was_on ? "disable" : "enable",
-                                       switched.error().message);
+            log::get(kLogTarget)
+                ->warn("Could not {} launch at login: {}", was_on ? "disable" : "enable", switched.error().message);
         }
     });
 }

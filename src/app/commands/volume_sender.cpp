@@ -29,8 +29,7 @@ struct SendingTurn {
 
 }  // namespace
 
-boost::asio::awaitable<Result<>> send_volume(AppHandle app, std::vector<std::string> member_ips,
-                                             std::int32_t volume) {
+boost::asio::awaitable<Result<>> send_volume(AppHandle app, std::vector<std::string> member_ips, std::int32_t volume) {
     AppState& state = app->state();
     VolumeSends& sends = state.volume_sends;
     sends.waiting = PendingVolume{std::move(member_ips), volume};

@@ -19,7 +19,6 @@ namespace trellin::app {
 // Sets `volume` on every player in `member_ips`. When another send is under
 // way, returns at once and that sender sends the newest waiting value after
 // its own; errors of the sends made here are returned (and so logged) here.
-boost::asio::awaitable<Result<>> send_volume(AppHandle app, std::vector<std::string> member_ips,
-                                             std::int32_t volume);
+boost::asio::awaitable<Result<>> send_volume(AppHandle app, std::vector<std::string> member_ips, std::int32_t volume);
 
 }  // namespace trellin::app

@@ -4,7 +4,6 @@
 #include "log/log.h"
 #include "sonos/soap.h"
 
-
 namespace trellin::app {
 
 App::App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::SettingsFile settings,
@@ -23,8 +22,8 @@ void App::update_settings(const std::function<void(config::AppConfig&)>& change)
     config::AppConfig updated = state().config;
     change(updated);
     if (auto saved = settings_.save(updated); !saved) {
-        log::get(kLogTarget)->warn("Could not save the settings to {}: {}", settings_.file().string(),
-                                   saved.error().message);
+        log::get(kLogTarget)
+            ->warn("Could not save the settings to {}: {}", settings_.file().string(), saved.error().message);
     }
     state_.config = std::move(updated);
     refresh_view(*this);

@@ -1,8 +1,8 @@
 #include "app/core/live_state.h"
 
 #include "app/core/target_list.h"
-#include "app/model/targets.h"
 #include "app/core/view.h"
+#include "app/model/targets.h"
 #include "app/model/volume.h"
 
 #include <utility>
@@ -42,8 +42,9 @@ void note_transition(AppHandle app, sonos::TransportState before, sonos::Transpo
     using enum sonos::TransportState;
     const bool starts = now == transitioning && before != transitioning;
     const bool stable = before == playing || before == paused_playback || before == stopped;
-    app->state().transition = starts && stable ? std::optional<Transition>(Transition{before, app->clock().now() + kTransitionGrace})
-                                               : std::nullopt;
+    app->state().transition = starts && stable
+                                  ? std::optional<Transition>(Transition{before, app->clock().now() + kTransitionGrace})
+                                  : std::nullopt;
     if (starts && stable) app->spawn(repaint_after_grace(app));
 }
 

@@ -21,9 +21,8 @@ bool told(const EventSubscription& s) { return !s.sid.empty() && s.first_event_s
 bool events_live(App& app, const Target& target) {
     const EventState& e = app.state().event_subscriptions;
     if (e.stopped || e.target_id != target.id) return false;
-    return std::ranges::any_of(e.subscriptions, [](const EventSubscription& s) {
-        return s.service == EventService::av_transport && told(s);
-    });
+    return std::ranges::any_of(
+        e.subscriptions, [](const EventSubscription& s) { return s.service == EventService::av_transport && told(s); });
 }
 
 bool all_events_live(App& app, const Target& target) {

@@ -1,8 +1,8 @@
 #include "app/core/target_list.h"
 
 #include "app/core/live_state.h"
-#include "app/model/targets.h"
 #include "app/core/view.h"
+#include "app/model/targets.h"
 #include "log/log.h"
 
 #include <utility>

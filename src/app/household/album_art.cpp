@@ -5,8 +5,8 @@
 #include "log/log.h"
 #include "sonos/http_client.h"
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
+#include <boost/url/parse.hpp>
 
 #include <algorithm>
 #include <system_error>
@@ -34,8 +34,7 @@ std::optional<std::string> album_art_url(std::string_view art_uri, std::string_v
         return fmt::format("http://{}:1400{}", speaker_ip, art_uri);
     }
     auto url = boost::urls::parse_absolute_uri(art_uri);
-    if (!url || url->scheme() != "http" || url->host() != speaker_ip || url->port() != "1400" ||
-        url->has_userinfo()) {
+    if (!url || url->scheme() != "http" || url->host() != speaker_ip || url->port() != "1400" || url->has_userinfo()) {
         return std::nullopt;
     }
     return std::string(art_uri);

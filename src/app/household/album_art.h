@@ -27,8 +27,7 @@ std::optional<std::filesystem::path> album_art_file(std::string_view url);
 
 // The cached copy, fetching it when it is not there yet; nothing when the
 // fetch fails (logged at debug level) or the image is too large.
-boost::asio::awaitable<std::optional<std::filesystem::path>> fetch_album_art(sonos::HttpClient& http,
-                                                                            std::string url);
+boost::asio::awaitable<std::optional<std::filesystem::path>> fetch_album_art(sonos::HttpClient& http, std::string url);
 
 // Keeps the `keep` most recently written files in `dir`.
 void prune_album_art(const std::filesystem::path& dir, std::size_t keep);

@@ -1,8 +1,8 @@
 #include "app/household/discovery_schedule.h"
 
 #include "app/household/announcements.h"
-#include "app/household/startup_discovery.h"
 #include "app/household/event_subscriptions.h"
+#include "app/household/startup_discovery.h"
 #include "log/log.h"
 
 #include <algorithm>
@@ -12,11 +12,11 @@ namespace {
 
 bool resets_backoff(SearchTrigger trigger) {
     switch (trigger) {
-        case SearchTrigger::refresh:
-        case SearchTrigger::network_changed:
-        case SearchTrigger::announcement:
-        case SearchTrigger::household_changed: return true;
-        default: return false;
+    case SearchTrigger::refresh:
+    case SearchTrigger::network_changed:
+    case SearchTrigger::announcement:
+    case SearchTrigger::household_changed: return true;
+    default: return false;
     }
 }
 
@@ -75,13 +75,13 @@ boost::asio::awaitable<void> run_searches(AppHandle app, SearchTrigger trigger) 
 
 std::string_view trigger_name(SearchTrigger trigger) {
     switch (trigger) {
-        case SearchTrigger::start: return "start";
-        case SearchTrigger::refresh: return "refresh";
-        case SearchTrigger::network_changed: return "network changed";
-        case SearchTrigger::target_lost: return "target not answering";
-        case SearchTrigger::announcement: return "announcement";
-        case SearchTrigger::backoff: return "back-off";
-        case SearchTrigger::household_changed: return "household changed";
+    case SearchTrigger::start: return "start";
+    case SearchTrigger::refresh: return "refresh";
+    case SearchTrigger::network_changed: return "network changed";
+    case SearchTrigger::target_lost: return "target not answering";
+    case SearchTrigger::announcement: return "announcement";
+    case SearchTrigger::backoff: return "back-off";
+    case SearchTrigger::household_changed: return "household changed";
     }
     return "?";
 }
@@ -128,7 +128,8 @@ void note_target_poll(AppHandle app, const Result<>& outcome) {
     }
     const unsigned n = ++s.unreachable_polls;
     if (n == kUnreachablePollsBeforeSearch ||
-        (n > kUnreachablePollsBeforeSearch && (n - kUnreachablePollsBeforeSearch) % kUnreachablePollsBetweenSearches == 0)) {
+        (n > kUnreachablePollsBeforeSearch &&
+         (n - kUnreachablePollsBeforeSearch) % kUnreachablePollsBetweenSearches == 0)) {
         log::get(kLogTarget)->info("The active target does not answer; searching for it");
         request_search(app, SearchTrigger::target_lost);
     }

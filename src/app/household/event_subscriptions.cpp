@@ -1,8 +1,8 @@
 #include "app/household/event_subscriptions.h"
 
 #include "app/core/live_state.h"
-#include "app/household/event_updates.h"
 #include "app/core/target_list.h"
+#include "app/household/event_updates.h"
 #include "app/model/targets.h"
 #include "log/log.h"
 #include "sonos/event_body.h"
@@ -41,8 +41,8 @@ std::vector<EventSubscription> plan_for(const Target& target) {
     if (target.is_speaker) {
         plan.push_back({EventService::rendering_control, target.ip, sonos::kRenderingControlEvents});
     } else {
-        plan.push_back({EventService::group_rendering_control, target.coordinator_ip,
-                        sonos::kGroupRenderingControlEvents});
+        plan.push_back(
+            {EventService::group_rendering_control, target.coordinator_ip, sonos::kGroupRenderingControlEvents});
     }
     plan.push_back({EventService::zone_group_topology, target.ip, sonos::kZoneGroupTopologyEvents});
     return plan;
@@ -97,8 +97,8 @@ std::optional<unsigned short> listener_port(AppHandle app) {
 boost::asio::awaitable<Result<sonos::GenaSubscription>> subscribe_one(AppHandle app, const EventSubscription& sub,
                                                                       unsigned short port) {
     app->state().event_subscriptions.subscribing_at.push_back(sub.ip);
-    co_return co_await sonos::gena_subscribe(app->http(), sub.ip, sub.path, port, kCallbackPath,
-                                                     kSubscriptionTimeout, kGenaRequestLimit);
+    co_return co_await sonos::gena_subscribe(app->http(), sub.ip, sub.path, port, kCallbackPath, kSubscriptionTimeout,
+                                             kGenaRequestLimit);
 }
 
 // Ends what subscribe_one began, in the step that also stores the SID, so
@@ -115,7 +115,8 @@ boost::asio::awaitable<void> unsubscribe_all(AppHandle app, std::vector<EventSub
         if (sub.sid.empty()) continue;
         tasks.push_back([](AppHandle app, EventSubscription sub, std::chrono::milliseconds limit) -> sonos::Task<> {
             auto done = co_await sonos::gena_unsubscribe(app->http(), sub.ip, sub.path, sub.sid, limit);
-            if (!done) logger()->debug("UNSUBSCRIBE {} at {}: {}", service_name(sub.service), sub.ip, done.error().message);
+            if (!done)
+                logger()->debug("UNSUBSCRIBE {} at {}: {}", service_name(sub.service), sub.ip, done.error().message);
             co_return Result<>{};
         }(app, std::move(sub), limit));
     }
@@ -202,9 +203,8 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
             if (s.renew_at <= now) due.push_back(s);
         if (!e.fallback_checked && now >= e.first_events_due) {
             e.fallback_checked = true;
-            const bool silent = e.subscriptions.empty() || std::ranges::any_of(e.subscriptions, [](const auto& s) {
-                return !s.first_event_seen;
-            });
+            const bool silent = e.subscriptions.empty() ||
+                                std::ranges::any_of(e.subscriptions, [](const auto& s) { return !s.first_event_seen; });
             if (silent) silent_room = e.room;
         }
     }
@@ -215,8 +215,8 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
         std::optional<sonos::GenaSubscription> granted;
         bool fresh = sub.sid.empty();
         if (!fresh) {
-            auto renewed = co_await 
-                sonos::gena_renew(app->http(), sub.ip, sub.path, sub.sid, kSubscriptionTimeout, kGenaRequestLimit);
+            auto renewed = co_await sonos::gena_renew(app->http(), sub.ip, sub.path, sub.sid, kSubscriptionTimeout,
+                                                      kGenaRequestLimit);
             if (renewed) {
                 granted = std::move(*renewed);
             } else {
@@ -302,8 +302,8 @@ boost::asio::awaitable<unsigned> handle_event(AppHandle app, sonos::EventNotific
     Found found = find();
     // The initial NOTIFY may arrive before the SUBSCRIBE reply that names
     // its SID has been read.
-    for (auto waited = std::chrono::milliseconds(0); found.sub.sid.empty() && found.pending && waited < kEarlyNotifyWait;
-         waited += std::chrono::milliseconds(10)) {
+    for (auto waited = std::chrono::milliseconds(0);
+         found.sub.sid.empty() && found.pending && waited < kEarlyNotifyWait; waited += std::chrono::milliseconds(10)) {
         co_await wait_a_little(std::chrono::milliseconds(10));
         found = find();
     }

@@ -29,7 +29,8 @@ void apply_transport(AppHandle app, TargetStamp stamp, const Target& target, con
     if (!change.track && !change.actions) return;
 
     PlayingTrack known = app->state().playing_track;
-    const sonos::TransportActions actions = change.actions.value_or(sonos::TransportActions{known.can_next, known.can_previous});
+    const sonos::TransportActions actions =
+        change.actions.value_or(sonos::TransportActions{known.can_next, known.can_previous});
     if (!change.track) {
         known.can_next = actions.next;
         known.can_previous = actions.previous;
@@ -46,8 +47,8 @@ void apply_rendering(App& app, TargetStamp stamp, const sonos::RenderingChange& 
 
 }  // namespace
 
-Result<> apply_event(AppHandle app, TargetStamp stamp, EventService service, const Target& target, const std::string& sender,
-                     const sonos::PropertySet& properties) {
+Result<> apply_event(AppHandle app, TargetStamp stamp, EventService service, const Target& target,
+                     const std::string& sender, const sonos::PropertySet& properties) {
     switch (service) {
     case EventService::av_transport: {
         auto change = sonos::parse_transport_change(properties);

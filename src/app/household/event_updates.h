@@ -2,8 +2,8 @@
 // What an event says, stored through the same writers the poll loop uses
 // (live_state.h).
 #include "app/core/app.h"
-#include "app/model/event_state.h"
 #include "app/core/live_state.h"
+#include "app/model/event_state.h"
 #include "app/model/target.h"
 #include "common/result.h"
 #include "sonos/event_body.h"

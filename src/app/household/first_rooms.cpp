@@ -1,9 +1,9 @@
 #include "app/household/first_rooms.h"
 
-#include "app/model/target_id.h"
 #include "app/core/target_list.h"
-#include "app/model/targets.h"
 #include "app/core/view.h"
+#include "app/model/target_id.h"
+#include "app/model/targets.h"
 #include "log/log.h"
 #include "sonos/discovery.h"
 #include "sonos/topology.h"
@@ -38,9 +38,7 @@ std::function<void(const sonos::SsdpAnswer&)> FirstRooms::on_answer() {
     };
 }
 
-bool FirstRooms::takes_household(const std::string& household) const {
-    return !chosen_ || household == *chosen_;
-}
+bool FirstRooms::takes_household(const std::string& household) const { return !chosen_ || household == *chosen_; }
 
 boost::asio::awaitable<void> FirstRooms::describe(std::string location, std::string household) {
     if (finished_ || shown_ || !takes_household(household) || tries_++ >= kFirstRoomsTries) co_return;
@@ -63,8 +61,8 @@ boost::asio::awaitable<void> FirstRooms::describe(std::string location, std::str
     shown_ = true;
     store_targets(*app_, targets);
     state.households.current = device.household;
-    log::get(kLogTarget)->info("Showing {} targets of household {} while the search goes on", targets.size(),
-                               device.household);
+    log::get(kLogTarget)
+        ->info("Showing {} targets of household {} while the search goes on", targets.size(), device.household);
     refresh_view(*app_);
 }
 

@@ -1,12 +1,12 @@
 #include "app/household/households.h"
 
-#include "app/household/discovery_schedule.h"
 #include "app/core/live_state.h"
-#include "app/model/target_id.h"
 #include "app/core/target_list.h"
+#include "app/core/view.h"
+#include "app/household/discovery_schedule.h"
+#include "app/model/target_id.h"
 #include "app/model/targets.h"
 #include "app/view/tray.h"
-#include "app/core/view.h"
 #include "common/atomic_file.h"
 #include "log/log.h"
 
@@ -74,9 +74,7 @@ std::string choose_household(const DevicesByHousehold& households, const std::op
     return most->first;
 }
 
-std::filesystem::path household_file(const std::filesystem::path& settings_dir) {
-    return settings_dir / "household";
-}
+std::filesystem::path household_file(const std::filesystem::path& settings_dir) { return settings_dir / "household"; }
 
 std::optional<std::string> load_household_choice(const std::filesystem::path& settings_dir) {
     const auto file = household_file(settings_dir);

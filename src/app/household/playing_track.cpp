@@ -45,8 +45,8 @@ boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip
     if (!media) log->debug("Read media error: {}", media.error().message);
     auto actions = co_await sonos::get_current_transport_actions(app->http(), ip);
     if (!actions) log->debug("Read transport actions error: {}", actions.error().message);
-    PlayingTrack track = playing_track_from(position, media.value_or(sonos::MediaInfo{}),
-                                            actions.value_or(sonos::TransportActions{}));
+    PlayingTrack track =
+        playing_track_from(position, media.value_or(sonos::MediaInfo{}), actions.value_or(sonos::TransportActions{}));
     if (!media || !actions) {
         // Keep what was known of the parts that could not be read.
         const PlayingTrack known = app->state().playing_track;
@@ -83,7 +83,7 @@ boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetSt
 }
 
 boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
-                                                 sonos::TransportState before) {
+                                                  sonos::TransportState before) {
     if (events_live(*app, target)) co_return;
     const sonos::TransportState now = app->state().transport_state;
     if (now != before) {

@@ -34,6 +34,6 @@ boost::asio::awaitable<void> read_elapsed(AppHandle app, Target target, TargetSt
 // state before that read): without events, one GetPositionInfo while
 // PLAYING, and a full read after a change of state; with events, nothing.
 boost::asio::awaitable<void> follow_playing_track(AppHandle app, Target target, TargetStamp stamp,
-                                                 sonos::TransportState before);
+                                                  sonos::TransportState before);
 
 }  // namespace trellin::app

@@ -39,7 +39,8 @@ Result<std::vector<RememberedSpeaker>> parse_speakers(std::string_view text) {
         for (auto [key, field] : {std::pair{"uuid", &s.uuid}, std::pair{"room", &s.room}, std::pair{"ip", &s.ip},
                                   std::pair{"household", &s.household}}) {
             auto it = entry.find(key);
-            if (it == entry.end() || !it->is_string()) return fail(std::string("a speaker has no \"") + key + "\" text");
+            if (it == entry.end() || !it->is_string())
+                return fail(std::string("a speaker has no \"") + key + "\" text");
             *field = it->get<std::string>();
         }
         if (s.uuid.empty() || s.ip.empty()) return fail("a speaker has an empty uuid or ip");

@@ -1,13 +1,13 @@
 #include "app/household/startup_discovery.h"
 
+#include "app/core/live_state.h"
+#include "app/core/target_list.h"
+#include "app/core/view.h"
 #include "app/household/first_rooms.h"
 #include "app/household/households.h"
 #include "app/household/speaker_cache.h"
 #include "app/household/target_state.h"
-#include "app/core/target_list.h"
 #include "app/model/targets.h"
-#include "app/core/live_state.h"
-#include "app/core/view.h"
 #include "log/log.h"
 #include "sonos/discovery.h"
 #include "sonos/favorites.h"
@@ -118,9 +118,10 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
     const auto refusing = static_cast<unsigned>(discovery.refusing_players);
     state.refusing_players = refusing;
     if (refusing > 0) {
-        log->warn("{} speakers refuse control: turn on UPnP in the Sonos app "
-                  "(Account > Privacy & Security > UPnP)",
-                  refusing);
+        log->warn(
+            "{} speakers refuse control: turn on UPnP in the Sonos app "
+            "(Account > Privacy & Security > UPnP)",
+            refusing);
     }
     if (discovery.devices.empty()) {
         // Nobody answered (no network yet, the laptop's link lost): the list
@@ -132,8 +133,7 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
 
     // One household's targets at a time.
     auto households = group_by_household(discovery.devices);
-    const std::string household =
-        choose_household(households, state.households.chosen, state.config.default_target_id);
+    const std::string household = choose_household(households, state.households.chosen, state.config.default_target_id);
     std::vector<sonos::SonosDevice> devices;
     if (auto it = households.find(household); it != households.end()) devices = it->second;
     if (households.size() > 1) {
@@ -158,8 +158,10 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
         ResolvedTarget resolved = resolve_active_target(targets, *stored);
         // The same target under its full id keeps its stamp; another is a switch.
         if (resolved.active_target_id != stored) {
-            if (resolved.target) complete_active_target_id(*app, *resolved.active_target_id);
-            else switch_target(*app, std::nullopt);
+            if (resolved.target)
+                complete_active_target_id(*app, *resolved.active_target_id);
+            else
+                switch_target(*app, std::nullopt);
         }
         const TargetStamp stamp = current_stamp(*app);
         if (resolved.target) co_await read_target_state(app, *resolved.target, stamp, ReadFailures::silent);

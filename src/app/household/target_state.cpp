@@ -1,7 +1,7 @@
 #include "app/household/target_state.h"
 
-#include "app/household/playing_track.h"
 #include "app/household/event_subscriptions.h"
+#include "app/household/playing_track.h"
 #include "log/log.h"
 #include "sonos/favorites.h"
 

@@ -1,7 +1,7 @@
 #include "app/household/topology_update.h"
 
-#include "app/household/event_subscriptions.h"
 #include "app/core/target_list.h"
+#include "app/household/event_subscriptions.h"
 #include "app/model/targets.h"
 
 namespace trellin::app {

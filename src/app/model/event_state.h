@@ -20,7 +20,7 @@ struct EventSubscription {
     std::string ip;    // the player subscribed at; events must come from it
     std::string path;  // its event URL
     std::string sid;
-    std::chrono::seconds timeout{0};  // as granted
+    std::chrono::seconds timeout{0};                   // as granted
     std::chrono::steady_clock::time_point renew_at{};  // on the program's clock
     bool first_event_seen = false;
 };
@@ -29,10 +29,10 @@ struct EventState {
     // Bumped at every change of the followed target: tasks of an older round
     // (renewals, the fallback check) see it and end.
     std::uint64_t generation = 0;
-    std::string target_id;       // followed target; empty: none
+    std::string target_id;                // followed target; empty: none
     std::uint64_t target_generation = 0;  // its stamp (live_state.h): what the events store carries
-    std::string coordinator_ip;  // as it was when subscribed
-    std::string room;            // its name, for the log
+    std::string coordinator_ip;           // as it was when subscribed
+    std::string room;                     // its name, for the log
     std::vector<EventSubscription> subscriptions;
     std::size_t planned = 0;  // how many the round subscribes to
     // Players with a SUBSCRIBE in flight: a NOTIFY may beat the reply that

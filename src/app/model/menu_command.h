@@ -11,10 +11,10 @@ namespace trellin::app {
 struct MenuCommand {
     enum class Kind {
         toggle_play_pause,
-        select_target,     // argument: the target id
-        play_favorite,     // argument: the favorite id
+        select_target,  // argument: the target id
+        play_favorite,  // argument: the favorite id
         shuffle_favorite,
-        change_volume,     // argument: "up", "down" or a number (see requested_volume)
+        change_volume,  // argument: "up", "down" or a number (see requested_volume)
         mute,
         refresh,
         about,

@@ -8,15 +8,12 @@ constexpr std::string_view kSpeakerPrefix = "speaker:";
 
 }  // namespace
 
-std::string TargetId::text() const {
-    return std::string(kind == Kind::group ? kGroupPrefix : kSpeakerPrefix) + uuid;
-}
+std::string TargetId::text() const { return std::string(kind == Kind::group ? kGroupPrefix : kSpeakerPrefix) + uuid; }
 
 std::optional<TargetId> parse_target_id(std::string_view text) {
-    for (auto [prefix, kind] : {std::pair{kGroupPrefix, TargetId::Kind::group},
-                                std::pair{kSpeakerPrefix, TargetId::Kind::speaker}}) {
-        if (text.starts_with(prefix))
-            return TargetId{kind, std::string(text.substr(prefix.size()))};
+    for (auto [prefix, kind] :
+         {std::pair{kGroupPrefix, TargetId::Kind::group}, std::pair{kSpeakerPrefix, TargetId::Kind::speaker}}) {
+        if (text.starts_with(prefix)) return TargetId{kind, std::string(text.substr(prefix.size()))};
     }
     return std::nullopt;
 }

@@ -70,8 +70,7 @@ std::vector<Target> build_targets(const std::vector<sonos::SonosDevice>& devices
         append_device_targets(targets, devices);
     }
     // std::string compares bytes as unsigned char, so "Zimmer" < "bath".
-    std::stable_sort(targets.begin(), targets.end(),
-                     [](const Target& a, const Target& b) { return a.name < b.name; });
+    std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) { return a.name < b.name; });
     return targets;
 }
 

@@ -12,14 +12,14 @@ namespace trellin::app {
 
 struct PlayingTrack {
     sonos::SourceKind source = sonos::SourceKind::none;
-    std::string uri;             // the current track's URI
+    std::string uri;  // the current track's URI
     std::string title;
     std::string artist;
     std::string album;
-    std::string station;         // a radio station's name
+    std::string station;                  // a radio station's name
     sonos::StreamContent stream_content;  // what the station plays now
-    std::string art_uri;         // as the player gives it
-    std::string art_file;        // local copy of the art; empty until fetched
+    std::string art_uri;                  // as the player gives it
+    std::string art_file;                 // local copy of the art; empty until fetched
     std::optional<std::chrono::milliseconds> length;
     // Allowed until the speaker's transport actions say otherwise.
     bool can_next = true;

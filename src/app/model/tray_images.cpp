@@ -28,14 +28,10 @@ constexpr std::size_t kMaxPixels = 4096 * 4096;
 
 std::span<const unsigned char> tray_png(TrayImage image) {
     switch (image) {
-    case TrayImage::no_connection:
-        return {trellin_tray_no_connection_png, trellin_tray_no_connection_png_size};
-    case TrayImage::speaker:
-        return {trellin_tray_speaker_png, trellin_tray_speaker_png_size};
-    case TrayImage::pause:
-        return {trellin_tray_pause_png, trellin_tray_pause_png_size};
-    case TrayImage::play:
-        return {trellin_tray_play_png, trellin_tray_play_png_size};
+    case TrayImage::no_connection: return {trellin_tray_no_connection_png, trellin_tray_no_connection_png_size};
+    case TrayImage::speaker: return {trellin_tray_speaker_png, trellin_tray_speaker_png_size};
+    case TrayImage::pause: return {trellin_tray_pause_png, trellin_tray_pause_png_size};
+    case TrayImage::play: return {trellin_tray_play_png, trellin_tray_play_png_size};
     }
     return {};
 }
@@ -60,8 +56,7 @@ Result<platform::Image> decode_png(std::span<const unsigned char> png) {
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
         return fail(std::string("invalid PNG: ") + image.message);
     }
-    if (image.width == 0 || image.height == 0 ||
-        static_cast<std::size_t>(image.width) * image.height > kMaxPixels) {
+    if (image.width == 0 || image.height == 0 || static_cast<std::size_t>(image.width) * image.height > kMaxPixels) {
         png_image_free(&image);
         return fail("invalid PNG: unsupported size " + std::to_string(image.width) + "x" +
                     std::to_string(image.height));

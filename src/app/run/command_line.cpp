@@ -114,12 +114,14 @@ std::string help_text() {
         kDefaultCache);
     text += here(xdg::cache_home());
 #if !defined(__APPLE__)
-    text += "  Launch at Login puts a desktop entry in $XDG_CONFIG_HOME/autostart\n"
-            "  (else ~/.config/autostart).\n";
+    text +=
+        "  Launch at Login puts a desktop entry in $XDG_CONFIG_HOME/autostart\n"
+        "  (else ~/.config/autostart).\n";
 #endif
-    text += "\n"
-            "Exit status: 0 after Quit, 2 for an unknown option, 101 when the desktop's\n"
-            "shell cannot start.\n";
+    text +=
+        "\n"
+        "Exit status: 0 after Quit, 2 for an unknown option, 101 when the desktop's\n"
+        "shell cannot start.\n";
     return text;
 }
 

@@ -1,19 +1,19 @@
 // run_app lives apart from run(), so that tests link the core without a
 // desktop shell.
-#include "app/household/announcements.h"
-#include "app/household/discovery_schedule.h"
-#include "app/household/startup_discovery.h"
 #include "app/commands/about.h"
-#include "app/commands/status_menu.h"
-#include "app/view/now_playing.h"
 #include "app/commands/media_keys.h"
 #include "app/commands/now_playing_controls.h"
 #include "app/commands/scroll_volume.h"
-#include "app/run/run.h"
+#include "app/commands/status_menu.h"
+#include "app/core/view.h"
+#include "app/household/announcements.h"
+#include "app/household/discovery_schedule.h"
 #include "app/household/event_subscriptions.h"
 #include "app/household/poll_loop.h"
+#include "app/household/startup_discovery.h"
+#include "app/run/run.h"
+#include "app/view/now_playing.h"
 #include "app/view/tray.h"
-#include "app/core/view.h"
 #include "log/log.h"
 
 #include <boost/asio/post.hpp>

@@ -50,12 +50,15 @@ MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
     Menu entries;
     entries.push_back(MenuEntry::checkbox("Mute", menu_id(Kind::mute), snap.muted, has_active));
     entries.push_back(MenuEntry::separator());
-    entries.push_back(MenuEntry::action(fmt::format("+ {}%", kVolumeStep), menu_id(Kind::change_volume, "up"), has_active));
-    entries.push_back(MenuEntry::action(fmt::format("- {}%", kVolumeStep), menu_id(Kind::change_volume, "down"), has_active));
+    entries.push_back(
+        MenuEntry::action(fmt::format("+ {}%", kVolumeStep), menu_id(Kind::change_volume, "up"), has_active));
+    entries.push_back(
+        MenuEntry::action(fmt::format("- {}%", kVolumeStep), menu_id(Kind::change_volume, "down"), has_active));
     entries.push_back(MenuEntry::separator());
     for (int preset : kVolumePresets) {
-        entries.push_back(MenuEntry::radio(fmt::format("{}%", preset), menu_id(Kind::change_volume, std::to_string(preset)),
-                                           snap.volume == preset, has_active));
+        entries.push_back(MenuEntry::radio(fmt::format("{}%", preset),
+                                           menu_id(Kind::change_volume, std::to_string(preset)), snap.volume == preset,
+                                           has_active));
     }
     return MenuEntry::submenu(std::move(title), std::move(entries));
 }
@@ -113,10 +116,10 @@ LaunchAtLoginShown launch_at_login_shown(bool setting, std::optional<platform::L
     if (!login_item) return {setting, false};
     using platform::LoginItemStatus;
     switch (*login_item) {
-        case LoginItemStatus::enabled: return {true, false};
-        case LoginItemStatus::requires_approval: return {true, true};
-        case LoginItemStatus::not_registered:
-        case LoginItemStatus::not_found: return {false, false};
+    case LoginItemStatus::enabled: return {true, false};
+    case LoginItemStatus::requires_approval: return {true, true};
+    case LoginItemStatus::not_registered:
+    case LoginItemStatus::not_found: return {false, false};
     }
     return {setting, false};
 }
@@ -133,8 +136,8 @@ Menu build_menu(const MenuSnapshot& snap) {
 
     const bool has_active = snap.active_target_id.has_value();
     if (has_active && !snap.now_playing.empty()) menu.push_back(MenuEntry::disabled(snap.now_playing));
-    menu.push_back(MenuEntry::action(snap.transport_state == sonos::TransportState::playing ? "Pause" : "Play", menu_id(Kind::toggle_play_pause),
-                                     has_active));
+    menu.push_back(MenuEntry::action(snap.transport_state == sonos::TransportState::playing ? "Pause" : "Play",
+                                     menu_id(Kind::toggle_play_pause), has_active));
     menu.push_back(MenuEntry::action("Next", menu_id(Kind::next_track), has_active && snap.can_next));
     menu.push_back(MenuEntry::action("Previous", menu_id(Kind::previous_track), has_active && snap.can_previous));
     menu.push_back(MenuEntry::separator());

@@ -1,7 +1,7 @@
 #include "app/view/tray.h"
 
-#include "common/fatal.h"
 #include "app/model/volume.h"
+#include "common/fatal.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -10,8 +10,7 @@
 
 namespace trellin::app {
 
-TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target,
-                            bool has_targets) {
+TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target, bool has_targets) {
     using enum sonos::TransportState;
     if (!has_active_target) return has_targets ? TrayImage::speaker : TrayImage::no_connection;
     if (transport_state == playing) return TrayImage::pause;

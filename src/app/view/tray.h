@@ -1,8 +1,8 @@
 #pragma once
 // The status item's icon and title, as pure rules of the core's state.
 #include "app/model/tray_images.h"
-#include "sonos/playback.h"
 #include "platform/shell.h"
+#include "sonos/playback.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +12,7 @@
 namespace trellin::app {
 
 // Pure: which of the four images stands for this state.
-TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target,
-                            bool has_targets);
+TrayImage choose_tray_image(sonos::TransportState transport_state, bool has_active_target, bool has_targets);
 
 // The status item's picture: the image, and the themed icon drawing the same.
 platform::Image status_icon(TrayImage image);

@@ -1,9 +1,9 @@
 #pragma once
 // The one view of the core's state: the status item's icon, title and menu,
 // and Now Playing, all derived from one snapshot by one pure function.
-#include "app/view/menu_builder.h"
 #include "app/model/track_info.h"
 #include "app/model/tray_images.h"
+#include "app/view/menu_builder.h"
 #include "platform/menu_model.h"
 #include "platform/shell.h"
 #include "sonos/playback.h"

@@ -9,11 +9,11 @@ namespace {
 
 std::string_view command_name(RemoteCommand command) {
     switch (command) {
-        case RemoteCommand::play: return "play";
-        case RemoteCommand::pause: return "pause";
-        case RemoteCommand::toggle_play_pause: return "toggle_play_pause";
-        case RemoteCommand::next_track: return "next_track";
-        case RemoteCommand::previous_track: return "previous_track";
+    case RemoteCommand::play: return "play";
+    case RemoteCommand::pause: return "pause";
+    case RemoteCommand::toggle_play_pause: return "toggle_play_pause";
+    case RemoteCommand::next_track: return "next_track";
+    case RemoteCommand::previous_track: return "previous_track";
     }
     return "?";
 }

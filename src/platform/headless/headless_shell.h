@@ -6,8 +6,8 @@
 // showed (icon, title, Now Playing, window, launch at login, opened URLs).
 #include "platform/shell.h"
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>

@@ -4,8 +4,8 @@
 #include "platform/linux/app_id.h"
 #include "platform/linux/autostart.h"
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace trellin::platform::linux_shell {
 namespace fs = std::filesystem;
@@ -52,7 +52,8 @@ AboutWindow::~AboutWindow() {
 Result<> AboutWindow::show() {
     if (running_) {
         // The running companion presents its window: raised and focused.
-        call_application("Activate", g_variant_new("(@a{sv})", g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
+        call_application("Activate",
+                         g_variant_new("(@a{sv})", g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
         return {};
     }
     if (child_) {
@@ -76,9 +77,9 @@ Result<> AboutWindow::show() {
 
 void AboutWindow::hide() {
     if (running_) {
-        call_application("ActivateAction", g_variant_new("(s@av@a{sv})", "quit",
-                                                         g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0),
-                                                         g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
+        call_application("ActivateAction",
+                         g_variant_new("(s@av@a{sv})", "quit", g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0),
+                                       g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
     } else if (child_) {
         g_subprocess_send_signal(child_, SIGTERM);
     }
@@ -86,18 +87,19 @@ void AboutWindow::hide() {
 
 void AboutWindow::call_application(const char* method, GVariant* params) {
     const std::string object = object_path_of(about_bus_name);
-    g_dbus_connection_call(bus_, about_bus_name, object.c_str(), "org.freedesktop.Application", method, params,
-                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr,
-                           [](GObject* source, GAsyncResult* result, gpointer) {
-                               GError* error = nullptr;
-                               GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-                               if (reply) g_variant_unref(reply);
-                               if (error) {
-                                   logger()->debug("About window request failed: {}", error->message);
-                                   g_error_free(error);
-                               }
-                           },
-                           nullptr);
+    g_dbus_connection_call(
+        bus_, about_bus_name, object.c_str(), "org.freedesktop.Application", method, params, nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (reply) g_variant_unref(reply);
+            if (error) {
+                logger()->debug("About window request failed: {}", error->message);
+                g_error_free(error);
+            }
+        },
+        nullptr);
 }
 
 void AboutWindow::on_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {

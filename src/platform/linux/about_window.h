@@ -42,8 +42,8 @@ private:
     GSubprocess* child_ = nullptr;
     GCancellable* cancellable_ = nullptr;
     guint watch_id_ = 0;
-    bool running_ = false;  // the companion owns its application id on the bus
-    bool leaving_ = false;  // it has left the bus and is ending
+    bool running_ = false;          // the companion owns its application id on the bus
+    bool leaving_ = false;          // it has left the bus and is ending
     bool show_after_exit_ = false;  // About was chosen while it was ending
 };
 

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 #include <glib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 
 namespace trellin::platform::linux_shell {
 namespace fs = std::filesystem;
@@ -50,9 +50,12 @@ Result<std::string> desktop_exec_value(std::string_view program) {
     // written "\\"; and a literal percent sign in Exec is "%%".
     std::string value;
     for (char c : arg) {
-        if (c == '\\') value += "\\\\";
-        else if (c == '%') value += "%%";
-        else value += c;
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%";
+        else
+            value += c;
     }
     return value;
 }
@@ -94,8 +97,8 @@ Result<bool> starts_at_login(const fs::path& entry) {
     constexpr const char* group = "Desktop Entry";
     GKeyFile* keys = g_key_file_new();
     GError* error = nullptr;
-    const bool loaded = g_key_file_load_from_file(keys, entry.c_str(), G_KEY_FILE_NONE, &error) &&
-                        g_key_file_has_group(keys, group);
+    const bool loaded =
+        g_key_file_load_from_file(keys, entry.c_str(), G_KEY_FILE_NONE, &error) && g_key_file_has_group(keys, group);
     std::string reason = error ? error->message : "no [Desktop Entry] group";
     g_clear_error(&error);
     if (!loaded) {

@@ -165,8 +165,8 @@ Result<> GlibShell::create_status_item(const std::string& id, const Image& image
     handlers.watcher_appeared = [this](const std::string& owner) {
         peers_->lookup(owner, [this](const PeerProcess& panel) { on_watcher(panel); });
     };
-    auto item = StatusNotifierItem::create(bus_, std::move(*icon), theme_path_ ? theme_path_->string() : "",
-                                           menu_path, std::move(handlers));
+    auto item = StatusNotifierItem::create(bus_, std::move(*icon), theme_path_ ? theme_path_->string() : "", menu_path,
+                                           std::move(handlers));
     if (!item) return std::unexpected(item.error());
     menu_ = std::move(menu);
     item_ = std::move(*item);
@@ -191,7 +191,8 @@ Result<ItemIcon> GlibShell::item_icon(const Image& image, bool template_image) c
     // A name the host cannot find would show as a broken icon: names only
     // from our own icon folder.
     std::string name;
-    if (theme_path_ && !image.icon_name.empty() && theme_has_icon(*theme_path_, image.icon_name)) name = image.icon_name;
+    if (theme_path_ && !image.icon_name.empty() && theme_has_icon(*theme_path_, image.icon_name))
+        name = image.icon_name;
     // trellin-<state>-symbolic has the light twin trellin-<state>-light.
     constexpr std::string_view symbolic = "-symbolic";
     if (light_glyphs_ && name.ends_with(symbolic)) {
@@ -214,7 +215,8 @@ bool GlibShell::has_status_item(const std::string& id) const { return item_ && i
 
 Result<> GlibShell::set_status_image(const std::string& id, const Image& image) {
     if (!is_main_thread()) {
-        if (!post_to_main([this, id, image] { (void)set_status_image(id, image); })) return fail("the main loop has ended");
+        if (!post_to_main([this, id, image] { (void)set_status_image(id, image); }))
+            return fail("the main loop has ended");
         return {};
     }
     if (!has_status_item(id)) return fail("no status item " + id);
@@ -227,7 +229,8 @@ Result<> GlibShell::set_status_image(const std::string& id, const Image& image) 
 
 Result<> GlibShell::set_status_title(const std::string& id, const std::string& title) {
     if (!is_main_thread()) {
-        if (!post_to_main([this, id, title] { (void)set_status_title(id, title); })) return fail("the main loop has ended");
+        if (!post_to_main([this, id, title] { (void)set_status_title(id, title); }))
+            return fail("the main loop has ended");
         return {};
     }
     if (!has_status_item(id)) return fail("no status item " + id);
@@ -332,7 +335,8 @@ Mpris& GlibShell::mpris() {
 }
 
 void GlibShell::register_remote_command(RemoteCommand command, std::function<CommandStatus()> handler) {
-    post_to_main([this, command, handler = std::move(handler)]() mutable { mpris().set_command(command, std::move(handler)); });
+    post_to_main(
+        [this, command, handler = std::move(handler)]() mutable { mpris().set_command(command, std::move(handler)); });
 }
 
 void GlibShell::publish_now_playing(const NowPlaying& info) {

@@ -73,8 +73,8 @@ private:
 
     std::string item_id_;
     bool template_image_ = true;
-    Image image_;               // what the item shows now
-    bool light_glyphs_ = false; // the panel draws the icon's own colours on a dark panel
+    Image image_;                                      // what the item shows now
+    bool light_glyphs_ = false;                        // the panel draws the icon's own colours on a dark panel
     std::optional<std::filesystem::path> theme_path_;  // the folder of our themed icons
     std::unique_ptr<DbusMenu> menu_;
     std::unique_ptr<StatusNotifierItem> item_;

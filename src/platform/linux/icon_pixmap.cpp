@@ -44,8 +44,8 @@ Result<IconPixmap> to_icon_pixmap(const Image& image, bool template_image) {
     }
     const auto pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     if (image.rgba.size() != pixels * 4) {
-        return fail(fmt::format("icon of {}x{} has {} bytes, not {}", image.width, image.height,
-                                image.rgba.size(), pixels * 4));
+        return fail(fmt::format("icon of {}x{} has {} bytes, not {}", image.width, image.height, image.rgba.size(),
+                                pixels * 4));
     }
     IconPixmap out{image.width, image.height, std::vector<std::uint8_t>(pixels * 4)};
     if (!template_image) {

@@ -38,7 +38,8 @@ double channel_value(const std::string& text) {
 // The mean luminance of the colours in a stylesheet value: #rgb, #rrggbb,
 // rgb(r, g, b) and rgba(r, g, b, a) with a as 0-255, 0.0-1.0 or a percentage.
 std::optional<double> mean_luminance(const std::string& value) {
-    static const std::regex colour(R"(#([0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b|rgba?\(\s*([0-9.]+)\s*,\s*([0-9.]+)\s*,\s*([0-9.]+)\s*(?:,\s*([0-9.]+)(%?)\s*)?\))");
+    static const std::regex colour(
+        R"(#([0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b|rgba?\(\s*([0-9.]+)\s*,\s*([0-9.]+)\s*,\s*([0-9.]+)\s*(?:,\s*([0-9.]+)(%?)\s*)?\))");
     double sum = 0;
     int count = 0;
     for (std::sregex_iterator it(value.begin(), value.end(), colour), end; it != end; ++it) {

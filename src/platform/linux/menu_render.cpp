@@ -1,7 +1,7 @@
 #include "platform/linux/menu_render.h"
 
-#include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/client.h>
+#include <libdbusmenu-glib/menuitem.h>
 
 #include <array>
 
@@ -32,8 +32,8 @@ void free_item_click(gpointer data, GClosure*) { delete static_cast<ItemClick*>(
 void connect_click(DbusmenuMenuitem* item, const MenuEntry& entry, bool enabled,
                    const std::shared_ptr<const MenuActions>& actions) {
     auto* click = new ItemClick{actions, entry.kind, entry.id, enabled};
-    g_signal_connect_data(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                          G_CALLBACK(on_item_activated), click, free_item_click, GConnectFlags{});
+    g_signal_connect_data(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), click,
+                          free_item_click, GConnectFlags{});
 }
 
 DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<const MenuActions>& actions) {
@@ -52,12 +52,12 @@ DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<con
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(entry.title).c_str());
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
         if (entry.kind != MenuEntry::Kind::action) {
-            dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
-                                           entry.kind == MenuEntry::Kind::radio ? DBUSMENU_MENUITEM_TOGGLE_RADIO
-                                                                                : DBUSMENU_MENUITEM_TOGGLE_CHECK);
-            dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                               entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                                             : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+            dbusmenu_menuitem_property_set(
+                item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                entry.kind == MenuEntry::Kind::radio ? DBUSMENU_MENUITEM_TOGGLE_RADIO : DBUSMENU_MENUITEM_TOGGLE_CHECK);
+            dbusmenu_menuitem_property_set_int(
+                item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
         }
         connect_click(item, entry, entry.enabled, actions);
         break;

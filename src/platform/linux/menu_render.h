@@ -23,9 +23,7 @@ struct MenuActions {
 // underscore itself, so a room called "Kid_Room" reads as written.
 std::string escape_label(std::string_view title);
 
-
 // Replaces every child of `root` with the rendering of `menu`.
-void render_menu(DbusmenuMenuitem* root, const Menu& menu,
-                 std::shared_ptr<const MenuActions> actions);
+void render_menu(DbusmenuMenuitem* root, const Menu& menu, std::shared_ptr<const MenuActions> actions);
 
 }  // namespace trellin::platform::linux_shell

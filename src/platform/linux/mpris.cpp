@@ -102,7 +102,8 @@ std::string track_object_path(const NowPlaying& info) {
 GVariant* metadata_variant(const NowPlaying& info) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "mpris:trackid", g_variant_new_object_path(track_object_path(info).c_str()));
+    g_variant_builder_add(&builder, "{sv}", "mpris:trackid",
+                          g_variant_new_object_path(track_object_path(info).c_str()));
     g_variant_builder_add(&builder, "{sv}", "xesam:title", g_variant_new_string(valid_utf8(info.title).c_str()));
     if (!info.artist.empty()) {
         const std::string artist = valid_utf8(info.artist);
@@ -112,7 +113,8 @@ GVariant* metadata_variant(const NowPlaying& info) {
     if (!info.album.empty()) {
         g_variant_builder_add(&builder, "{sv}", "xesam:album", g_variant_new_string(valid_utf8(info.album).c_str()));
     }
-    if (info.length_us > 0) g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(info.length_us));
+    if (info.length_us > 0)
+        g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(info.length_us));
     if (!info.art_url.empty()) {
         g_variant_builder_add(&builder, "{sv}", "mpris:artUrl", g_variant_new_string(valid_utf8(info.art_url).c_str()));
     }
@@ -121,8 +123,9 @@ GVariant* metadata_variant(const NowPlaying& info) {
 
 std::int64_t position_us(const NowPlaying& info, std::chrono::steady_clock::time_point now) {
     if (!info.position) return 0;
-    const auto at = position_at(*info.position, now, info.state == PlaybackState::playing ? info.rate : 0.0,
-                                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(info.length_us)));
+    const auto at =
+        position_at(*info.position, now, info.state == PlaybackState::playing ? info.rate : 0.0,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(info.length_us)));
     return std::chrono::duration_cast<std::chrono::microseconds>(at).count();
 }
 
@@ -146,14 +149,14 @@ const char* playback_status(PlaybackState state) {
 
 Mpris::Mpris(GDBusConnection* bus, Now now) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), now_(std::move(now)) {
     now_playing_.title = "Sonos";
-    static const GDBusInterfaceVTable vtable = {&Mpris::on_method_call, &Mpris::on_get_property,
-                                                &Mpris::on_set_property, {}};
+    static const GDBusInterfaceVTable vtable = {
+        &Mpris::on_method_call, &Mpris::on_get_property, &Mpris::on_set_property, {}};
     GError* error = nullptr;
-    root_id_ = g_dbus_connection_register_object(bus_, object_path, node_info()->interfaces[0], &vtable, this,
-                                                 nullptr, &error);
+    root_id_ = g_dbus_connection_register_object(bus_, object_path, node_info()->interfaces[0], &vtable, this, nullptr,
+                                                 &error);
     if (root_id_) {
-        player_id_ = g_dbus_connection_register_object(bus_, object_path, node_info()->interfaces[1], &vtable,
-                                                       this, nullptr, &error);
+        player_id_ = g_dbus_connection_register_object(bus_, object_path, node_info()->interfaces[1], &vtable, this,
+                                                       nullptr, &error);
     }
     if (!root_id_ || !player_id_) {
         logger()->error("cannot export the media player object: {}", error ? error->message : "unknown error");
@@ -220,7 +223,8 @@ void Mpris::publish(const NowPlaying& info) {
     }
     // After the new track's Metadata: where in it playback is.
     const auto now = now_();
-    if (seek_signalled(before, info, now)) emit(player_interface, "Seeked", g_variant_new("(x)", position_us(info, now)));
+    if (seek_signalled(before, info, now))
+        emit(player_interface, "Seeked", g_variant_new("(x)", position_us(info, now)));
 }
 
 void Mpris::emit(const char* interface, const char* signal, GVariant* params) {
@@ -231,17 +235,22 @@ void Mpris::emit(const char* interface, const char* signal, GVariant* params) {
     }
 }
 
-void Mpris::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                           GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
+void Mpris::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+                           GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<Mpris*>(data);
     const std::string_view name = method;
     // Reply at once: the command's work runs on the core's run time.
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (name == "Play") self->run(RemoteCommand::play);
-    else if (name == "Pause") self->run(RemoteCommand::pause);
-    else if (name == "PlayPause") self->run(RemoteCommand::toggle_play_pause);
-    else if (name == "Next") self->run(RemoteCommand::next_track);
-    else if (name == "Previous") self->run(RemoteCommand::previous_track);
+    if (name == "Play")
+        self->run(RemoteCommand::play);
+    else if (name == "Pause")
+        self->run(RemoteCommand::pause);
+    else if (name == "PlayPause")
+        self->run(RemoteCommand::toggle_play_pause);
+    else if (name == "Next")
+        self->run(RemoteCommand::next_track);
+    else if (name == "Previous")
+        self->run(RemoteCommand::previous_track);
     // Raise, Quit, Stop, Seek, SetPosition, OpenUri: nothing to do.
 }
 

@@ -43,8 +43,7 @@ public:
 
 private:
     static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
-                               const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
-                               gpointer self);
+                               const gchar* method, GVariant* params, GDBusMethodInvocation* invocation, gpointer self);
     static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
                                      const gchar* property, GError** error, gpointer self);
     static gboolean on_set_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,

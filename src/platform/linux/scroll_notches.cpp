@@ -34,9 +34,8 @@ constexpr std::array host_rules{
 
 bool is_vertical(std::string_view orientation) {
     constexpr std::string_view vertical = "vertical";
-    return std::ranges::equal(orientation, vertical, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
+    return std::ranges::equal(orientation, vertical,
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 const ScrollRule* table_rule(std::string_view process) {

@@ -15,9 +15,9 @@ using platform::core_delta_per_notch;
 using platform::max_notches_per_scroll;
 
 struct ScrollRule {
-    std::string_view name;        // for the log and the docs
-    double units_per_notch;       // what one wheel notch adds up to
-    bool positive_is_up;          // Qt: positive = wheel up; GTK: positive = wheel down
+    std::string_view name;   // for the log and the docs
+    double units_per_notch;  // what one wheel notch adds up to
+    bool positive_is_up;     // Qt: positive = wheel up; GTK: positive = wheel down
 };
 
 // An unrecognised caller sending at least this much (either sign) speaks Qt's

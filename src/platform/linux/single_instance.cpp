@@ -25,8 +25,8 @@ std::function<void()>& show_handler() {
     return handler;
 }
 
-void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                    GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+                    GDBusMethodInvocation* invocation, gpointer) {
     if (g_strcmp0(method, "ShowAbout") != 0) {
         g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
                                                    "unknown method");
@@ -75,10 +75,10 @@ InstanceClaim claim_single_instance() {
     g_dbus_node_info_unref(node);
     if (object_id == 0) log->warn("Cannot export {}: {}", path, take_message(error));
 
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", single_instance_name, kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        kCallTimeoutMs, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", single_instance_name, kDoNotQueue),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     guint32 result = 0;
     if (reply) {
         g_variant_get(reply, "(u)", &result);
@@ -95,15 +95,14 @@ InstanceClaim claim_single_instance() {
     }
 
     if (object_id != 0) g_dbus_connection_unregister_object(bus, object_id);
-    GVariant* shown = g_dbus_connection_call_sync(bus, single_instance_name, path.c_str(), kInterface,
-                                                  "ShowAbout", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  kCallTimeoutMs, nullptr, &error);
+    GVariant* shown =
+        g_dbus_connection_call_sync(bus, single_instance_name, path.c_str(), kInterface, "ShowAbout", nullptr, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     if (shown) {
         g_variant_unref(shown);
         log->info("Trellin is already running; asked it to show its About window");
     } else {
-        log->info("Trellin is already running; it did not answer the request to show itself: {}",
-                  take_message(error));
+        log->info("Trellin is already running; it did not answer the request to show itself: {}", take_message(error));
     }
     g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     g_object_unref(bus);

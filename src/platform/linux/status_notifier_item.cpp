@@ -62,13 +62,12 @@ GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"),
 }  // namespace
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus, ItemIcon icon,
-                                                                         std::string theme_path,
-                                                                         std::string menu_path, Handlers handlers,
-                                                                         std::unique_ptr<GraceTimer> grace) {
+                                                                       std::string theme_path, std::string menu_path,
+                                                                       Handlers handlers,
+                                                                       std::unique_ptr<GraceTimer> grace) {
     if (!grace) grace = make_glib_grace_timer(no_watcher_grace);
-    std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(bus, std::move(icon), std::move(theme_path),
-                                                                    std::move(menu_path), std::move(handlers),
-                                                                    std::move(grace)));
+    std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(
+        bus, std::move(icon), std::move(theme_path), std::move(menu_path), std::move(handlers), std::move(grace)));
     if (auto exported = item->export_object(); !exported) return std::unexpected(exported.error());
     item->start_looking_for_watcher();
     return item;
@@ -86,8 +85,8 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, ItemIcon icon, std:
       cancellable_(g_cancellable_new()) {}
 
 Result<> StatusNotifierItem::export_object() {
-    static const GDBusInterfaceVTable vtable = {&StatusNotifierItem::on_method_call,
-                                                &StatusNotifierItem::on_get_property, nullptr, {}};
+    static const GDBusInterfaceVTable vtable = {
+        &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
     GError* error = nullptr;
     object_id_ = g_dbus_connection_register_object(bus_, item_path, interface_info(), &vtable, this, nullptr, &error);
     if (object_id_ == 0) {
@@ -100,8 +99,8 @@ Result<> StatusNotifierItem::export_object() {
 
 void StatusNotifierItem::start_looking_for_watcher() {
     own_id_ = g_bus_own_name_on_connection(bus_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                           &StatusNotifierItem::on_name_acquired,
-                                           &StatusNotifierItem::on_name_lost, this, nullptr);
+                                           &StatusNotifierItem::on_name_acquired, &StatusNotifierItem::on_name_lost,
+                                           this, nullptr);
     watch_id_ = g_bus_watch_name_on_connection(bus_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                &StatusNotifierItem::on_watcher_appeared,
                                                &StatusNotifierItem::on_watcher_vanished, this, nullptr);
@@ -283,7 +282,8 @@ void StatusNotifierItem::on_register_done(GObject* source, GAsyncResult* result,
     // A watcher can own its name before its object answers: try again shortly.
     if (self->watcher_present_ && self->attempts_ < max_register_attempts && !self->retry_source_) {
         logger()->debug("registering the tray icon failed ({}); retrying", error->message);
-        self->retry_source_ = g_timeout_add(250u * static_cast<guint>(self->attempts_), &StatusNotifierItem::on_retry, self);
+        self->retry_source_ =
+            g_timeout_add(250u * static_cast<guint>(self->attempts_), &StatusNotifierItem::on_retry, self);
     } else if (self->watcher_present_) {
         logger()->warn("cannot register the tray icon with the StatusNotifierWatcher: {}", error->message);
     }

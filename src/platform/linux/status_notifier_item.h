@@ -26,8 +26,8 @@ struct ItemIcon {
 class StatusNotifierItem {
 public:
     struct Handlers {
-        std::function<void()> activate;                 // primary click
-        std::function<void()> context_menu;             // the host asks for the menu
+        std::function<void()> activate;      // primary click
+        std::function<void()> context_menu;  // the host asks for the menu
         // `sender` is the unique bus name of the caller (the host).
         std::function<void(int delta, const std::string& orientation, const std::string& sender)> scroll;
         // At most once: no watcher came within the grace after start, or
@@ -67,8 +67,8 @@ private:
 
     static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                                GVariant* params, GDBusMethodInvocation* invocation, gpointer self);
-    static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                     const gchar* property, GError** error, gpointer self);
+    static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                                     GError** error, gpointer self);
     static void on_name_acquired(GDBusConnection*, const gchar*, gpointer self);
     static void on_name_lost(GDBusConnection*, const gchar*, gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self);

@@ -21,7 +21,7 @@ public:
     explicit AboutWindow(std::shared_ptr<const AboutHandlers> handlers);
     ~AboutWindow();
 
-    void show();   // shows it and brings it to the front with focus
+    void show();  // shows it and brings it to the front with focus
     void hide();
 
 private:

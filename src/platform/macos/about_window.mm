@@ -58,7 +58,8 @@ constexpr const char* bridge_handler = "trellin";
     id kindValue = body[@"kind"];
     id argumentValue = body[@"argument"];
     const std::string kind = [kindValue isKindOfClass:[NSString class]] ? std_text(kindValue) : std::string();
-    const std::string argument = [argumentValue isKindOfClass:[NSString class]] ? std_text(argumentValue) : std::string();
+    const std::string argument =
+        [argumentValue isKindOfClass:[NSString class]] ? std_text(argumentValue) : std::string();
 
     if (kind == "version") {
         [self settle:requestId ok:true value:TRELLIN_VERSION];
@@ -109,10 +110,10 @@ AboutWindow::AboutWindow(std::shared_ptr<const AboutHandlers> handlers) : impl_(
     WKWebViewConfiguration* configuration = TR_AUTORELEASE([[WKWebViewConfiguration alloc] init]);
     WKUserContentController* content = configuration.userContentController;
     [content addScriptMessageHandler:controller name:ns_text(bridge_handler)];
-    WKUserScript* bridge = TR_AUTORELEASE([[WKUserScript alloc]
-          initWithSource:ns_text(about::bridge_script(bridge_handler))
-           injectionTime:WKUserScriptInjectionTimeAtDocumentStart
-        forMainFrameOnly:YES]);
+    WKUserScript* bridge =
+        TR_AUTORELEASE([[WKUserScript alloc] initWithSource:ns_text(about::bridge_script(bridge_handler))
+                                              injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                           forMainFrameOnly:YES]);
     [content addUserScript:bridge];
 
     NSRect frame = NSMakeRect(0, 0, 340, 560);

@@ -65,7 +65,7 @@ AppKitShell::AppKitShell() : parts_(std::make_unique<Parts>()) {
     set_show_request_handler([this] { parts_->about->show(); });
 
     parts_->delegate.reset(TR_AUTORELEASE([[TRAppDelegate alloc] initWithReopened:[this] { parts_->about->show(); }
-                                                                      terminating:[this] { stop_core(); }]));
+        terminating:[this] { stop_core(); }]));
     [NSApp setDelegate:parts_->delegate.get()];
     MenuActions main_menu_actions;
     main_menu_actions.quit = [this] { quit(); };
@@ -153,7 +153,9 @@ Result<> AppKitShell::create_status_item(const std::string& item_id, const Image
     return parts_->item->set_image(image);
 }
 
-bool AppKitShell::has_status_item(const std::string& item_id) const { return parts_->item && item_id == parts_->item_id; }
+bool AppKitShell::has_status_item(const std::string& item_id) const {
+    return parts_->item && item_id == parts_->item_id;
+}
 
 Result<> AppKitShell::set_status_image(const std::string& item_id, const Image& image) {
     if (!has_status_item(item_id)) return fail("no status item " + item_id);

@@ -10,7 +10,7 @@ void monitor(NSEventMask mask, std::function<bool(NSEvent*)> handler) {
     // The monitor object is not kept: the monitor stays for the whole run.
     [NSEvent addLocalMonitorForEventsMatchingMask:mask
                                           handler:^NSEvent*(NSEvent* event) {
-                                              return (*shared)(event) ? nil : event;
+                                            return (*shared)(event) ? nil : event;
                                           }];
 }
 

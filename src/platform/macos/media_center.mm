@@ -65,11 +65,14 @@ MPMediaItemArtwork* artwork(const std::string& art_url) {
     NSImage* image = TR_AUTORELEASE([[NSImage alloc] initWithContentsOfURL:url]);
     if (image == nil) return nil;
     return TR_AUTORELEASE([[MPMediaItemArtwork alloc] initWithBoundsSize:[image size]
-                                                           requestHandler:^NSImage*(CGSize) { return image; }]);
+                                                          requestHandler:^NSImage*(CGSize) {
+                                                            return image;
+                                                          }]);
 }
 
 double elapsed_seconds(const NowPlaying& info) {
-    const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(info.length_us));
+    const auto length =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(info.length_us));
     const auto at = position_at(*info.position, std::chrono::steady_clock::now(),
                                 info.state == PlaybackState::playing ? info.rate : 0.0, length);
     return std::chrono::duration<double>(at).count();
@@ -81,7 +84,8 @@ constexpr std::array all_commands = {RemoteCommand::play, RemoteCommand::pause, 
 }  // namespace
 
 struct MediaCenter::Impl {
-    std::array<Strong<TRRemoteCommandTarget>, all_commands.size()> targets;  // MPRemoteCommand does not retain its target
+    std::array<Strong<TRRemoteCommandTarget>, all_commands.size()>
+        targets;  // MPRemoteCommand does not retain its target
     bool keys_enabled = true;
     bool can_next = true;
     bool can_previous = true;

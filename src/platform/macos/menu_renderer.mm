@@ -72,9 +72,7 @@ void add_entries(NSMenu* menu, const Menu& entries, TRMenuTarget* target) {
             [menu addItem:item];
             break;
         }
-        case MenuEntry::Kind::separator:
-            [menu addItem:[NSMenuItem separatorItem]];
-            break;
+        case MenuEntry::Kind::separator: [menu addItem:[NSMenuItem separatorItem]]; break;
         case MenuEntry::Kind::submenu: {
             NSMenuItem* item = new_item(entry.title, NULL, @"");
             NSMenu* submenu = new_menu(ns_text(entry.title));

@@ -18,11 +18,11 @@ NetworkMonitor::NetworkMonitor(std::function<void()> changed) : impl_(std::make_
     auto first = std::make_shared<bool>(true);
     nw_path_monitor_set_queue(impl_->monitor, dispatch_get_main_queue());
     nw_path_monitor_set_update_handler(impl_->monitor, ^(nw_path_t) {
-        if (*first) {
-            *first = false;
-            return;
-        }
-        (*handler)();
+      if (*first) {
+          *first = false;
+          return;
+      }
+      (*handler)();
     });
     nw_path_monitor_start(impl_->monitor);
 }

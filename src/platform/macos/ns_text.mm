@@ -12,9 +12,7 @@ NSString* ns_text(std::string_view text) {
     for (std::size_t at = clean.find('\0'); at != std::string::npos; at = clean.find('\0', at)) {
         clean.replace(at, 1, replacement);
     }
-    NSString* result = [[NSString alloc] initWithBytes:clean.data()
-                                                length:clean.size()
-                                              encoding:NSUTF8StringEncoding];
+    NSString* result = [[NSString alloc] initWithBytes:clean.data() length:clean.size() encoding:NSUTF8StringEncoding];
     return TR_AUTORELEASE(result);
 }
 

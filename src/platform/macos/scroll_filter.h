@@ -35,8 +35,7 @@ class ScrollFilter {
 public:
     // `status_window` gives the number of the status item's window at the
     // moment of each event (it has none until the menu bar shows it).
-    ScrollFilter(std::function<std::optional<NSInteger>()> status_window,
-                 std::function<void(double delta_y)> scrolled);
+    ScrollFilter(std::function<std::optional<NSInteger>()> status_window, std::function<void(double delta_y)> scrolled);
 
     // Main thread, for each scroll-wheel event. True when the event was over
     // the status item and went to the core. Either way the event itself goes

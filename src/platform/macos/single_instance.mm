@@ -12,9 +12,7 @@
 namespace trellin::platform::macos {
 namespace {
 
-NSString* show_request_name(NSString* bundle_id) {
-    return [bundle_id stringByAppendingString:@".show-about"];
-}
+NSString* show_request_name(NSString* bundle_id) { return [bundle_id stringByAppendingString:@".show-about"]; }
 
 }  // namespace
 
@@ -46,7 +44,9 @@ void set_show_request_handler(std::function<void()> handler) {
     [[NSDistributedNotificationCenter defaultCenter] addObserverForName:show_request_name(bundle_id)
                                                                  object:nil
                                                                   queue:[NSOperationQueue mainQueue]
-                                                             usingBlock:^(NSNotification*) { (*shared)(); }];
+                                                             usingBlock:^(NSNotification*) {
+                                                               (*shared)();
+                                                             }];
 }
 
 }  // namespace trellin::platform::macos

@@ -32,18 +32,18 @@ NSImage* status_image(const Image& image, bool template_image) {
     const std::size_t row = static_cast<std::size_t>(image.width) * 4;
     if (image.rgba.size() != row * static_cast<std::size_t>(image.height)) return nil;
 
-    NSBitmapImageRep* pixels = TR_AUTORELEASE([[NSBitmapImageRep alloc]
-        initWithBitmapDataPlanes:NULL
-                      pixelsWide:image.width
-                      pixelsHigh:image.height
-                   bitsPerSample:8
-                 samplesPerPixel:4
-                        hasAlpha:YES
-                        isPlanar:NO
-                  colorSpaceName:NSDeviceRGBColorSpace
-                    bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
-                     bytesPerRow:static_cast<NSInteger>(row)
-                    bitsPerPixel:32]);
+    NSBitmapImageRep* pixels =
+        TR_AUTORELEASE([[NSBitmapImageRep alloc] initWithBitmapDataPlanes:NULL
+                                                               pixelsWide:image.width
+                                                               pixelsHigh:image.height
+                                                            bitsPerSample:8
+                                                          samplesPerPixel:4
+                                                                 hasAlpha:YES
+                                                                 isPlanar:NO
+                                                           colorSpaceName:NSDeviceRGBColorSpace
+                                                             bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
+                                                              bytesPerRow:static_cast<NSInteger>(row)
+                                                             bitsPerPixel:32]);
     if (pixels == nil || [pixels bitmapData] == NULL) return nil;
     std::memcpy([pixels bitmapData], image.rgba.data(), image.rgba.size());
 
@@ -69,9 +69,7 @@ Result<> StatusItem::set_image(const Image& image) {
     return {};
 }
 
-void StatusItem::set_title(const std::string& title) {
-    [button_.get() setTitle:ns_text(title)];
-}
+void StatusItem::set_title(const std::string& title) { [button_.get() setTitle:ns_text(title)]; }
 
 void StatusItem::set_tooltip(const std::string& tooltip) {
     [button_.get() setToolTip:tooltip.empty() ? nil : ns_text(tooltip)];

@@ -8,8 +8,8 @@
 #import <AppKit/AppKit.h>
 #include <objc/runtime.h>
 
-#include "app/household/startup_discovery.h"
 #include "app/commands/scroll_volume.h"
+#include "app/household/startup_discovery.h"
 #include "app/run/run.h"
 #include "common/clock.h"
 #include "common/runtime.h"

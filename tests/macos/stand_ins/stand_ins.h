@@ -12,11 +12,11 @@ namespace trellin::platform::macos::stand_in {
 struct Record {
     int about_shown = 0;
     int about_hidden = 0;
-    std::function<void()> show_request;              // set_show_request_handler
-    std::function<bool(NSEvent*)> scroll_monitor;    // monitor_scroll_wheel
-    std::vector<RemoteCommand> commands;             // MediaCenter::register_command
-    std::vector<bool> keys_enabled;                  // MediaCenter::set_keys_enabled
-    std::vector<NowPlaying> published;               // MediaCenter::publish
+    std::function<void()> show_request;            // set_show_request_handler
+    std::function<bool(NSEvent*)> scroll_monitor;  // monitor_scroll_wheel
+    std::vector<RemoteCommand> commands;           // MediaCenter::register_command
+    std::vector<bool> keys_enabled;                // MediaCenter::set_keys_enabled
+    std::vector<NowPlaying> published;             // MediaCenter::publish
     bool published_on_main_thread = true;
     // The status bar's (status_bar.mm): the items made, kept for the test
     // (the shell keeps its own reference), and each menu a click showed.

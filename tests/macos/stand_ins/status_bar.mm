@@ -47,9 +47,9 @@ using trellin::platform::macos::Strong;
     self = [super init];
     if (self != nil) {
         window_.reset(TR_AUTORELEASE([[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, 60, 22)
-                                                                  styleMask:NSWindowStyleMaskBorderless
-                                                                    backing:NSBackingStoreBuffered
-                                                                      defer:NO]));
+                                                                 styleMask:NSWindowStyleMaskBorderless
+                                                                   backing:NSBackingStoreBuffered
+                                                                     defer:NO]));
         button_.reset(TR_AUTORELEASE([[TRStandInStatusBarButton alloc] initWithFrame:NSMakeRect(0, 0, 60, 22)]));
         [button_.get() setItem:self];
         [window_.get() setContentView:button_.get()];

@@ -94,7 +94,8 @@ TEST_F(AppKitShellTest, ClicksTheMenuScrollingAndTheTitleThroughTheStatusItem) {
         .menu_event = [&](std::string id) { chosen.push_back(std::move(id)); },
     };
     ASSERT_TRUE(shell_.set_status_handlers("main", std::move(handlers)));
-    ASSERT_TRUE(shell_.set_status_menu("main", Menu{MenuEntry::action("Pause", "toggle_play_pause"), MenuEntry::quit()}));
+    ASSERT_TRUE(
+        shell_.set_status_menu("main", Menu{MenuEntry::action("Pause", "toggle_play_pause"), MenuEntry::quit()}));
     std::vector<double> steps;
     ASSERT_TRUE(shell_.set_scroll_handler("main", [&](double delta) { steps.push_back(delta); }));
     ASSERT_EQ(stand_in::record().status_items.size(), 1u);

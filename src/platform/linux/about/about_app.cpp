@@ -42,8 +42,8 @@ void end_companion(Companion* c) {
 }
 
 void settle(WebKitWebView* view, long long id, bool ok, std::string_view value) {
-    std::string script = "window.__TRELLIN__._settle(" + std::to_string(id) + ", " + (ok ? "true" : "false") +
-                         ", " + js_string(value) + ");";
+    std::string script = "window.__TRELLIN__._settle(" + std::to_string(id) + ", " + (ok ? "true" : "false") + ", " +
+                         js_string(value) + ");";
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

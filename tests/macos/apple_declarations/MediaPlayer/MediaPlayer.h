@@ -19,7 +19,7 @@ typedef NS_ENUM(NSInteger, MPRemoteCommandHandlerStatus) {
 // https://developer.apple.com/documentation/mediaplayer/mpremotecommand
 @interface MPRemoteCommand : NSObject
 // https://developer.apple.com/documentation/mediaplayer/mpremotecommand/isenabled
-@property (nonatomic, assign, getter=isEnabled) BOOL enabled;
+@property(nonatomic, assign, getter=isEnabled) BOOL enabled;
 // https://developer.apple.com/documentation/mediaplayer/mpremotecommand/addtarget(_:action:)
 - (void)addTarget:(id)target action:(SEL)action;
 // https://developer.apple.com/documentation/mediaplayer/mpremotecommand/removetarget(_:)
@@ -30,11 +30,11 @@ typedef NS_ENUM(NSInteger, MPRemoteCommandHandlerStatus) {
 @interface MPRemoteCommandCenter : NSObject
 // https://developer.apple.com/documentation/mediaplayer/mpremotecommandcenter/shared()
 + (MPRemoteCommandCenter*)sharedCommandCenter;
-@property (nonatomic, readonly) MPRemoteCommand* playCommand;
-@property (nonatomic, readonly) MPRemoteCommand* pauseCommand;
-@property (nonatomic, readonly) MPRemoteCommand* togglePlayPauseCommand;
-@property (nonatomic, readonly) MPRemoteCommand* nextTrackCommand;
-@property (nonatomic, readonly) MPRemoteCommand* previousTrackCommand;
+@property(nonatomic, readonly) MPRemoteCommand* playCommand;
+@property(nonatomic, readonly) MPRemoteCommand* pauseCommand;
+@property(nonatomic, readonly) MPRemoteCommand* togglePlayPauseCommand;
+@property(nonatomic, readonly) MPRemoteCommand* nextTrackCommand;
+@property(nonatomic, readonly) MPRemoteCommand* previousTrackCommand;
 @end
 
 // https://developer.apple.com/documentation/mediaplayer/mpnowplayingplaybackstate
@@ -51,9 +51,9 @@ typedef NS_ENUM(NSUInteger, MPNowPlayingPlaybackState) {
 // https://developer.apple.com/documentation/mediaplayer/mpnowplayinginfocenter/default()
 + (MPNowPlayingInfoCenter*)defaultCenter;
 // https://developer.apple.com/documentation/mediaplayer/mpnowplayinginfocenter/nowplayinginfo
-@property (nonatomic, copy) NSDictionary* nowPlayingInfo;
+@property(nonatomic, copy) NSDictionary* nowPlayingInfo;
 // https://developer.apple.com/documentation/mediaplayer/mpnowplayinginfocenter/playbackstate
-@property (nonatomic) MPNowPlayingPlaybackState playbackState;
+@property(nonatomic) MPNowPlayingPlaybackState playbackState;
 @end
 
 // https://developer.apple.com/documentation/mediaplayer/mpmediaitemartwork

@@ -12,9 +12,9 @@ typedef NS_ENUM(NSInteger, SMAppServiceStatus) {
 
 @interface SMAppService : NSObject
 // https://developer.apple.com/documentation/servicemanagement/smappservice/mainapp
-@property (class, nonatomic, readonly) SMAppService* mainAppService;
+@property(class, nonatomic, readonly) SMAppService* mainAppService;
 // https://developer.apple.com/documentation/servicemanagement/smappservice/status-swift.property
-@property (nonatomic, readonly) SMAppServiceStatus status;
+@property(nonatomic, readonly) SMAppServiceStatus status;
 // https://developer.apple.com/documentation/servicemanagement/smappservice/register()
 - (BOOL)registerAndReturnError:(NSError**)error;
 // https://developer.apple.com/documentation/servicemanagement/smappservice/unregister()

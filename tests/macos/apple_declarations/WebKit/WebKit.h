@@ -7,7 +7,7 @@
 
 // https://developer.apple.com/documentation/webkit/wkscriptmessage
 @interface WKScriptMessage : NSObject
-@property (nonatomic, readonly) id body;
+@property(nonatomic, readonly) id body;
 @end
 
 // https://developer.apple.com/documentation/webkit/wkscriptmessagehandler
@@ -40,12 +40,12 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 
 // https://developer.apple.com/documentation/webkit/wkwebviewconfiguration
 @interface WKWebViewConfiguration : NSObject
-@property (nonatomic, strong) WKUserContentController* userContentController;
+@property(nonatomic, strong) WKUserContentController* userContentController;
 @end
 
 // https://developer.apple.com/documentation/webkit/wknavigationaction
 @interface WKNavigationAction : NSObject
-@property (nonatomic, readonly, copy) NSURLRequest* request;
+@property(nonatomic, readonly, copy) NSURLRequest* request;
 @end
 
 // https://developer.apple.com/documentation/webkit/wknavigationactionpolicy
@@ -68,9 +68,10 @@ typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
 // https://developer.apple.com/documentation/webkit/wkwebview/init(frame:configuration:)
 - (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration;
 // https://developer.apple.com/documentation/webkit/wkwebview/navigationdelegate
-@property (nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
+@property(nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
 // https://developer.apple.com/documentation/webkit/wkwebview/evaluatejavascript(_:completionhandler:)
-- (void)evaluateJavaScript:(NSString*)javaScriptString completionHandler:(void (^)(id result, NSError* error))completionHandler;
+- (void)evaluateJavaScript:(NSString*)javaScriptString
+         completionHandler:(void (^)(id result, NSError* error))completionHandler;
 // https://developer.apple.com/documentation/webkit/wkwebview/loadhtmlstring(_:baseurl:)
 - (id)loadHTMLString:(NSString*)string baseURL:(NSURL*)baseURL;
 @end
