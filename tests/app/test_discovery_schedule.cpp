@@ -30,19 +30,17 @@ protected:
         char pattern[] = "/tmp/homes-schedule-XXXXXX";
         root_ = ::mkdtemp(pattern);
         app_ = std::make_shared<App>(shell_, clock_, runtime_, config::SettingsFile(root_), config::AppConfig{});
-        test::on_core(*app_, [&](App& app) {
-            app.state().discovery.body = [this](AppHandle app, SearchTrigger trigger) -> boost::asio::awaitable<bool> {
-                const auto started = clock_.now();
-                {
-                    std::lock_guard lock(mutex_);
-                    searches_.push_back({started - start_, trigger});
-                }
-                ++running_;
-                co_await app->sleep(kSearchTime);  // the SSDP window, on the manual clock
-                --running_;
-                overlapped_ = overlapped_ || running_ > 0;
-                co_return find_.load();
-            };
+        app_->set_search([this](AppHandle app, SearchTrigger trigger) -> boost::asio::awaitable<bool> {
+            const auto started = clock_.now();
+            {
+                std::lock_guard lock(mutex_);
+                searches_.push_back({started - start_, trigger});
+            }
+            ++running_;
+            co_await app->sleep(kSearchTime);  // the SSDP window, on the manual clock
+            --running_;
+            overlapped_ = overlapped_ || running_ > 0;
+            co_return find_.load();
         });
     }
 

@@ -34,6 +34,12 @@ struct PushedView {
     std::optional<platform::NowPlaying> now_playing;
 };
 
+class App;
+
+// One search of the household and everything it updates; true when it found
+// a target.
+using SearchFunction = std::function<boost::asio::awaitable<bool>(std::shared_ptr<App>, SearchTrigger)>;
+
 class App : public std::enable_shared_from_this<App> {
 public:
     App(platform::Shell& shell, Clock& clock, Runtime& runtime, config::SettingsFile settings,
@@ -75,6 +81,12 @@ public:
     // memory all the same.
     void update_settings(const std::function<void(config::AppConfig&)>& change);
 
+    // The search the household's schedule runs: its own (discover_household)
+    // unless one is handed in before the core starts, as the schedule's
+    // tests do to time searches on their clock.
+    void set_search(SearchFunction search) { search_ = std::move(search); }
+    const SearchFunction& search() const { return search_; }
+
     // The view's bookkeeping (view.cpp): written on the core's strand only.
     PushedView& pushed_view() { return pushed_view_; }
 
@@ -87,6 +99,7 @@ private:
     AppState state_;
     config::SettingsFile settings_;
     PushedView pushed_view_;
+    SearchFunction search_;
 
     void expect_on_core() const;
 };

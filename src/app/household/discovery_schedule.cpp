@@ -42,7 +42,7 @@ boost::asio::awaitable<void> network_settle_task(AppHandle app) {
 boost::asio::awaitable<void> run_searches(AppHandle app, SearchTrigger trigger) {
     auto log = log::get(kLogTarget);
     for (;;) {
-        SearchBody body = app->state().discovery.body;
+        const SearchFunction& body = app->search();
         log->debug("Searching for speakers ({})", trigger_name(trigger));
         bool found = false;
         try {

@@ -3,6 +3,7 @@
 #include "app/core/live_state.h"
 #include "app/core/live_updates.h"
 #include "app/core/target_list.h"
+#include "app/household/discovery_schedule.h"
 #include "app/household/event_subscriptions.h"
 #include "app/household/playing_track.h"
 #include "app/household/target_state.h"
@@ -17,7 +18,7 @@ namespace trellin::app {
 namespace {
 
 void report_target_poll(AppHandle app, const Result<>& outcome) {
-    if (auto report = app->state().discovery.on_target_poll) report(app, outcome);
+    note_target_poll(app, outcome);
 }
 
 // Rebuilds the targets when the household's grouping changed.

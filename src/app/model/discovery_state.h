@@ -1,30 +1,14 @@
 #pragma once
-// The shared state of finding the household: the search schedule, the
-// households that answered, the remembered players. Kept apart from the code
-// that uses it so that the shared state record can hold it.
-#include "common/result.h"
-
-#include <boost/asio/awaitable.hpp>
-
+// The state of finding the household: the search schedule, the households
+// that answered, the remembered players (written by app/household).
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace trellin::app {
 
-class App;
-
 enum class SearchTrigger { start, refresh, network_changed, target_lost, announcement, backoff, household_changed };
-
-// One search and everything it updates; true when it found a target.
-using SearchBody = std::function<boost::asio::awaitable<bool>(std::shared_ptr<App>, SearchTrigger)>;
-
-// How the poll loop tells the search schedule, which is built on top of it,
-// whether the active target answered (set at start-up; empty: not told).
-using TargetPollReport = void (*)(std::shared_ptr<App>, const Result<>&);
 
 struct DiscoverySchedule {
     bool searching = false;
@@ -36,8 +20,6 @@ struct DiscoverySchedule {
     bool network_change_pending = false;
     unsigned unreachable_polls = 0;
     std::uint64_t searches_started = 0;
-    SearchBody body;  // empty: discover_household
-    TargetPollReport on_target_poll = nullptr;
 };
 
 struct HouseholdEntry {

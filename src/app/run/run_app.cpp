@@ -28,7 +28,6 @@ constexpr unsigned kWorkerThreads = 2;
 constexpr std::chrono::milliseconds kQuitUnsubscribeLimit{1500};
 
 boost::asio::awaitable<void> startup_task(AppHandle app) {
-    app->state().discovery.on_target_poll = note_target_poll;
     show_remembered_speakers(app);
     start_announcement_listener(app);
     co_await search_now(app, SearchTrigger::start);
