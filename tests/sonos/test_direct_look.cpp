@@ -84,6 +84,22 @@ TEST_F(SilentNetwork, APlayerThatRefusesOrBreaksItsDescriptionIsNotAPlayer) {
     EXPECT_EQ(look.found.refusing_players, 1u);
 }
 
+TEST(DirectLook, APlayerNamedByItsAddressSaysItsRoomAndHousehold) {
+    sim::Household household(sim::make_household(2));
+    household.start();
+    household.set_upnp_enabled("127.0.0.3", false);
+    auto player = test::run_async(ask_player_at("127.0.0.2"));
+    ASSERT_TRUE(player) << player.error().message;
+    EXPECT_EQ(player->name, household.setup().players[0].room);
+    EXPECT_EQ(player->household, household.setup().household_id);
+    EXPECT_EQ(player->ip, "127.0.0.2");
+    for (const char* host : {"127.0.0.3", "127.0.0.9"}) {  // refuses control; nobody there
+        auto refused = test::run_async(ask_player_at(host));
+        ASSERT_FALSE(refused) << host;
+        EXPECT_NE(refused.error().message.find(host), std::string::npos) << refused.error().message;
+    }
+}
+
 TEST(DirectLook, NothingToAskFindsNothing) {
     const auto look = test::run_async(look_directly({}));
     EXPECT_EQ(look.addresses_asked, 0u);
