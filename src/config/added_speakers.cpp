@@ -52,9 +52,8 @@ Result<std::vector<SpeakerAddress>> parse_added_speakers(std::string_view text) 
 Result<std::vector<SpeakerAddress>> load_added_speakers(const fs::path& file) {
     std::error_code ec;
     const auto status = fs::status(file, ec);
-    if (!ec && status.type() == fs::file_type::not_found) return std::vector<SpeakerAddress>{};
-    if (ec && ec != std::errc::no_such_file_or_directory) return fail(fmt::format("cannot read {}: {}", file.string(), ec.message()));
-    if (ec) return std::vector<SpeakerAddress>{};
+    if (status.type() == fs::file_type::not_found) return std::vector<SpeakerAddress>{};
+    if (ec) return fail(fmt::format("cannot read {}: {}", file.string(), ec.message()));
     if (!fs::is_regular_file(status)) return fail(fmt::format("cannot read {}: not a file", file.string()));
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxFileBytes) {
