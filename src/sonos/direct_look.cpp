@@ -1,6 +1,7 @@
 #include "sonos/direct_look.h"
 
 #include "common/run_all.h"
+#include "sonos/private_networks.h"
 #include "sonos/soap.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -76,6 +77,11 @@ asio::awaitable<Result<std::string>> fetch_household_id(HttpClient& client, std:
     auto id = parse_soap_value(*reply, "CurrentHouseholdID");
     if (!id || id->empty()) co_return fail(ErrorKind::parse, "GetHouseholdID answered no CurrentHouseholdID");
     co_return std::move(*id);
+}
+
+asio::awaitable<DirectLook> look_on_own_networks(DirectLookOptions options) {
+    const auto interfaces = multicast_interfaces();
+    co_return co_await look_directly(addresses_to_ask(networks_to_ask(interfaces), interfaces), options);
 }
 
 asio::awaitable<Result<SonosDevice>> ask_player_at(std::string host) {

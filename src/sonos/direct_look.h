@@ -38,6 +38,10 @@ struct DirectLook {
 boost::asio::awaitable<DirectLook> look_directly(std::vector<boost::asio::ip::address_v4> addresses,
                                                  DirectLookOptions options = {});
 
+// look_directly over this computer's own private networks as they are now
+// (networks_to_ask, addresses_to_ask over multicast_interfaces()).
+boost::asio::awaitable<DirectLook> look_on_own_networks(DirectLookOptions options = {});
+
 // The player at one address (an IPv4 address or a host name), asked as a
 // look asks: its description, then its household id. An error says, in a
 // few words, why it is not a player there.

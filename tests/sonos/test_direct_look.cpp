@@ -70,6 +70,16 @@ TEST_F(SilentNetwork, FindsThePlayersAtBothEndsOfTheNetworkWithTheirHousehold) {
     EXPECT_THAT(ips, ::testing::ElementsAre("198.18.40.1", "198.18.40.254"));
 }
 
+TEST_F(SilentNetwork, OnItsOwnNetworksTheLookLeavesOutTheComputersAddresses) {
+    // Here the players hold addresses of this namespace: the computer's own,
+    // never asked. Every other host of the /24 is, and none answers.
+    sim::Household household(players_at_both_ends());
+    household.start();
+    const auto look = test::run_async(look_on_own_networks({.connect_timeout = 300ms}));
+    EXPECT_EQ(look.addresses_asked, 254u - 3);
+    EXPECT_EQ(look.answered, 0u);
+}
+
 TEST_F(SilentNetwork, APlayerThatRefusesOrBreaksItsDescriptionIsNotAPlayer) {
     sim::Household household(players_at_both_ends());
     household.start();
