@@ -63,8 +63,12 @@ TEST(SpeakerAddress, OnlyAHostNameOrAnIpv4AddressGetsIntoAUrl) {
             EXPECT_FALSE(parsed);
         }
     }
-    EXPECT_FALSE(parse_speaker_address(std::string(64, 'a') + ".local"));
-    EXPECT_TRUE(parse_speaker_address(std::string(63, 'a') + ".local"));
+    // Labels of at most 63 bytes. (Appended, not added: GCC 12 warns falsely on the sum.)
+    std::string longest(63, 'a'), too_long(64, 'a');
+    longest.append(".local");
+    too_long.append(".local");
+    EXPECT_TRUE(parse_speaker_address(longest));
+    EXPECT_FALSE(parse_speaker_address(too_long));
     EXPECT_THAT(parse_speaker_address("http://kitchen").error().message, HasSubstr("a URL"));
 }
 
