@@ -5,6 +5,8 @@
 #include "sonos/soap.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -36,7 +38,8 @@ struct Sweep {
     std::vector<std::optional<SonosDevice>> players;
 };
 
-asio::awaitable<bool> accepts_connection(asio::ip::address_v4 address, std::chrono::milliseconds timeout) {
+// Runs on a strand of its own: the stream's timer may fire on any worker thread.
+asio::awaitable<bool> connect_on_strand(asio::ip::address_v4 address, std::chrono::milliseconds timeout) {
     beast::tcp_stream stream(co_await asio::this_coro::executor);
     stream.expires_after(timeout);
     auto [ec] = co_await stream.async_connect(asio::ip::tcp::endpoint(address, kPlayerPort),
@@ -44,6 +47,11 @@ asio::awaitable<bool> accepts_connection(asio::ip::address_v4 address, std::chro
     boost::system::error_code ignored;
     stream.socket().close(ignored);
     co_return !ec;
+}
+
+asio::awaitable<bool> accepts_connection(asio::ip::address_v4 address, std::chrono::milliseconds timeout) {
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    co_return co_await asio::co_spawn(strand, connect_on_strand(address, timeout), asio::use_awaitable);
 }
 
 asio::awaitable<bool> worker(std::shared_ptr<Sweep> sweep) {
