@@ -3,3 +3,4 @@ trellin_bench(bench_parse SOURCES bench_parse.cpp LIBS trellin_sonos trellin_sim
 trellin_bench(bench_discovery SOURCES bench_discovery.cpp LIBS trellin_sonos trellin_simlib NETNS)
 trellin_bench(bench_hostile SOURCES bench_hostile.cpp LIBS trellin_sonos trellin_simlib trellin_test_support NETNS)
 trellin_bench(bench_listener SOURCES bench_listener.cpp LIBS trellin_sonos trellin_test_support NETNS)
+trellin_bench(bench_direct_look SOURCES bench_direct_look.cpp LIBS trellin_sonos trellin_simlib NETNS)

@@ -21,7 +21,7 @@ elif [ -n "${1:-}" ] && [ "$1" -eq "$1" ] 2>/dev/null; then
 fi
 targets="$*"
 if [ -z "$targets" ]; then
-  targets="fuzz_ssdp_answer fuzz_device_description fuzz_zone_group_state fuzz_didl fuzz_soap_reply fuzz_settings fuzz_text fuzz_track_metadata fuzz_last_change"
+  targets="fuzz_ssdp_answer fuzz_device_description fuzz_zone_group_state fuzz_didl fuzz_soap_reply fuzz_settings fuzz_added_speakers fuzz_text fuzz_track_metadata fuzz_last_change"
 fi
 
 # Which recorded replies seed which target (by file name prefix).
@@ -33,6 +33,7 @@ seeds_of() {
     fuzz_didl) echo "browse_ didl_" ;;
     fuzz_soap_reply) echo "soap_ event_ browse_1" ;;
     fuzz_settings) echo "" ;;
+    fuzz_added_speakers) echo "" ;;
     fuzz_text) echo "didl_ soap_ zgs_newform_escaped ssdp_" ;;
     fuzz_track_metadata) echo "didl_ soap_GetPositionInfo" ;;
     fuzz_last_change) echo "event_ zgs_oldform_event" ;;

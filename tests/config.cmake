@@ -1,1 +1,1 @@
-trellin_test(test_config SOURCES config/test_settings.cpp LIBS trellin_config trellin_log)
+trellin_test(test_config SOURCES config/test_settings.cpp config/test_added_speakers.cpp LIBS trellin_config trellin_log)

@@ -21,3 +21,7 @@ trellin_test(test_event_listener SOURCES sonos/test_event_listener.cpp LIBS trel
 if(TRELLIN_SANITIZE MATCHES "undefined")
   target_compile_definitions(test_event_listener PRIVATE TRELLIN_UBSAN=1)
 endif()
+trellin_test(test_private_networks SOURCES sonos/test_private_networks.cpp LIBS trellin_sonos)
+# Makes a veth pair in its private network namespace: a /24 with players at
+# both ends and silence between.
+trellin_test(test_direct_look SOURCES sonos/test_direct_look.cpp LIBS trellin_sonos trellin_simlib NETNS)

@@ -167,16 +167,47 @@ struct EventListener::Impl : std::enable_shared_from_this<Impl> {
     }
 };
 
+namespace {
+
+// Opens, binds and listens at `port` (0: any free one).
+boost::system::error_code listen_at(net::ip::tcp::acceptor& acceptor, unsigned short port) {
+    boost::system::error_code ec;
+    net::ip::tcp::endpoint endpoint(net::ip::address_v4::any(), port);
+    acceptor.open(endpoint.protocol(), ec);
+    // A port left in TIME_WAIT by the last run is this run's again.
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+    }
+    return ec;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<EventListener>> EventListener::start(net::any_io_executor executor, Handler handler,
                                                             Options options) {
     auto impl = std::make_shared<Impl>(executor, std::move(handler), std::move(options));
-    boost::system::error_code ec;
-    net::ip::tcp::endpoint any(net::ip::address_v4::any(), 0);
-    impl->acceptor.open(any.protocol(), ec);
-    if (!ec) impl->acceptor.bind(any, ec);
-    if (!ec) impl->acceptor.listen(net::socket_base::max_listen_connections, ec);
+    const auto& o = impl->options;
+    boost::system::error_code ec = boost::asio::error::address_in_use;
+    if (o.first_port != 0) {
+        for (unsigned port = o.first_port; port <= o.last_port && ec; ++port) {
+            ec = listen_at(impl->acceptor, static_cast<unsigned short>(port));
+        }
+    }
+    const bool in_range = !ec;
+    if (ec) ec = listen_at(impl->acceptor, 0);
     if (ec) return fail(ErrorKind::transport, "cannot open the event listener: " + ec.message());
     impl->port = impl->acceptor.local_endpoint(ec).port();
+    if (in_range) {
+        logger()->info("Listening for events on TCP port {}", impl->port);
+    } else if (o.first_port != 0) {
+        logger()->warn("TCP ports {}-{} are taken: listening for events on port {}, which a firewall rule for "
+                       "those ports does not open",
+                       o.first_port, o.last_port, impl->port);
+    }
     net::co_spawn(impl->acceptor.get_executor(), impl->accept_loop(), net::detached);
     return std::shared_ptr<EventListener>(new EventListener(std::move(impl)));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The program's one small HTTP server: it receives the players' NOTIFY
-// requests on an ephemeral port, on the core's run time (no thread of its own).
+// requests on a fixed port that a firewall rule can name (3460, else the next
+// free one up to 3469, else any free port), on the core's run time (no thread
+// of its own).
 // It listens on every address, so any host on the network can reach it: a
 // connection from a host that is not a player subscribed at is closed before
 // a byte is read, at most a fixed number of connections are served at once,
@@ -31,6 +33,9 @@ struct EventNotification {
     std::string body;
 };
 
+inline constexpr unsigned short kFirstEventPort = 3460;
+inline constexpr unsigned short kLastEventPort = 3469;
+
 class EventListener {
 public:
     struct Options {
@@ -52,11 +57,16 @@ public:
         // handler never sees it. Empty: none.
         std::shared_ptr<LeftoverSubscriptions> leftovers;
         std::function<void(LeftoverSubscription)> unsubscribe_leftover;
+        // The ports tried in turn before any free one; first_port 0: any
+        // free port at once.
+        unsigned short first_port = kFirstEventPort;
+        unsigned short last_port = kLastEventPort;
     };
     // Returns the HTTP status to answer: 200 taken, 412 not ours, 400 unreadable.
     using Handler = std::function<boost::asio::awaitable<unsigned>(EventNotification)>;
 
-    // Binds 0.0.0.0 on an ephemeral port and starts accepting.
+    // Binds 0.0.0.0 on the first free port of the options' range, else on any
+    // free port (logged as a warning), and starts accepting.
     static Result<std::shared_ptr<EventListener>> start(boost::asio::any_io_executor executor, Handler handler,
                                                         Options options);
     ~EventListener();

@@ -5,6 +5,9 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <bit>
+#include <cstdint>
+
 namespace trellin::sonos {
 
 std::vector<MulticastInterface> multicast_interfaces() {
@@ -20,7 +23,12 @@ std::vector<MulticastInterface> multicast_interfaces() {
         char text[INET_ADDRSTRLEN] = {};
         const auto* address = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
         if (!inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) continue;
-        found.push_back({it->ifa_name ? it->ifa_name : "", text, loopback});
+        unsigned prefix = 32;
+        if (it->ifa_netmask && it->ifa_netmask->sa_family == AF_INET) {
+            const auto* mask = reinterpret_cast<const sockaddr_in*>(it->ifa_netmask);
+            prefix = static_cast<unsigned>(std::popcount(static_cast<std::uint32_t>(ntohl(mask->sin_addr.s_addr))));
+        }
+        found.push_back({it->ifa_name ? it->ifa_name : "", text, loopback, prefix});
     }
     freeifaddrs(list);
     return found;

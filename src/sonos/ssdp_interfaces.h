@@ -9,6 +9,7 @@ struct MulticastInterface {
     std::string name;     // "eth0"
     std::string address;  // "198.18.0.2"
     bool loopback = false;
+    unsigned prefix_length = 32;  // of its network: 24 for 255.255.255.0
     bool operator==(const MulticastInterface&) const = default;
 };
 

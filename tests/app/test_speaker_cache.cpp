@@ -52,6 +52,71 @@ TEST(SpeakerCache, DevicesComeAndGo) {
     EXPECT_EQ(answers[0].household, "Sonos_H");
 }
 
+// A household as the topology forms it: a home theatre whose satellites are
+// hidden, a stereo pair with its hidden half, a bridge, and Kitchen and
+// Office grouped.
+const std::vector<RememberedSpeaker> kHouse = {
+    {"RINCON_TV", "Home Theatre", "198.18.2.2", "Sonos_H"}, {"RINCON_SL", "Home Theatre", "198.18.2.3", "Sonos_H"},
+    {"RINCON_SR", "Home Theatre", "198.18.2.4", "Sonos_H"}, {"RINCON_OF", "Office", "198.18.2.5", "Sonos_H"},
+    {"RINCON_OR", "Office", "198.18.2.6", "Sonos_H"},       {"RINCON_BR", "BRIDGE", "198.18.2.7", "Sonos_H"},
+    {"RINCON_KI", "Kitchen", "198.18.2.8", "Sonos_H"},
+};
+const sonos::ZoneGroupMember kTv{"RINCON_TV", "Home Theatre", "198.18.2.2"};
+const sonos::ZoneGroupMember kOffice{"RINCON_OF", "Office", "198.18.2.5"};
+const sonos::ZoneGroupMember kKitchen{"RINCON_KI", "Kitchen", "198.18.2.8"};
+const sonos::Topology kGroups = {{"RINCON_TV", kTv, {kTv}}, {"RINCON_KI", kKitchen, {kKitchen, kOffice}}};
+
+std::vector<std::string> rooms_of(const std::vector<sonos::SonosDevice>& devices) {
+    std::vector<std::string> rooms;
+    for (const auto& d : devices) rooms.push_back(d.name);
+    return rooms;
+}
+
+TEST(SpeakerCache, KeepsTheTopologySoThatOnlyTheRoomsShow) {
+    const SpeakerCache cache{kHouse, remember_topology(kGroups, kHouse)};
+    EXPECT_THAT(cache.topology->hidden, ElementsAre("RINCON_SL", "RINCON_SR", "RINCON_OR", "RINCON_BR"));
+    auto parsed = parse_speaker_cache(serialize_speaker_cache(cache));
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    EXPECT_EQ(*parsed, cache);
+    EXPECT_EQ(parsed->topology->groups[1].coordinator_member, kKitchen);
+    // No hidden player and no room twice; without a topology, every player.
+    EXPECT_THAT(rooms_of(remembered_room_devices(*parsed)), ElementsAre("Home Theatre", "Kitchen", "Office"));
+    EXPECT_EQ(remembered_room_devices({kHouse, std::nullopt}).size(), kHouse.size());
+}
+
+TEST(SpeakerCache, AFileFromBeforeTheTopologyStillLoads) {
+    char pattern[] = "/tmp/homes-cache-XXXXXX";
+    const fs::path root = ::mkdtemp(pattern);
+    const fs::path file = root / "speakers.json";
+    std::ofstream(file) << "{\n  \"speakers\": [\n    {\n      \"household\": \"Sonos_H\",\n"
+                           "      \"ip\": \"198.18.1.2\",\n      \"room\": \"Kitchen\",\n"
+                           "      \"uuid\": \"RINCON_A1\"\n    }\n  ]\n}\n";
+    const SpeakerCache old = load_speaker_cache_with_topology(file);
+    EXPECT_THAT(old.speakers, ElementsAre(kSpeakers[0]));
+    EXPECT_FALSE(old.topology);
+
+    const SpeakerCache cache{kHouse, remember_topology(kGroups, kHouse)};
+    save_speaker_cache(file, cache);
+    EXPECT_EQ(load_speaker_cache_with_topology(file), cache);
+    EXPECT_EQ(load_speaker_cache(file), kHouse);  // what the older reader takes from a newer file
+    fs::remove_all(root);
+}
+
+TEST(SpeakerCache, RejectsATopologyItDidNotWrite) {
+    const std::string speakers = "{\"speakers\": [], \"topology\": ";
+    for (const char* broken : {"[]", "{}", "{\"groups\": []}", "{\"groups\": [], \"hidden\": [1]}",
+                               "{\"groups\": [{\"coordinator\": \"R\", \"members\": []}], \"hidden\": []}",
+                               "{\"groups\": [{\"members\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}",
+                               "{\"groups\": [{\"coordinator\": \"R\", \"members\": [{\"uuid\": \"\", \"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}",
+                               "{\"groups\": [{\"coordinator\": \"R\", \"members\": [{\"uuid\": \"R\", \"room\": \"K\"}]}], \"hidden\": []}"}) {
+        EXPECT_FALSE(parse_speaker_cache(speakers + broken + "}")) << broken;
+    }
+    auto leaderless = parse_speaker_cache(
+        speakers + "{\"groups\": [{\"coordinator\": \"GONE\", \"members\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}}");
+    ASSERT_TRUE(leaderless);
+    EXPECT_EQ(leaderless->topology->groups[0].coordinator_member.uuid, "R");  // as the topology resolves it
+}
+
 TEST(SpeakerCache, ABrokenFileIsIgnoredWithAWarningAndRewritten) {
     char pattern[] = "/tmp/homes-cache-XXXXXX";
     const fs::path root = ::mkdtemp(pattern);

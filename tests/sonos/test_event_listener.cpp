@@ -288,5 +288,64 @@ TEST(ListenerLeftovers, ItsPlayersFirstNotifyHandsTheSubscriptionOverOnce) {
     thread.join();
 }
 
+// A port some other program holds: a listening socket on every address.
+class PortTaken {
+public:
+    explicit PortTaken(unsigned short port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        // As the listener does: a port left in TIME_WAIT by an earlier test's
+        // connection is still free to listen on.
+        const int reuse = 1;
+        if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 1) != 0) {
+            throw std::runtime_error("cannot take port " + std::to_string(port));
+        }
+    }
+    ~PortTaken() { ::close(fd_); }
+    PortTaken(const PortTaken&) = delete;
+    PortTaken& operator=(const PortTaken&) = delete;
+
+private:
+    int fd_;
+};
+
+TEST(EventListenerPort, TheFirstFreePortFrom3460To3469ElseAnyFreeOne) {
+    struct Case {
+        std::vector<unsigned short> taken;
+        unsigned short port;  // 0: any port outside the range
+    };
+    std::vector<unsigned short> all;
+    for (unsigned short p = kFirstEventPort; p <= kLastEventPort; ++p) all.push_back(p);
+    const Case cases[] = {
+        {{}, 3460}, {{3460}, 3461}, {{3460, 3461, 3463}, 3462}, {{3461}, 3460}, {all, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.taken));
+        std::vector<std::unique_ptr<PortTaken>> held;
+        for (auto port : c.taken) held.push_back(std::make_unique<PortTaken>(port));
+        net::io_context io;
+        log::Capture log;
+        auto listener = EventListener::start(io.get_executor(),
+                                             [](EventNotification) -> net::awaitable<unsigned> { co_return 200u; }, {});
+        ASSERT_TRUE(listener) << listener.error().message;
+        const unsigned short port = (*listener)->port();
+        if (c.port != 0) {
+            EXPECT_EQ(port, c.port);
+            EXPECT_TRUE(log.contains("Listening for events on TCP port " + std::to_string(c.port)));
+        } else {
+            EXPECT_TRUE(port < kFirstEventPort || port > kLastEventPort) << port;
+            EXPECT_NE(port, 0);
+            EXPECT_TRUE(
+                log.contains("TCP ports 3460-3469 are taken: listening for events on port " + std::to_string(port)));
+        }
+        (*listener)->stop();
+        io.run();
+    }
+}
+
 }  // namespace
 }  // namespace trellin::sonos

@@ -39,6 +39,7 @@ constexpr std::string_view kRenderingControl = "urn:schemas-upnp-org:service:Ren
 constexpr std::string_view kGroupRenderingControl = "urn:schemas-upnp-org:service:GroupRenderingControl:1";
 constexpr std::string_view kZoneGroupTopology = "urn:schemas-upnp-org:service:ZoneGroupTopology:1";
 constexpr std::string_view kContentDirectory = "urn:schemas-upnp-org:service:ContentDirectory:1";
+constexpr std::string_view kDeviceProperties = "urn:schemas-upnp-org:service:DeviceProperties:1";
 constexpr std::string_view kDescriptionPath = "/xml/device_description.xml";
 constexpr std::string_view kAlbumArtPath = "/getaa";
 
@@ -61,6 +62,7 @@ constexpr Route kRoutes[] = {
     {"/MediaRenderer/GroupRenderingControl/Control", kGroupRenderingControl, true},
     {"/ZoneGroupTopology/Control", kZoneGroupTopology, false},
     {"/MediaServer/ContentDirectory/Control", kContentDirectory, true},
+    {"/DeviceProperties/Control", kDeviceProperties, false},
 };
 
 // Commands only a group's coordinator takes; queries are answered by anyone.
@@ -385,6 +387,13 @@ struct Household::Impl {
             Outcome o;
             o.payload_name = "ZoneGroupState";
             o.payload_escaped = &zgs_escaped;
+            return o;
+        }
+        if (call.service == kDeviceProperties) {
+            if (action != "GetHouseholdID") return fault(kInvalidAction);
+            Outcome o;
+            o.payload_name = "CurrentHouseholdID";
+            o.payload = setup.household_id;
             return o;
         }
         if (call.service == kContentDirectory) {

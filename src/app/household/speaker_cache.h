@@ -5,6 +5,7 @@
 #include "app/model/discovery_state.h"
 #include "common/result.h"
 #include "sonos/discovery.h"
+#include "sonos/topology.h"
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,38 @@
 namespace trellin::app {
 
 inline constexpr std::size_t kMaxRememberedSpeakers = 256;
+
+// The household as it was last read: its groups, and the players that are no
+// room of their own (a stereo pair's hidden half, a home theatre's
+// satellites and sub, a bridge), so that a start can show the rooms as they
+// were before any player answers.
+struct RememberedTopology {
+    sonos::Topology groups;           // as the topology gave them: visible members only
+    std::vector<std::string> hidden;  // uuids of remembered players in no group
+    bool operator==(const RememberedTopology&) const = default;
+};
+
+struct SpeakerCache {
+    std::vector<RememberedSpeaker> speakers;
+    std::optional<RememberedTopology> topology;  // none in files written before it was kept
+    bool operator==(const SpeakerCache&) const = default;
+};
+
+// Pure. The topology with every remembered player that is in none of its
+// groups marked hidden.
+RememberedTopology remember_topology(const sonos::Topology& topology, const std::vector<RememberedSpeaker>& speakers);
+// Pure. The remembered players that are rooms: all of them when no topology
+// is known, else those not hidden; sorted by room as remembered_devices().
+std::vector<sonos::SonosDevice> remembered_room_devices(const SpeakerCache& cache);
+
+// Pure. {"speakers": [{"uuid", "room", "ip", "household"}, ...],
+//        "topology": {"groups": [{"coordinator", "members": [{"uuid", "room", "ip"}, ...]}, ...],
+//                     "hidden": [uuid, ...]}}
+// two-space indent; "topology" only when one is known.
+std::string serialize_speaker_cache(const SpeakerCache& cache);
+// Pure. Fails on anything but that layout (a file without "topology" is
+// that layout); unknown keys are ignored.
+Result<SpeakerCache> parse_speaker_cache(std::string_view json);
 
 // Pure. {"speakers": [{"uuid", "room", "ip", "household"}, ...]}, two-space indent.
 std::string serialize_speakers(const std::vector<RememberedSpeaker>& speakers);
@@ -33,5 +66,10 @@ std::optional<std::filesystem::path> speaker_cache_file();
 std::vector<RememberedSpeaker> load_speaker_cache(const std::filesystem::path& file);
 // Atomic; a failure is logged.
 void save_speaker_cache(const std::filesystem::path& file, const std::vector<RememberedSpeaker>& speakers);
+
+// As load_speaker_cache, with the topology when the file has one.
+SpeakerCache load_speaker_cache_with_topology(const std::filesystem::path& file);
+// As save_speaker_cache, with the topology when one is given.
+void save_speaker_cache(const std::filesystem::path& file, const SpeakerCache& cache);
 
 }  // namespace trellin::app

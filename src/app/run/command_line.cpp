@@ -1,7 +1,14 @@
 #include "app/run/command_line.h"
 
 #include "app/run/build_commit.h"
+#include "common/run_all.h"
 #include "common/xdg_dirs.h"
+#include "config/added_speakers.h"
+#include "sonos/direct_look.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include <fmt/format.h>
 
@@ -50,7 +57,9 @@ std::string here(const Result<std::filesystem::path>& base) {
 CommandLine parse_command_line(std::span<const std::string_view> args) {
     bool help = false;
     bool version = false;
-    for (std::string_view arg : args) {
+    std::optional<CommandLine> speaker;  // the one speaker command
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg.starts_with("-psn_")) {
             // The process serial number macOS's launcher may add when the
             // app is opened from the Finder: not the user's.
@@ -58,14 +67,53 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
         }
         if (arg == "--help" || arg == "-h") {
             help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else {
-            return {CommandLineAction::refuse, refusal(arg)};
+            continue;
         }
+        if (arg == "--version") {
+            version = true;
+            continue;
+        }
+        std::optional<CommandLine> command;
+        if (arg == "--speakers") {
+            command = CommandLine{CommandLineAction::list_speakers, {}, {}};
+        } else {
+            const auto action = arg.starts_with("--add-speaker")      ? CommandLineAction::add_speaker
+                                : arg.starts_with("--forget-speaker") ? CommandLineAction::forget_speaker
+                                                                      : CommandLineAction::refuse;
+            const std::string_view option =
+                action == CommandLineAction::add_speaker ? "--add-speaker" : "--forget-speaker";
+            if (action == CommandLineAction::refuse || (arg.size() > option.size() && arg[option.size()] != '=')) {
+                return {CommandLineAction::refuse, refusal(arg), {}};
+            }
+            std::optional<std::string_view> operand;
+            if (arg.size() > option.size()) {
+                operand = arg.substr(option.size() + 1);
+            } else if (i + 1 < args.size()) {
+                operand = args[++i];
+            }
+            if (!operand) {
+                return {CommandLineAction::refuse,
+                        fmt::format("{}: {} needs an ADDRESS (a host name or IPv4 address)", kProgram, option),
+                        {}};
+            }
+            auto address = config::parse_speaker_address(*operand);
+            if (!address) {
+                return {CommandLineAction::refuse_speaker,
+                        fmt::format("{}: '{}': {}", kProgram, printable(*operand), address.error().message),
+                        {}};
+            }
+            command = CommandLine{action, {}, std::move(*address)};
+        }
+        if (speaker) {
+            return {CommandLineAction::refuse,
+                    fmt::format("{}: one of --add-speaker, --forget-speaker and --speakers at a time", kProgram),
+                    {}};
+        }
+        speaker = std::move(command);
     }
-    if (help) return {CommandLineAction::show_help, {}};
-    if (version) return {CommandLineAction::show_version, {}};
+    if (help) return {CommandLineAction::show_help, {}, {}};
+    if (version) return {CommandLineAction::show_version, {}, {}};
+    if (speaker) return std::move(*speaker);
     return {};
 }
 
@@ -75,6 +123,11 @@ std::optional<int> exit_status(CommandLineAction action) {
     case CommandLineAction::show_help:
     case CommandLineAction::show_version: return 0;
     case CommandLineAction::refuse: return kUsageErrorStatus;
+    case CommandLineAction::refuse_speaker: return kCommandFailedStatus;
+    // Decided by how the command went; these stand for "not a plain start".
+    case CommandLineAction::add_speaker:
+    case CommandLineAction::forget_speaker:
+    case CommandLineAction::list_speakers: return 0;
     }
     return kUsageErrorStatus;
 }
@@ -84,6 +137,7 @@ std::string version_text() { return fmt::format("Trellin {} (commit {})\n", TREL
 std::string help_text() {
     std::string text = fmt::format(
         "Usage: {0} [--help | --version]\n"
+        "       {0} --add-speaker ADDRESS | --forget-speaker ADDRESS | --speakers\n"
         "\n"
         "Trellin controls the Sonos speakers on the local network from the {1}:\n"
         "choose a group or speaker, play and pause, mute, set the volume (also by\n"
@@ -95,6 +149,15 @@ std::string help_text() {
         "Options:\n"
         "  -h, --help     print this help and exit\n"
         "      --version  print the version and the commit it was built from, and exit\n"
+        "      --add-speaker ADDRESS\n"
+        "                 check that a speaker answers at ADDRESS (a host name or IPv4\n"
+        "                 address, no port), then keep it: for speakers the search does\n"
+        "                 not reach (another subnet, a firewall), asked directly at\n"
+        "                 every search\n"
+        "      --forget-speaker ADDRESS\n"
+        "                 stop asking at ADDRESS\n"
+        "      --speakers list the kept addresses, each with the room answering there\n"
+        "                 (\"-\" where none answers)\n"
         "\n"
         "Environment:\n"
         "  TRELLIN_LOG        what the log on standard error shows: filter directives,\n"
@@ -105,7 +168,8 @@ std::string help_text() {
         "\n"
         "Files:\n"
         "  Settings  $XDG_CONFIG_HOME/trellin, else {2}/trellin:\n"
-        "            config.json (the settings), household (Settings > Household)\n",
+        "            config.json (the settings), household (Settings > Household),\n"
+        "            added_speakers.json (the addresses --add-speaker kept)\n",
         kProgram, kWhere, kDefaultConfig);
     text += here(xdg::config_home());
     text += fmt::format(
@@ -120,9 +184,60 @@ std::string help_text() {
 #endif
     text +=
         "\n"
-        "Exit status: 0 after Quit, 2 for an unknown option, 101 when the desktop's\n"
-        "shell cannot start.\n";
+        "Exit status: 0 after Quit, 1 when a speaker option fails, 2 for an unknown\n"
+        "option, 101 when the desktop's shell cannot start.\n";
     return text;
+}
+
+namespace {
+
+boost::asio::awaitable<SpeakerCommandOutcome> speaker_command(CommandLine command, std::filesystem::path file,
+                                                              AskPlayer ask) {
+    SpeakerCommandOutcome outcome;
+    auto failed = [&](std::string why) {
+        outcome.err = fmt::format("{}: {}\n", kProgram, why);
+        outcome.status = kCommandFailedStatus;
+        return outcome;
+    };
+    if (command.action == CommandLineAction::add_speaker) {
+        const std::string& address = command.address->text;
+        // The file first: a broken one fails before the network is asked.
+        if (auto kept = config::load_added_speakers(file); !kept) co_return failed(kept.error().message);
+        auto player = co_await ask(address);
+        if (!player) co_return failed(player.error().message);
+        if (auto added = config::add_speaker(file, *command.address); !added) co_return failed(added.error().message);
+        outcome.out =
+            fmt::format("Added {} ({}) at {}\n", printable(player->name), printable(player->household), address);
+        co_return outcome;
+    }
+    if (command.action == CommandLineAction::forget_speaker) {
+        const std::string& address = command.address->text;
+        auto forgotten = config::forget_speaker(file, *command.address);
+        if (!forgotten) co_return failed(forgotten.error().message);
+        if (!*forgotten) co_return failed(address + " is not among the added speakers");
+        outcome.out = fmt::format("Forgot {}\n", address);
+        co_return outcome;
+    }
+    auto kept = config::load_added_speakers(file);
+    if (!kept) co_return failed(kept.error().message);
+    std::vector<boost::asio::awaitable<Result<sonos::SonosDevice>>> asks;
+    for (const auto& address : *kept) asks.push_back(ask(address.text));
+    auto players = co_await run_all(std::move(asks));
+    for (std::size_t i = 0; i < kept->size(); ++i) {
+        const bool answered = players[i] && *players[i];
+        outcome.out += fmt::format("{}\t{}\n", (*kept)[i].text, answered ? printable((*players[i])->name) : "-");
+    }
+    co_return outcome;
+}
+
+}  // namespace
+
+SpeakerCommandOutcome run_speaker_command(const CommandLine& command, const std::filesystem::path& file,
+                                          const AskPlayer& ask) {
+    boost::asio::io_context io;
+    auto done = boost::asio::co_spawn(io, speaker_command(command, file, ask), boost::asio::use_future);
+    io.run();
+    return done.get();
 }
 
 std::optional<int> handle_command_line(int argc, const char* const* argv) {
@@ -132,18 +247,30 @@ std::optional<int> handle_command_line(int argc, const char* const* argv) {
     const std::optional<int> status = exit_status(command.action);
     if (!status) return std::nullopt;
 
-    if (command.action == CommandLineAction::refuse) {
+    if (command.action == CommandLineAction::refuse || command.action == CommandLineAction::refuse_speaker) {
         fmt::print(stderr, "{}\n", command.error);
         return status;
     }
-    const std::string text = command.action == CommandLineAction::show_help ? help_text() : version_text();
+    std::string text;
+    int result = *status;
+    if (command.action == CommandLineAction::show_help) {
+        text = help_text();
+    } else if (command.action == CommandLineAction::show_version) {
+        text = version_text();
+    } else {
+        auto ran = run_speaker_command(command, config::added_speakers_file(),
+                                       [](std::string host) { return sonos::ask_player_at(std::move(host)); });
+        std::fputs(ran.err.c_str(), stderr);
+        text = std::move(ran.out);
+        result = ran.status;
+    }
     std::fputs(text.c_str(), stdout);
     // A full disk or a closed pipe is not success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         fmt::print(stderr, "{}: cannot write to standard output\n", kProgram);
         return 1;
     }
-    return status;
+    return result;
 }
 
 }  // namespace trellin::app
