@@ -173,7 +173,24 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::close_idle() { pool_->close_all(); }
 
+namespace {
+
+std::atomic<std::int64_t> g_requests_in_flight{0};
+
+// Counts a request until its caller resumes (on the caller's executor).
+struct InFlight {
+    InFlight() { ++g_requests_in_flight; }
+    ~InFlight() { --g_requests_in_flight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+
+}  // namespace
+
+std::int64_t HttpClient::requests_in_flight() { return g_requests_in_flight.load(); }
+
 net::awaitable<Result<HttpResponse>> HttpClient::send(HttpRequest request) {
+    const InFlight counted;
     // A Beast stream's timer and socket handlers must not run at the same time
     // (the timeout would read as a plain cancellation): the exchange runs on a
     // strand of the caller's executor.

@@ -87,6 +87,10 @@ public:
     std::uint64_t connections_opened() const { return connections_opened_.load(); }
     // For benchmarks and tests: bytes received from peers so far.
     std::uint64_t bytes_received() const { return bytes_received_.load(); }
+    // For tests: requests of every client in this process whose callers have
+    // not resumed yet. Zero, once the callers' executors have run what they
+    // were given, means no reply is still on its way to anyone.
+    static std::int64_t requests_in_flight();
 
     struct Pool;
 

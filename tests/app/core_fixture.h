@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "platform/headless/headless_shell.h"
 #include "sim/household.h"
+#include "sonos/http_client.h"
 #include "support/eventually.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,19 @@ protected:
             }
         }
         shell_.run_on_main([] {});
+    }
+
+    // Every request the core sent has its answer, and what the answers
+    // started has run on the strand: the way to show that a slow reply
+    // changed nothing, without waiting out its delay in real time.
+    void settle_requests() {
+        for (int round = 0; round < 100; ++round) {
+            ASSERT_TRUE(test::eventually([] { return sonos::HttpClient::requests_in_flight() == 0; }, 20s))
+                << sonos::HttpClient::requests_in_flight() << " requests still in flight";
+            drain();
+            if (sonos::HttpClient::requests_in_flight() == 0) return;
+        }
+        ADD_FAILURE() << "requests kept starting";
     }
 
     // Opens the menu once the core has pushed what it knows.

@@ -537,9 +537,8 @@ TEST_F(LiveStateTest, StoresThatLandAfterASwitchAreDropped) {
         ASSERT_TRUE(test::eventually([&] { return shell_.title() == "30%"; }));
         // A favorite waits a moment (on the program's clock) before its Play.
         if (clock_.sleepers() > 1) advance(kFavoriteSettleDelay, 1);
-        // Everything the slow replies could start has ended (network time).
-        std::this_thread::sleep_for(1500ms);
-        drain();
+        // Everything the slow replies could start has ended.
+        settle_requests();
         EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
         EXPECT_EQ(shell_.title(), "30%");
         EXPECT_EQ(now_title(), "Sonos") << "the old target's song";
