@@ -2,8 +2,8 @@
 # shared fmt, spdlog, Boost.URL and GoogleTest are built against libstdc++ and
 # cannot be linked from libc++ code, so this build provides the same target
 # names from headers and sources instead:
-#   fmt::fmt       header-only (FMT_HEADER_ONLY)
-#   spdlog::spdlog header-only on that fmt
+#   fmt::fmt       compiled here from Debian's headers (cmake/fmt_src.cpp)
+#   spdlog::spdlog compiled here on that fmt (cmake/spdlog_src.cpp)
 #   Boost::url     compiled here from <boost/url/src.hpp>
 #   GTest::*       built here from Debian's googletest sources
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -12,13 +12,15 @@ endif()
 add_compile_options(-stdlib=libc++)
 add_link_options(-stdlib=libc++)
 
-add_library(fmt::fmt INTERFACE IMPORTED)
-set_target_properties(fmt::fmt PROPERTIES INTERFACE_COMPILE_DEFINITIONS "FMT_HEADER_ONLY=1")
+# fmt and spdlog compiled once each from their headers' implementation files:
+# header-only, each of the fifty-odd files that log would compile them again.
+add_library(trellin_fmt STATIC ${CMAKE_CURRENT_LIST_DIR}/fmt_src.cpp)
+add_library(fmt::fmt ALIAS trellin_fmt)
 
-add_library(spdlog::spdlog INTERFACE IMPORTED)
-set_target_properties(spdlog::spdlog PROPERTIES
-  INTERFACE_COMPILE_DEFINITIONS "SPDLOG_FMT_EXTERNAL"
-  INTERFACE_LINK_LIBRARIES "fmt::fmt;Threads::Threads")
+add_library(trellin_spdlog STATIC ${CMAKE_CURRENT_LIST_DIR}/spdlog_src.cpp)
+target_compile_definitions(trellin_spdlog PUBLIC SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL)
+target_link_libraries(trellin_spdlog PUBLIC fmt::fmt Threads::Threads)
+add_library(spdlog::spdlog ALIAS trellin_spdlog)
 
 add_library(trellin_boost_url STATIC ${CMAKE_CURRENT_LIST_DIR}/boost_url_src.cpp)
 target_link_libraries(trellin_boost_url PUBLIC Boost::headers)

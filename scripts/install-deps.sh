@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake pkg-config git ca-certificates
+  build-essential cmake ninja-build mold pkg-config git ca-certificates
   libboost1.81-dev libboost-url1.81-dev
   libexpat1-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -62,9 +62,14 @@ if ! cmake --build "$core" -j"$jobs" --target trellin_app_run trellin_simlib >"$
   exit 1
 fi
 # The core's headers mean the same here only with the core's own definitions.
-core_flags="-I$src/tools $(sed -n 's/^CXX_DEFINES = //p' "$core/src/app/CMakeFiles/trellin_app_run.dir/flags.make" |
+# They are read from the compile database, which every CMake generator writes.
+core_command="$(grep -m1 '"command": .*trellin_app_run\.dir/' "$core/compile_commands.json" || true)"
+if [ -z "$core_command" ]; then
+  echo "macos-check: $core/compile_commands.json has no compile of trellin_app_run" >&2
+  exit 1
+fi
+core_flags="-I$src/tools $(printf '%s\n' "$core_command" |
   tr ' ' '\n' | grep '^-D' | grep -v '^-DTRELLIN_VERSION=' | tr '\n' ' ')"
-if grep -q -- '-DNDEBUG' "$core/src/app/CMakeFiles/trellin_app_run.dir/flags.make"; then core_flags="$core_flags -DNDEBUG"; fi
 
 rm -rf "$out"
 mkdir -p "$out/shim/objc" "$out/obj-arc" "$out/obj"

@@ -23,8 +23,14 @@ export TRELLIN_REQUIRE_ALL_TESTS=1
 
 scripts/install-deps.sh
 
+# Ninja, where the build directory is new: a target's files compile while the
+# libraries it links are still being built (with Makefiles each library waits
+# for the last file of the one before), so a small machine's cores stay busy.
+# A directory configured earlier keeps its generator.
+generator() { if [ ! -f "$1/CMakeCache.txt" ]; then echo "-G Ninja"; fi; }
+
 lane "normal build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIN_DEBUG_INFO=lines
+cmake $(generator build) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIN_DEBUG_INFO=lines
 cmake --build build -j"$jobs"
 scripts/ctest-strict.sh build -j"$jobs"
 
@@ -36,7 +42,7 @@ scripts/macos-check.sh build-gnustep
 sanitized() {
   dir="$1"; shift
   lane "$dir: $*"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_DEBUG_INFO=lines -DTRELLIN_BUILD_BENCH=OFF "$@"
+  cmake $(generator "$dir") -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_DEBUG_INFO=lines -DTRELLIN_BUILD_BENCH=OFF "$@"
   cmake --build "$dir" -j"$jobs"
   scripts/ctest-strict.sh "$dir" -j"$jobs"
 }
@@ -45,7 +51,7 @@ sanitized() {
 sanitized build-tsan -DTRELLIN_SANITIZE=thread
 
 lane "build-libcxx: clang-16 + libc++ under AddressSanitizer + UBSan, fuzz targets"
-CC=clang-16 CXX=clang++-16 cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_DEBUG_INFO=lines \
+CC=clang-16 CXX=clang++-16 cmake $(generator build-libcxx) -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_DEBUG_INFO=lines \
   -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON -DTRELLIN_SANITIZE=address,undefined
 # One fuzz target first: a broken fuzzing toolchain shows in a minute, not after the whole build.
 cmake --build build-libcxx -j"$jobs" --target fuzz_settings
