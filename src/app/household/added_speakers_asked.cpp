@@ -23,8 +23,7 @@ boost::asio::awaitable<std::vector<sonos::SonosDevice>> ask_all(std::vector<conf
     for (std::size_t i = 0; i < answers.size(); ++i) {
         if (!answers[i]) continue;
         if (!*answers[i]) {
-            log->info("No speaker answers at the added address {}: {}", addresses[i].text,
-                      answers[i]->error().message);
+            log->info("No speaker answers at the added address {}: {}", addresses[i].text, answers[i]->error().message);
             continue;
         }
         devices.push_back(std::move(**answers[i]));
