@@ -11,7 +11,7 @@ PACKAGES="
   libglib2.0-dev libglib2.0-bin libdbusmenu-glib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   dpkg-dev lintian appstream file
-  iproute2 util-linux dbus dbus-bin dbus-x11 xvfb xauth x11-apps imagemagick xdotool
+  iproute2 nftables util-linux dbus dbus-bin dbus-x11 xvfb xauth x11-apps imagemagick xdotool
   playerctl haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
   xfce4-panel xfconf x11-utils hicolor-icon-theme librsvg2-common
   python3 python3-dbus python3-gi gir1.2-glib-2.0

@@ -9,6 +9,11 @@ trellin_test(test_app_run
   SOURCES app/test_run_app.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
+# When the search is answered by nobody: the direct look, remembered rooms, added speakers.
+trellin_test(test_app_fallbacks
+  SOURCES app/test_search_fallbacks.cpp
+  LIBS trellin_core trellin_headless trellin_simlib
+  NETNS)
 trellin_test(test_app_stress
   SOURCES app/test_core_stress.cpp
   LIBS trellin_core trellin_headless trellin_simlib

@@ -43,7 +43,8 @@ add_test(NAME shell_install_layout
 
 # Real homes: the tray and the household in separate network namespaces joined
 # by veth pairs (198.18.0.0/15 only). Root only; skipped (77) without it.
-foreach(_class LaptopTest TwoInterfacesTest MovedSpeakerTest LinkLostTest WarmStartTest TwoHouseholdsTest)
+foreach(_class LaptopTest TwoInterfacesTest MovedSpeakerTest LinkLostTest WarmStartTest TwoHouseholdsTest
+               FirewallTest FirewallWarmStartTest OtherSubnetTest)
   add_test(NAME homes_e2e_${_class} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/shell/e2e/homes_run.sh ${_class})
   set_tests_properties(homes_e2e_${_class} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "TRELLIN_BUILD_DIR=${PROJECT_BINARY_DIR};TRELLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -149,7 +150,7 @@ protected:
     // Starts the core; by default waits until discovery is over and the poll
     // loop sleeps.
     void start_app(bool wait_for_discovery = true) {
-        main_ = std::thread([this] { exit_status_ = run_app(shell_, clock_, runtime_, settings_dir_); });
+        main_ = std::thread([this] { exit_status_ = run_app(shell_, clock_, runtime_, settings_dir_, prepare_); });
         ASSERT_TRUE(shell_.wait_until_running());
         if (wait_for_discovery) this->wait_for_discovery();
     }
@@ -291,6 +292,7 @@ protected:
 
     std::string ip(const char* player) const { return home_->ip_of(player); }
 
+    std::function<void(App&)> prepare_;  // runs before the core starts
     log::Capture log_;
     platform::HeadlessShell shell_;
     ManualClock clock_;

@@ -8,6 +8,7 @@
 #include "common/runtime.h"
 #include "config/settings.h"
 #include "platform/shell.h"
+#include "sonos/direct_look.h"
 #include "sonos/http_client.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -39,6 +40,9 @@ class App;
 // One search of the household and everything it updates; true when it found
 // a target.
 using SearchFunction = std::function<boost::asio::awaitable<bool>(std::shared_ptr<App>, SearchTrigger)>;
+
+// A look at port 1400 for players the search did not hear from.
+using DirectLookFunction = std::function<boost::asio::awaitable<sonos::DirectLook>()>;
 
 class App : public std::enable_shared_from_this<App> {
 public:
@@ -87,6 +91,12 @@ public:
     void set_search(SearchFunction search) { search_ = std::move(search); }
     const SearchFunction& search() const { return search_; }
 
+    // The look across this computer's own networks (look_on_own_networks)
+    // unless one is handed in before the core starts, as tests do to point
+    // it at a simulated household on loopback.
+    void set_direct_look(DirectLookFunction look) { direct_look_ = std::move(look); }
+    const DirectLookFunction& direct_look() const { return direct_look_; }
+
     // The view's bookkeeping (view.cpp): written on the core's strand only.
     PushedView& pushed_view() { return pushed_view_; }
 
@@ -100,6 +110,7 @@ private:
     config::SettingsFile settings_;
     PushedView pushed_view_;
     SearchFunction search_;
+    DirectLookFunction direct_look_;
 
     void expect_on_core() const;
 };

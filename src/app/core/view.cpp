@@ -27,6 +27,7 @@ ViewSnapshot take_view_snapshot(App& app) {
     menu.volume = state.volume;
     menu.transport_state = state.transport_state;
     menu.refusing_players = state.refusing_players;
+    menu.firewall_suspected = state.discovery.last_search_unanswered && state.discovery.direct_look.found_players;
     menu.muted = state.muted;
     snap.track = state.playing_track;
     menu.now_playing = now_playing_line(snap.track);

@@ -41,9 +41,11 @@ boost::asio::awaitable<bool> follow_to(AppHandle app, const sonos::SsdpAnswer& a
             devices.push_back({member.zone_name, member.uuid, member.ip, "", alive.household});
         }
     }
-    auto remembered = remember_devices(devices);
-    app->state().remembered = remembered;
-    if (auto file = speaker_cache_file()) save_speaker_cache(*file, remembered);
+    SpeakerCache cache{remember_devices(devices), std::nullopt};
+    cache.topology = remember_topology(**topology, cache.speakers);
+    app->state().remembered = cache.speakers;
+    app->state().remembered_topology = cache.topology;
+    if (auto file = speaker_cache_file()) save_speaker_cache(*file, cache);
     co_return true;
 }
 

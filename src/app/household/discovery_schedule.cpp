@@ -2,6 +2,7 @@
 
 #include "app/household/announcements.h"
 #include "app/household/event_subscriptions.h"
+#include "app/household/own_networks_look.h"
 #include "app/household/startup_discovery.h"
 #include "log/log.h"
 
@@ -96,6 +97,7 @@ void request_search(AppHandle app, SearchTrigger trigger) { app->spawn(search_no
 
 boost::asio::awaitable<void> search_now(AppHandle app, SearchTrigger trigger) {
     DiscoverySchedule& s = app->state().discovery;
+    if (owes_direct_look(trigger)) s.direct_look.owed = true;
     if (resets_backoff(trigger)) {
         s.empty_searches = 0;
         ++s.backoff_generation;  // a pending back-off search is dropped

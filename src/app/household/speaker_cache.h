@@ -17,16 +17,6 @@ namespace trellin::app {
 
 inline constexpr std::size_t kMaxRememberedSpeakers = 256;
 
-// The household as it was last read: its groups, and the players that are no
-// room of their own (a stereo pair's hidden half, a home theatre's
-// satellites and sub, a bridge), so that a start can show the rooms as they
-// were before any player answers.
-struct RememberedTopology {
-    sonos::Topology groups;           // as the topology gave them: visible members only
-    std::vector<std::string> hidden;  // uuids of remembered players in no group
-    bool operator==(const RememberedTopology&) const = default;
-};
-
 struct SpeakerCache {
     std::vector<RememberedSpeaker> speakers;
     std::optional<RememberedTopology> topology;  // none in files written before it was kept

@@ -3,8 +3,10 @@
 #include "app/core/live_state.h"
 #include "app/core/target_list.h"
 #include "app/core/view.h"
+#include "app/household/added_speakers_asked.h"
 #include "app/household/first_rooms.h"
 #include "app/household/households.h"
+#include "app/household/own_networks_look.h"
 #include "app/household/speaker_cache.h"
 #include "app/household/target_state.h"
 #include "app/model/targets.h"
@@ -34,6 +36,14 @@ sonos::Discovery keep_remembered(sonos::Discovery asked, const std::vector<Remem
     return asked;
 }
 
+// The rooms and groups as the cache remembers them formed; every player as a
+// room of its own only from a cache that kept no topology.
+std::vector<Target> remembered_targets(const SpeakerCache& cache) {
+    std::optional<sonos::Topology> groups;
+    if (cache.topology) groups = cache.topology->groups;
+    return build_targets(remembered_room_devices(cache), groups);
+}
+
 boost::asio::awaitable<void> confirm_and_read(AppHandle app, Target target) {
     // A remembered address may belong to another player by now.
     const std::string location = "http://" + target.ip + ":1400/xml/device_description.xml";
@@ -57,12 +67,14 @@ void show_remembered_speakers(AppHandle app) {
 
     auto file = speaker_cache_file();
     if (!file) return;
-    auto remembered = load_speaker_cache(*file);
+    auto cache = load_speaker_cache_with_topology(*file);
+    const auto& remembered = cache.speakers;
     if (remembered.empty()) return;
     state.remembered = remembered;
+    state.remembered_topology = cache.topology;
     state.households.current = remembered.front().household;
 
-    auto targets = build_targets(remembered_devices(remembered), std::nullopt);
+    auto targets = remembered_targets(cache);
     store_targets(*app, targets);
     log::get(kLogTarget)->info("Showing {} remembered speakers", remembered.size());
     std::optional<Target> active;
@@ -104,6 +116,7 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
         }
     }
     log->info("Found {} devices", discovery.devices.size());
+    state.discovery.last_search_unanswered = discovery.devices.empty() && discovery.refusing_players == 0;
 
     if (discovery.devices.empty()) {
         auto remembered = state.remembered;
@@ -113,6 +126,13 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
             discovery.refusing_players += asked.refusing_players;
             discovery.devices = keep_remembered(std::move(asked), remembered).devices;
         }
+    }
+    // Players the multicast cannot reach (another subnet): every search.
+    discovery.devices = merge_devices(std::move(discovery.devices), co_await ask_added_speakers(app));
+    if (discovery.devices.empty() && discovery.refusing_players == 0) {
+        auto looked = co_await look_if_owed(app);
+        discovery.refusing_players += looked.refusing_players;
+        discovery.devices = std::move(looked.devices);
     }
 
     const auto refusing = static_cast<unsigned>(discovery.refusing_players);
@@ -144,14 +164,22 @@ boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger tri
 
     std::optional<sonos::Topology> topology;
     if (!devices.empty()) topology = co_await sonos::find_topology(app->http(), devices);
+    // No player told its grouping: the rooms as they were, if these are the
+    // players remembered, rather than every player as a room of its own.
+    if (!topology && state.remembered_topology && !state.remembered.empty() &&
+        state.remembered.front().household == household) {
+        topology = state.remembered_topology->groups;
+    }
     auto targets = build_targets(devices, topology);
     store_targets(*app, targets);
 
     // Kept when nothing answered: later searches ask those addresses again.
     if (!devices.empty()) {
-        auto remembered = remember_devices(devices);
-        state.remembered = remembered;
-        if (auto file = speaker_cache_file()) save_speaker_cache(*file, remembered);
+        SpeakerCache cache{remember_devices(devices), std::nullopt};
+        if (topology) cache.topology = remember_topology(*topology, cache.speakers);
+        state.remembered = cache.speakers;
+        state.remembered_topology = cache.topology;
+        if (auto file = speaker_cache_file()) save_speaker_cache(*file, cache);
     }
 
     if (auto stored = state.active_target_id) {

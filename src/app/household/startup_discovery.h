@@ -16,9 +16,11 @@ inline constexpr std::chrono::milliseconds kDiscoveryWindow{2000};
 
 // One search and everything it updates. A search that cannot be sent (no
 // network: "Network is unreachable") is logged and counts as finding nothing;
-// when multicast finds nothing, the remembered players are asked directly.
-// When nobody answers, the targets and the active target are kept. True when
-// players answered and the targets are not empty.
+// when multicast finds nothing, the remembered players are asked directly;
+// the added speakers are asked every time; when still nobody answers, the
+// computer's own networks are looked at, if a look is owed
+// (own_networks_look.h). When nobody answers, the targets and the active
+// target are kept. True when players answered and the targets are not empty.
 boost::asio::awaitable<bool> discover_household(AppHandle app, SearchTrigger trigger);
 
 // Before the first search: the remembered rooms in the menu at once, the

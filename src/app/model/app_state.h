@@ -74,6 +74,7 @@ struct AppState {
     DiscoverySchedule discovery;
     Households households;
     std::vector<RememberedSpeaker> remembered;
+    std::optional<RememberedTopology> remembered_topology;  // how they formed rooms, when known
     std::shared_ptr<sonos::SsdpListener> announcements;
 
     // The active target's event subscriptions (sync/event_subscriptions.h).

@@ -1,6 +1,8 @@
 #pragma once
 // The state of finding the household: the search schedule, the households
 // that answered, the remembered players (written by app/household).
+#include "sonos/topology.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +11,17 @@
 namespace trellin::app {
 
 enum class SearchTrigger { start, refresh, network_changed, target_lost, announcement, backoff, household_changed };
+
+// The look at port 1400 across this computer's own networks, for when the
+// search is answered by nobody (a firewall here, players on another subnet).
+struct DirectLookState {
+    // Owed at start, after a network change and on Refresh; spent by a look,
+    // so that the back-off's rounds do not sweep the networks again.
+    bool owed = true;
+    std::uint64_t looks = 0;     // looks started
+    bool found_players = false;  // the last look found players that the search did not
+    bool warned = false;         // the firewall warning has been logged (once a run)
+};
 
 struct DiscoverySchedule {
     bool searching = false;
@@ -20,6 +33,8 @@ struct DiscoverySchedule {
     bool network_change_pending = false;
     unsigned unreachable_polls = 0;
     std::uint64_t searches_started = 0;
+    bool last_search_unanswered = false;  // nobody answered the last search's multicast
+    DirectLookState direct_look;
 };
 
 struct HouseholdEntry {
@@ -40,6 +55,16 @@ struct RememberedSpeaker {
     std::string ip;
     std::string household;
     bool operator==(const RememberedSpeaker&) const = default;
+};
+
+// The household as it was last read: its groups, and the players that are no
+// room of their own (a stereo pair's hidden half, a home theatre's
+// satellites and sub, a bridge), so that a start can show the rooms as they
+// were before any player answers.
+struct RememberedTopology {
+    sonos::Topology groups;           // as the topology gave them: visible members only
+    std::vector<std::string> hidden;  // uuids of remembered players in no group
+    bool operator==(const RememberedTopology&) const = default;
 };
 
 }  // namespace trellin::app

@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace trellin::app {
 
@@ -21,7 +22,9 @@ int run_app(platform::Shell& shell, Clock& clock, std::filesystem::path settings
 
 // The same on the caller's run time. Quit stops it; the caller destroys it
 // (after ManualClock::drop_sleepers(), in tests).
-int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesystem::path settings_dir);
+// `prepare` sees the App before anything of it runs (tests hand in stand-ins there).
+int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesystem::path settings_dir,
+            const std::function<void(App&)>& prepare = {});
 
 // The start-up hook, on the main thread: status item, scroll monitor, media
 // keys, status menu, then the start-up task.

@@ -84,10 +84,12 @@ Result<> startup_hook(AppHandle app, const config::AppConfig& loaded) {
     return {};
 }
 
-int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesystem::path settings_dir) {
+int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesystem::path settings_dir,
+            const std::function<void(App&)>& prepare) {
     config::SettingsFile settings(std::move(settings_dir));
     const config::AppConfig loaded = settings.load();
     auto app = std::make_shared<App>(shell, clock, runtime, std::move(settings), loaded);
+    if (prepare) prepare(*app);
 
     shell.set_page_command_handler([app](std::string_view command, std::string_view window) {
         if (command != "hide_window") return false;

@@ -126,6 +126,7 @@ LaunchAtLoginShown launch_at_login_shown(bool setting, std::optional<platform::L
 
 Menu build_menu(const MenuSnapshot& snap) {
     Menu menu;
+    if (snap.firewall_suspected) menu.push_back(MenuEntry::disabled(kFirewallAdvice));
     if (snap.transport_state == sonos::TransportState::unknown && snap.targets.empty()) {
         menu.push_back(nothing_found(snap));
         menu.push_back(MenuEntry::separator());

@@ -14,6 +14,7 @@ namespace trellin::app {
 
 inline constexpr const char* kUpnpOffAdvice =
     "UPnP is off: turn it on in the Sonos app (Account > Privacy & Security > UPnP)";
+inline constexpr const char* kFirewallAdvice = "A firewall on this computer blocks the speakers' answers";
 inline constexpr int kVolumePresets[] = {10, 25, 50, 75, 100};
 
 struct MenuSnapshot {
@@ -44,6 +45,8 @@ struct MenuSnapshot {
     std::int32_t volume = -1;
     sonos::TransportState transport_state = sonos::TransportState::unknown;
     unsigned refusing_players = 0;
+    // The search got no answer but a look at port 1400 found players.
+    bool firewall_suspected = false;
     bool muted = false;
     std::string now_playing;  // the one-line description; empty: nothing loaded
     bool can_next = false;

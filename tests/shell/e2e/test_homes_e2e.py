@@ -17,6 +17,7 @@ from harness import Home, Tray, Watcher, wait_for  # noqa: E402
 
 LAPTOP = os.environ["HOMES_LAPTOP"]
 HOUSE = os.environ["HOMES_HOUSE"]
+VPN = os.environ["HOMES_VPN"]
 CONTROL = "198.18.0.2:14000"
 DEADLINE = 90.0
 LIVING, MICHAEL = "RINCON_000E58A0L1VING1400", "RINCON_000E58A0M1CHAEL400"
@@ -36,16 +37,17 @@ def figure(name, seconds):
 class HouseSim:
     """trellin-sim in the house namespace, its players on 198.18.0.x."""
 
-    def __init__(self, players, ssdp_after=0, household="Sonos_H0me5H0useho1dE2E000000001", control=CONTROL):
+    def __init__(self, players, ssdp_after=0, household="Sonos_H0me5H0useho1dE2E000000001", control=CONTROL,
+                 ns=HOUSE, dev="home0"):
         self.control = control
         self.addresses = [p["ip"] for p in players]
         for address in self.addresses:
-            ip("addr", "add", address + "/24", "dev", "home0", ns=HOUSE)
+            ip("addr", "add", address + "/24", "dev", dev, ns=ns)
         self.file = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
         json.dump({"household_id": household, "players": players}, self.file)
         self.file.close()
         self.log = tempfile.NamedTemporaryFile("w+", suffix=".log", delete=False)
-        command = ["ip", "netns", "exec", HOUSE, os.path.join(harness.BUILD, "trellin-sim"),
+        command = ["ip", "netns", "exec", ns, os.path.join(harness.BUILD, "trellin-sim"),
                    "--household", self.file.name, "--control", control]
         if ssdp_after:
             command += ["--ssdp-after", str(ssdp_after)]
@@ -107,6 +109,38 @@ def checked_rooms(tray):
     return [c["label"] for c in speakers if c["props"].get("toggle-state") == 1]
 
 
+# What ufw and firewalld's stricter zones do, in the laptop's namespace: what
+# the laptop did not ask for is dropped (the search's unicast answers, the
+# players' announcements and events); replies to its own connections pass.
+FIREWALL = """table inet trellin_e2e {
+  chain input {
+    type filter hook input priority 0; policy drop;
+    ct state established,related accept
+    iif lo accept
+  }
+}
+"""
+FIREWALL_ADVICE = "A firewall on this computer blocks the speakers' answers"
+FIREWALL_WARNING = "Speakers answer at port 1400 but not the search: a firewall on this computer may block them"
+
+
+def close_firewall():
+    subprocess.run(["nft", "-f", "-"], input=FIREWALL, text=True, check=True)
+
+
+def open_firewall():
+    subprocess.run(["nft", "delete", "table", "inet", "trellin_e2e"], stderr=subprocess.DEVNULL, check=False)
+
+
+def first_entry(tray):
+    """The menu's first entry as (label, enabled); none while the menu is not there."""
+    try:
+        entry = tray.open_menu()["children"][0]
+    except (AssertionError, IndexError, harness.GLib.GError):
+        return None
+    return entry["label"], entry["props"].get("enabled", True)
+
+
 class HomesTest(unittest.TestCase):
     def setUp(self):
         self.sim = None
@@ -121,6 +155,7 @@ class HomesTest(unittest.TestCase):
         self.watcher.stop()
         if self.sim:
             self.sim.stop()
+        open_firewall()
         self.home.remove()
 
     def start_tray(self):
@@ -249,6 +284,89 @@ class WarmStartTest(HomesTest):
         wait_for(lambda: rooms(self.tray) == ["Kitchen", "Office"], DEADLINE, 0.005, "the remembered rooms")
         figure("warm start: remembered rooms after launch", time.monotonic() - started)
         self.assertNotIn("Found 2 devices", self.tray.log(), "shown before the search ended")
+
+
+class FirewallTest(HomesTest):
+    """A first start behind the firewall: the search goes unanswered, the look
+    at port 1400 finds the players (at the start and the end of the /24), the
+    menu says why, and a left click reaches the speaker."""
+
+    def test_rooms_found_by_looking_at_port_1400(self):
+        close_firewall()
+        self.sim = HouseSim([{"room": "Living Room", "uuid": LIVING, "ip": "198.18.0.3"},
+                             {"room": "Michael's Room", "uuid": MICHAEL, "ip": "198.18.0.254"}])
+        started = time.monotonic()
+        self.start_tray()
+        wait_for(lambda: rooms(self.tray) == ["Living Room", "Michael's Room"], DEADLINE, 0.25, "the rooms in the menu")
+        figure("firewall: rooms after start", time.monotonic() - started)
+        self.assertIn("Found 0 devices", self.tray.log(), "the search itself went unanswered")
+        self.assertEqual(self.tray.log().count(FIREWALL_WARNING), 1)
+        self.assertEqual(first_entry(self.tray), (FIREWALL_ADVICE, False))
+
+        self.tray.click("Speakers", "Michael's Room")
+        wait_for(lambda: self.tray.icon() == "play", DEADLINE, 0.25, "Michael's Room, chosen and stopped")
+        self.tray.activate()
+        wait_for(lambda: self.sim.requests("Play"), DEADLINE, 0.25, "the Play request")
+        self.assertEqual([r["player_ip"] for r in self.sim.requests("Play")], ["198.18.0.254"])
+
+
+class FirewallWarmStartTest(HomesTest):
+    """A start behind the firewall after one without it: the remembered rooms,
+    never a hidden player (a pair's other half, a bridge) at any read."""
+
+    def test_remembered_rooms_without_hidden_players(self):
+        self.sim = HouseSim([{"room": "Living Room", "uuid": LIVING, "ip": "198.18.0.10"},
+                             {"room": "Michael's Room", "uuid": MICHAEL, "ip": "198.18.0.11"},
+                             {"room": "Living Room", "uuid": "RINCON_000E58A0L1VRGT1400", "ip": "198.18.0.12",
+                              "invisible": True},
+                             {"room": "BRIDGE", "uuid": "RINCON_000E58A0BR1DGE1400", "ip": "198.18.0.13",
+                              "zone_bridge": True}])
+        expected = ["Living Room", "Michael's Room"]
+        self.start_tray()
+        wait_for(lambda: "Found 4 devices" in self.tray.log(), DEADLINE, 0.25, "the end of the first search")
+        wait_for(lambda: rooms(self.tray) == expected, DEADLINE, 0.25, "the rooms in the menu")
+        self.tray.stop()
+
+        close_firewall()
+        started = time.monotonic()
+        self.tray = Tray(self.home)
+        wait_for(lambda: harness.name_has_owner(self.tray.name), 10, 0.005, "the tray on the bus")
+        reads = []
+
+        def remembered_rooms():
+            reads.append(rooms(self.tray))
+            return "Asking 4 remembered speakers directly" in self.tray.log() and reads[-1] == expected
+
+        wait_for(remembered_rooms, DEADLINE, 0.05, "the remembered rooms after the direct asks")
+        figure("firewall, warm start: rooms after launch", time.monotonic() - started)
+        time.sleep(1)  # what the topology read after the asks shows
+        reads.append(rooms(self.tray))
+        for read in reads:
+            self.assertIn(read, ([], expected), "only the rooms, at every read")
+
+
+class OtherSubnetTest(HomesTest):
+    """A player on a subnet behind a router, where the search never goes (no
+    multicast route, and it would not answer): named with --add-speaker while
+    the tray runs, it shows from the tray's next search."""
+
+    def test_added_speaker_found_by_the_running_tray(self):
+        ip("addr", "add", "198.18.2.1/24", "dev", "vpn0", ns=VPN)
+        ip("route", "add", "198.18.2.0/24", "via", "198.18.1.2", "dev", "vpn0")
+        self.sim = HouseSim([{"room": "Garage", "ip": "198.18.2.10"}], ns=VPN, dev="vpn0",
+                            control="198.18.1.2:14000", ssdp_after=3600)
+        self.start_tray()
+        wait_for(lambda: "No speakers found; searching again" in self.tray.log(), DEADLINE, 0.25, "an empty search")
+
+        trellin = os.path.join(harness.BUILD, "trellin")
+        added = subprocess.run([trellin, "--add-speaker", "198.18.2.10"], env=self.home.env, capture_output=True,
+                               text=True, timeout=30)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        self.assertRegex(added.stdout, r"^Added Garage \(Sonos_\w+\) at 198\.18\.2\.10\n$")
+        listed = subprocess.run([trellin, "--speakers"], env=self.home.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(listed.stdout, "198.18.2.10\tGarage\n")
+        wait_for(lambda: rooms(self.tray) == ["Garage"], DEADLINE, 0.25, "the added room in the menu")
+        self.assertNotIn(FIREWALL_WARNING, self.tray.log())
 
 
 class TwoHouseholdsTest(HomesTest):
