@@ -3,7 +3,7 @@
 trellin_test(test_app
   SOURCES app/test_targets.cpp app/test_tray.cpp app/test_now_playing.cpp app/test_scroll_volume.cpp
           app/test_menu_actions.cpp app/test_menu_builder.cpp app/test_menu_command.cpp app/test_core_strand.cpp
-          app/test_command_line.cpp app/test_track_info.cpp
+          app/test_command_line.cpp app/test_track_info.cpp app/test_transport_settings.cpp
   LIBS trellin_core trellin_headless)
 trellin_test(test_app_run
   SOURCES app/test_run_app.cpp
