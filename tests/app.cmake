@@ -17,6 +17,10 @@ trellin_test(test_app_groups
   SOURCES app/test_group_rooms.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
+trellin_test(test_app_transport
+  SOURCES app/test_transport_controls.cpp
+  LIBS trellin_core trellin_headless trellin_simlib
+  NETNS)
 trellin_test(test_app_events
   SOURCES app/test_events.cpp app/test_event_updates.cpp
   LIBS trellin_core trellin_headless trellin_simlib
