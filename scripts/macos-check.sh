@@ -271,9 +271,9 @@ $CXX $cxx_std -c "$src/tests/private_network_guard.cpp" -o "$out/obj/private_net
 $CXX -o "$out/test_appkit_core" "$out/obj/test_test_main.o" "$out/obj/test_gnustep_fill_ins.o" \
   "$out/obj/standin_stand_ins.o" "$out/obj/standin_status_bar.o" \
   $shell_objects $e2e_objects "$out/obj/private_network_guard.o" \
-  "$core/tools/sim/libtrellin_simlib.a" "$core/src/app/libtrellin_app_run.a" "$core/src/app/libtrellin_app_menu.a" \
-  "$core/src/app/libtrellin_app_discovery.a" "$core/src/app/libtrellin_app_sync.a" "$core/src/app/libtrellin_app_playback.a" \
-  "$core/src/app/libtrellin_app.a" "$core/src/libtrellin_config.a" "$core/src/libtrellin_sonos.a" \
+  "$core/tools/sim/libtrellin_simlib.a" "$core/src/app/libtrellin_app_run.a" "$core/src/app/libtrellin_app_commands.a" \
+  "$core/src/app/libtrellin_app_household.a" "$core/src/app/libtrellin_app_core.a" "$core/src/app/libtrellin_app_view.a" \
+  "$core/src/app/libtrellin_app_model.a" "$core/src/libtrellin_config.a" "$core/src/libtrellin_sonos.a" \
   "$core/src/libtrellin_common.a" "$core/src/libtrellin_log.a" \
   -L"$gcc_lib" -lgtest -lpng -lz -lboost_url -lexpat -lspdlog -lfmt -lpthread -lgnustep-gui -lgnustep-base -lobjc
 
