@@ -52,7 +52,15 @@ protected:
         start_household(std::move(setup));
         home_->set_events_enabled(c.events);
         if (c.with_target) write_settings(R"({"default_target_id": "group:RINCON_KITCHEN0001400"})");
-        start_app();
+        if (c.timer_at_start.empty()) {
+            start_app();
+        } else {
+            // The running timer's countdown sleeps beside the poll loop.
+            start_app(/*wait_for_discovery=*/false);
+            end_search();
+            ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() == 2 && !search_open(); }, 20s));
+            drain();
+        }
         if (c.with_target && c.events) wait_for_first_events("Kitchen", {"AVTransport"});
     }
 

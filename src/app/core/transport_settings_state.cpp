@@ -42,17 +42,13 @@ void forget_transport_settings(App& app) {
     settings = TransportSettings{.countdown = settings.countdown};
 }
 
-bool store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer) {
-    if (!current(*app, stamp)) return false;
+void store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer) {
+    if (!current(*app, stamp)) return;
     TransportSettings& settings = app->state().transport_settings;
-    auto& stored = settings.sleep_timer;
-    const bool changed = !stored || stored->generation != timer.generation ||
-                         stored->remaining.has_value() != timer.remaining.has_value();
-    stored = SleepTimerReading{timer.remaining, app->clock().now(), timer.generation};
+    settings.sleep_timer = SleepTimerReading{timer.remaining, app->clock().now(), timer.generation};
     ++settings.countdown;
     refresh_view(*app);
     if (timer.remaining) app->spawn(count_down(app, stamp, settings.countdown));
-    return changed;
 }
 
 bool store_play_mode(App& app, TargetStamp stamp, sonos::PlayMode mode) {

@@ -14,9 +14,7 @@ void forget_transport_settings(App& app);
 
 // A reading taken just now. While the timer runs, the menu's title counts
 // down from it on the program's clock, repainted at each whole minute.
-// Returns whether the reading changed what is known (the generation or the
-// timer running at all).
-bool store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer);
+void store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer);
 // Each returns whether the value changed (and so the view was refreshed).
 bool store_play_mode(App& app, TargetStamp stamp, sonos::PlayMode mode);
 bool store_crossfade(App& app, TargetStamp stamp, bool crossfade);
