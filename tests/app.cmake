@@ -3,7 +3,7 @@
 trellin_test(test_app
   SOURCES app/test_targets.cpp app/test_tray.cpp app/test_now_playing.cpp app/test_scroll_volume.cpp
           app/test_menu_actions.cpp app/test_menu_builder.cpp app/test_menu_command.cpp app/test_core_strand.cpp
-          app/test_command_line.cpp app/test_track_info.cpp
+          app/test_command_line.cpp app/test_track_info.cpp app/test_transport_settings.cpp
   LIBS trellin_core trellin_headless)
 trellin_test(test_app_run
   SOURCES app/test_run_app.cpp
@@ -20,6 +20,10 @@ trellin_test(test_app_stress
   NETNS)
 trellin_test(test_app_groups
   SOURCES app/test_group_rooms.cpp
+  LIBS trellin_core trellin_headless trellin_simlib
+  NETNS)
+trellin_test(test_app_transport
+  SOURCES app/test_transport_controls.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
 trellin_test(test_app_events

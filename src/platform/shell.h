@@ -56,6 +56,9 @@ enum class Facility { remote_commands, menu_monitor, scroll_monitor };
 
 // Now Playing: 1 playing, 2 paused, 0 unknown (stopped included).
 enum class PlaybackState { unknown = 0, playing = 1, paused = 2 };
+
+// How playback goes round: not at all, the whole list, the one track.
+enum class LoopStatus { none, playlist, track };
 struct NowPlaying {
     PlaybackState state = PlaybackState::unknown;
     std::string title;   // the track's, or "Sonos" when none is known
@@ -73,7 +76,18 @@ struct NowPlaying {
     // ("Title — Artist", or a station and its stream text).
     std::string target_name;
     std::string line;
+    // The play modes, while a media client may show and change them; nothing
+    // while they are not known or do not apply (the source is not a queue).
+    std::optional<bool> shuffle;
+    std::optional<LoopStatus> loop;
     bool operator==(const NowPlaying&) const = default;
+};
+
+// What a media client may ask of the play modes. The handlers run on the
+// main thread and return at once.
+struct PlayModeHandlers {
+    std::function<void(bool shuffle)> shuffle;
+    std::function<void(LoopStatus loop)> loop;
 };
 
 // What a status item reports back to the core. Every handler runs on the main
@@ -176,6 +190,8 @@ public:
     // A media client set the volume (0.0 to 1.0). The handler runs on the
     // main thread and returns at once.
     virtual void set_volume_handler(std::function<void(double volume)> /*handler*/) {}
+    // A media client set shuffle or the loop status.
+    virtual void set_play_mode_handlers(PlayModeHandlers /*handlers*/) {}
 };
 
 // The desktop's own shell, defined by the platform directory that is linked in.

@@ -62,6 +62,7 @@ MenuSnapshot household() {
     snap.muted = true;
     snap.can_next = true;
     snap.can_previous = true;
+    snap.play_modes = {sonos::PlayMode{.shuffle = true, .repeat = sonos::Repeat::all}, false, true};
     return snap;
 }
 
@@ -101,6 +102,19 @@ TEST(BuildMenu, CaseBFull) {
               "  50% [vol:50]\n"
               "  75% [vol:75]\n"
               "  100% [vol:100]\n"
+              "Sleep Timer >\n"
+              "  Off [sleep_timer:off] (x)\n"
+              "  ---\n"
+              "  15 Minutes [sleep_timer:15]\n"
+              "  30 Minutes [sleep_timer:30]\n"
+              "  45 Minutes [sleep_timer:45]\n"
+              "  1 Hour [sleep_timer:60]\n"
+              "  2 Hours [sleep_timer:120]\n"
+              "Play Mode >\n"
+              "  Shuffle [shuffle:off] (x)\n"
+              "  Repeat [repeat:off] (x)\n"
+              "  Repeat One [repeat:one]\n"
+              "  Crossfade [crossfade:on]\n"
               "---\n"
               "Settings >\n"
               "  Refresh [refresh]\n"
@@ -148,9 +162,17 @@ TEST(BuildMenu, NoActiveTargetDisablesCommandsAndAsksForASpeaker) {
     EXPECT_NE(text.find("Favorites >\n  - No favorites\n---\nVolume >\n"
                         "  Mute [mute] (off)\n  ---\n  + 5% [vol:up] (off)\n  - 5% [vol:down] (off)\n"
                         "  ---\n  10% [vol:10] (off)\n  25% [vol:25] (off)\n  50% [vol:50] (off)\n"
-                        "  75% [vol:75] (off)\n  100% [vol:100] (off)\n"),
+                        "  75% [vol:75] (off)\n  100% [vol:100] (off)\n"
+                        "Sleep Timer >\n  Off [sleep_timer:off] (off) (x)\n  ---\n"
+                        "  15 Minutes [sleep_timer:15] (off)\n  30 Minutes [sleep_timer:30] (off)\n"
+                        "  45 Minutes [sleep_timer:45] (off)\n  1 Hour [sleep_timer:60] (off)\n"
+                        "  2 Hours [sleep_timer:120] (off)\n"
+                        "Play Mode >\n  Shuffle [shuffle:off] (off) (x)\n  Repeat [repeat:off] (off) (x)\n"
+                        "  Repeat One [repeat:one] (off)\n  Crossfade [crossfade:on] (off)\n---\n"),
               std::string::npos)
         << text;
+    EXPECT_FALSE(find_if_titled(menu, "Sleep Timer")->enabled);
+    EXPECT_FALSE(find_if_titled(menu, "Play Mode")->enabled);
 }
 
 TEST(BuildMenu, NowPlayingLineOnTopAndSkipEntriesFollowTheSource) {
@@ -203,11 +225,13 @@ TEST(BuildMenu, EveryEntryCarriesTheKindItIsDrawnAs) {
     for (const MenuEntry& e : entries) {
         SCOPED_TRACE(e.id);
         MenuEntry::Kind expected = MenuEntry::Kind::action;
-        if (e.id.starts_with("target:") || (e.id.starts_with("vol:") && e.id != "vol:up" && e.id != "vol:down")) {
+        if (e.id.starts_with("target:") || e.id.starts_with("sleep_timer:") ||
+            (e.id.starts_with("vol:") && e.id != "vol:up" && e.id != "vol:down")) {
             expected = MenuEntry::Kind::radio;
         } else if (e.id == "mute" || e.id == "show_speaker_name" || e.id == "show_volume" || e.id == "invert_scroll" ||
                    e.id == "media_keys" || e.id == "launch_at_login" || e.id.starts_with("group_join:") ||
-                   e.id.starts_with("group_leave:")) {
+                   e.id.starts_with("group_leave:") || e.id.starts_with("shuffle:") || e.id.starts_with("repeat:") ||
+                   e.id.starts_with("crossfade:")) {
             expected = MenuEntry::Kind::checkbox;
         }
         EXPECT_EQ(e.kind, expected);
@@ -297,6 +321,82 @@ TEST(BuildMenu, VolumeTitles) {
         EXPECT_EQ(it->title, title);
         EXPECT_EQ(it->children.back().checked, volume == 100);
     }
+}
+
+// While a timer runs its title tells the minutes left and no entry is
+// checked: the presets say what a click starts, not what runs.
+TEST(BuildMenu, SleepTimerTitleAndChecks) {
+    struct Case {
+        std::optional<int> minutes_left;
+        const char* title;
+    } cases[] = {{std::nullopt, "Sleep Timer"},
+                 {1, "Sleep Timer (1 min)"},
+                 {30, "Sleep Timer (30 min)"},
+                 {120, "Sleep Timer (120 min)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        MenuSnapshot snap = household();
+        snap.sleep_timer_minutes = c.minutes_left;
+        Menu menu = build_menu(snap);
+        std::vector<std::string> order;
+        for (const MenuEntry& e : menu) order.push_back(e.title);
+        const auto at = [&](std::string_view title) { return std::ranges::find(order, title) - order.begin(); };
+        EXPECT_EQ(at(c.title), at("Volume (25%)") + 1);
+        EXPECT_EQ(at("Play Mode"), at(c.title) + 1);
+        EXPECT_EQ(order.at(at("Play Mode") + 1), "");  // the separator before Settings
+        const MenuEntry* submenu = find_if_titled(menu, c.title);
+        ASSERT_TRUE(submenu);
+        EXPECT_TRUE(submenu->enabled);
+        for (const MenuEntry& e : submenu->children) {
+            if (e.kind == MenuEntry::Kind::separator) continue;
+            EXPECT_EQ(e.checked, e.id == "sleep_timer:off" && !c.minutes_left) << e.id;
+        }
+    }
+}
+
+// Each play mode checks its entries; a checked entry's id turns it off, an
+// unchecked one's turns it on (Repeat and Repeat One replacing each other).
+TEST(BuildMenu, PlayModeChecksAndWhatAClickAsks) {
+    using sonos::PlayMode;
+    using sonos::Repeat;
+    struct Case {
+        const char* what;
+        std::optional<PlayMode> mode;
+        std::optional<bool> crossfade;
+        const char* entries;
+    } cases[] = {
+        {"not read yet", std::nullopt, std::nullopt,
+         "Shuffle [shuffle:on]\nRepeat [repeat:all]\nRepeat One [repeat:one]\nCrossfade [crossfade:on]\n"},
+        {"NORMAL", PlayMode{}, false,
+         "Shuffle [shuffle:on]\nRepeat [repeat:all]\nRepeat One [repeat:one]\nCrossfade [crossfade:on]\n"},
+        {"SHUFFLE_NOREPEAT", PlayMode{true, Repeat::off}, false,
+         "Shuffle [shuffle:off] (x)\nRepeat [repeat:all]\nRepeat One [repeat:one]\nCrossfade [crossfade:on]\n"},
+        {"REPEAT_ALL, crossfade", PlayMode{false, Repeat::all}, true,
+         "Shuffle [shuffle:on]\nRepeat [repeat:off] (x)\nRepeat One [repeat:one]\nCrossfade [crossfade:off] (x)\n"},
+        {"REPEAT_ONE", PlayMode{false, Repeat::one}, false,
+         "Shuffle [shuffle:on]\nRepeat [repeat:all]\nRepeat One [repeat:off] (x)\nCrossfade [crossfade:on]\n"},
+        {"SHUFFLE_REPEAT_ONE", PlayMode{true, Repeat::one}, false,
+         "Shuffle [shuffle:off] (x)\nRepeat [repeat:all]\nRepeat One [repeat:off] (x)\nCrossfade [crossfade:on]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuSnapshot snap = household();
+        snap.play_modes = {c.mode, c.crossfade, true};
+        const Menu built = build_menu(snap);
+        const MenuEntry* submenu = find_if_titled(built, "Play Mode");
+        ASSERT_TRUE(submenu);
+        EXPECT_TRUE(submenu->enabled);
+        EXPECT_EQ(render(submenu->children), c.entries);
+    }
+    // Off the queue the modes do not apply: shown, but nothing to click.
+    MenuSnapshot off_queue = household();
+    off_queue.play_modes.from_queue = false;
+    Menu menu = build_menu(off_queue);
+    const MenuEntry* submenu = find_if_titled(menu, "Play Mode");
+    ASSERT_TRUE(submenu);
+    EXPECT_FALSE(submenu->enabled);
+    for (const MenuEntry& e : submenu->children) EXPECT_FALSE(e.enabled) << e.id;
+    EXPECT_TRUE(find_if_titled(menu, "Sleep Timer")->enabled);
 }
 
 TEST(BuildMenu, LaunchAtLoginShowsTheDesktopsOwnRecordWhereItKeepsOne) {

@@ -38,14 +38,23 @@ TEST(MenuCommand, EveryIdRoundTripsByteForByte) {
         {"group_leave:RINCON_3", {Kind::group_leave, "RINCON_3"}},
         {"group_all", {Kind::group_all, ""}},
         {"ungroup", {Kind::ungroup, ""}},
+        {"sleep_timer:off", {Kind::sleep_timer, "off"}},
+        {"sleep_timer:120", {Kind::sleep_timer, "120"}},
+        {"shuffle:on", {Kind::shuffle, "on"}},
+        {"shuffle:off", {Kind::shuffle, "off"}},
+        {"repeat:all", {Kind::repeat, "all"}},
+        {"repeat:one", {Kind::repeat, "one"}},
+        {"repeat:off", {Kind::repeat, "off"}},
+        {"crossfade:on", {Kind::crossfade, "on"}},
+        {"crossfade:off", {Kind::crossfade, "off"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(parse_menu_id(c.id), c.command);
         EXPECT_EQ(menu_id(c.command), c.id);
     }
-    // Every kind has its row (ungroup is the last kind).
-    for (int k = 0; k <= static_cast<int>(Kind::ungroup); ++k) {
+    // Every kind has its row (crossfade is the last kind).
+    for (int k = 0; k <= static_cast<int>(Kind::crossfade); ++k) {
         EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return static_cast<int>(c.command.kind) == k; }))
             << "no row for kind " << k;
     }

@@ -174,7 +174,8 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
     EXPECT_THAT(received_actions(),
                 ElementsAre(kitchen + " Browse", kitchen + " GetTransportInfo", kitchen + " GetGroupVolume",
                             kitchen + " GetMute", kitchen + " GetPositionInfo", kitchen + " GetMediaInfo",
-                            kitchen + " GetCurrentTransportActions"));
+                            kitchen + " GetCurrentTransportActions", kitchen + " GetRemainingSleepTimerDuration",
+                            kitchen + " GetTransportSettings", kitchen + " GetCrossfadeMode"));
     // A group's events: transport and group volume at the coordinator, topology at the target.
     EXPECT_THAT(received_gena(), ElementsAre(kitchen + " SUBSCRIBE /MediaRenderer/AVTransport/Event",
                                              kitchen + " SUBSCRIBE /MediaRenderer/GroupRenderingControl/Event",
@@ -192,9 +193,11 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
     home_->clear_requests();
     select(speaker_id(kDen));
     const std::string den = ip("Den");
-    EXPECT_THAT(received_actions(), ElementsAre(den + " Browse", kitchen + " GetTransportInfo", den + " GetVolume",
-                                                den + " GetMute", kitchen + " GetPositionInfo",
-                                                kitchen + " GetMediaInfo", kitchen + " GetCurrentTransportActions"));
+    EXPECT_THAT(received_actions(),
+                ElementsAre(den + " Browse", kitchen + " GetTransportInfo", den + " GetVolume", den + " GetMute",
+                            kitchen + " GetPositionInfo", kitchen + " GetMediaInfo",
+                            kitchen + " GetCurrentTransportActions", kitchen + " GetRemainingSleepTimerDuration",
+                            kitchen + " GetTransportSettings", kitchen + " GetCrossfadeMode"));
     // The group's subscriptions are dropped; a speaker's volume events come from itself.
     EXPECT_THAT(received_gena(),
                 ::testing::UnorderedElementsAre(kitchen + " UNSUBSCRIBE /MediaRenderer/AVTransport/Event",
@@ -233,10 +236,11 @@ TEST_F(CoreTest, StoredIdWithoutPrefixIsResolvedAndReadAtStart) {
 
     const std::string office = ip("Office");
     auto requests = received_actions();
-    EXPECT_THAT(
-        std::vector<std::string>(requests.end() - 7, requests.end()),
-        ElementsAre(office + " Browse", office + " GetTransportInfo", office + " GetVolume", office + " GetMute",
-                    office + " GetPositionInfo", office + " GetMediaInfo", office + " GetCurrentTransportActions"));
+    EXPECT_THAT(std::vector<std::string>(requests.end() - 10, requests.end()),
+                ElementsAre(office + " Browse", office + " GetTransportInfo", office + " GetVolume",
+                            office + " GetMute", office + " GetPositionInfo", office + " GetMediaInfo",
+                            office + " GetCurrentTransportActions", office + " GetRemainingSleepTimerDuration",
+                            office + " GetTransportSettings", office + " GetCrossfadeMode"));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::play));
     EXPECT_EQ(shell_.title(), "Office");
     EXPECT_TRUE(test::eventually([&] {

@@ -113,6 +113,8 @@ TEST_F(HeadlessShellTest, TheUserReachesTheRegisteredHandlers) {
     EXPECT_EQ(shell_.press(RemoteCommand::next_track), CommandStatus::success);
     EXPECT_EQ(shell_.press(RemoteCommand::play), CommandStatus::command_failed);
     EXPECT_FALSE(shell_.scroll(5.0)) << "no scroll handler";
+    EXPECT_FALSE(shell_.set_shuffle(true)) << "no play mode handlers";
+    EXPECT_FALSE(shell_.set_loop_status(LoopStatus::track));
 
     EXPECT_TRUE(shell_.choose_quit());
     main_.join();

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace trellin::platform::linux_shell {
@@ -164,6 +166,140 @@ TEST(SeekSignalled, Table) {
         const auto now = c.after.position ? c.after.position->read_at : t0;
         EXPECT_EQ(seek_signalled(c.before, c.after, now), c.want) << c.what;
     }
+}
+
+// Shuffle and LoopStatus: there while the core says the modes can be
+// changed, each set handed to the core, nonsense refused.
+class MprisPlayModesTest : public MprisTest {
+protected:
+    void SetUp() override {
+        MprisTest::SetUp();
+        g_dbus_connection_signal_subscribe(widget_, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                           object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                           &MprisPlayModesTest::on_changed, this, nullptr);
+        PlayModeHandlers handlers;
+        handlers.shuffle = [this](bool shuffle) { asked_.push_back(shuffle ? "shuffle on" : "shuffle off"); };
+        handlers.loop = [this](LoopStatus loop) { asked_.push_back(std::string("loop ") + loop_status_name(loop)); };
+        mpris_->set_play_mode_handlers(std::move(handlers));
+    }
+
+    static void on_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
+                           gpointer data) {
+        auto* self = static_cast<MprisPlayModesTest*>(data);
+        GVariant* changed = g_variant_get_child_value(params, 1);
+        GVariantIter iter;
+        const gchar* key = nullptr;
+        GVariant* value = nullptr;
+        g_variant_iter_init(&iter, changed);
+        while (g_variant_iter_next(&iter, "{&sv}", &key, &value)) {
+            if (std::string_view(key) == "Shuffle" || std::string_view(key) == "LoopStatus") {
+                gchar* text = g_variant_print(value, FALSE);
+                self->changes_.push_back(std::string(key) + "=" + text);
+                g_free(text);
+            }
+            g_variant_unref(value);
+        }
+        g_variant_unref(changed);
+        GVariant* invalidated = g_variant_get_child_value(params, 2);
+        g_variant_iter_init(&iter, invalidated);
+        while (g_variant_iter_next(&iter, "&s", &key)) self->changes_.push_back(std::string(key) + " gone");
+        g_variant_unref(invalidated);
+    }
+
+    // A Properties call from the widget: its reply, or the error's name.
+    std::string properties_call(const char* method, GVariant* args) {
+        struct Outcome {
+            bool done = false;
+            std::string text;
+        } outcome;
+        g_dbus_connection_call(
+            widget_, g_dbus_connection_get_unique_name(server_bus_), object_path, "org.freedesktop.DBus.Properties",
+            method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* out = static_cast<Outcome*>(data);
+                GError* error = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                if (reply) {
+                    gchar* text = g_variant_print(reply, FALSE);
+                    out->text = text;
+                    g_free(text);
+                    g_variant_unref(reply);
+                } else {
+                    gchar* name = g_dbus_error_get_remote_error(error);
+                    out->text = name ? name : error->message;
+                    g_free(name);
+                    g_error_free(error);
+                }
+                out->done = true;
+            },
+            &outcome);
+        const gint64 deadline = g_get_monotonic_time() + 5'000'000;
+        while (!outcome.done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+        return outcome.done ? outcome.text : "(no answer)";
+    }
+
+    std::string get(const char* name) { return properties_call("Get", g_variant_new("(ss)", player_interface, name)); }
+    std::string set(const char* name, GVariant* value) {
+        return properties_call("Set", g_variant_new("(ssv)", player_interface, name, value));
+    }
+    std::string get_all() { return properties_call("GetAll", g_variant_new("(s)", player_interface)); }
+
+    std::vector<std::string> asked_;
+    std::vector<std::string> changes_;
+};
+
+TEST_F(MprisPlayModesTest, ReadableAndWritableWhileTheModesApply) {
+    constexpr const char* not_supported = "org.freedesktop.DBus.Error.NotSupported";
+    constexpr const char* invalid_args = "org.freedesktop.DBus.Error.InvalidArgs";
+    // Not known yet: neither is there, and a set is refused.
+    EXPECT_EQ(get("Shuffle"), not_supported);
+    EXPECT_EQ(get("LoopStatus"), not_supported);
+    EXPECT_EQ(get_all().find("Shuffle"), std::string::npos);
+    EXPECT_EQ(set("Shuffle", g_variant_new_boolean(TRUE)), not_supported);
+    EXPECT_TRUE(asked_.empty());
+
+    NowPlaying info = track("One", PlaybackState::playing, std::nullopt);
+    info.shuffle = false;
+    info.loop = LoopStatus::none;
+    publish(info);
+    EXPECT_EQ(changes_, (std::vector<std::string>{"Shuffle=false", "LoopStatus='None'"}));
+    EXPECT_EQ(get("Shuffle"), "(<false>,)");
+    EXPECT_EQ(get("LoopStatus"), "(<'None'>,)");
+    EXPECT_NE(get_all().find("'LoopStatus': <'None'>"), std::string::npos);
+
+    // Sets go to the core; the properties follow what it publishes next.
+    struct Set {
+        const char* property;
+        GVariant* value;
+        const char* answer;
+    } sets[] = {
+        {"Shuffle", g_variant_new_boolean(TRUE), "()"},
+        {"LoopStatus", g_variant_new_string("Track"), "()"},
+        {"LoopStatus", g_variant_new_string("Playlist"), "()"},
+        {"LoopStatus", g_variant_new_string("None"), "()"},
+        {"LoopStatus", g_variant_new_string("track"), invalid_args},
+        {"LoopStatus", g_variant_new_string("Sideways"), invalid_args},
+        {"LoopStatus", g_variant_new_int32(1), invalid_args},
+        {"Shuffle", g_variant_new_string("On"), invalid_args},
+    };
+    for (const Set& s : sets) EXPECT_EQ(set(s.property, s.value), s.answer) << s.property;
+    EXPECT_EQ(asked_, (std::vector<std::string>{"shuffle on", "loop Track", "loop Playlist", "loop None"}));
+    EXPECT_EQ(get("Shuffle"), "(<false>,)");
+
+    changes_.clear();
+    info.shuffle = true;
+    info.loop = LoopStatus::track;
+    publish(info);
+    publish(info);  // nothing changed: nothing told
+    EXPECT_EQ(changes_, (std::vector<std::string>{"Shuffle=true", "LoopStatus='Track'"}));
+
+    // Off the queue: gone, and clients are told so.
+    changes_.clear();
+    info.shuffle.reset();
+    info.loop.reset();
+    publish(info);
+    EXPECT_EQ(changes_, (std::vector<std::string>{"Shuffle gone", "LoopStatus gone"}));
+    EXPECT_EQ(get("LoopStatus"), not_supported);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "app/commands/about.h"
 #include "app/commands/group_rooms.h"
 #include "app/commands/play_favorite.h"
+#include "app/commands/play_modes.h"
 #include "app/commands/playback_commands.h"
 #include "app/commands/settings_toggles.h"
+#include "app/commands/sleep_timer.h"
 #include "app/household/discovery_schedule.h"
 #include "app/household/event_subscriptions.h"
 #include "app/household/households.h"
@@ -82,6 +84,10 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
     case Kind::group_leave:
     case Kind::group_all:
     case Kind::ungroup: co_return co_await handle_group_rooms(app, std::move(*command));
+    case Kind::sleep_timer: co_return co_await handle_sleep_timer(app, std::move(command->argument));
+    case Kind::shuffle:
+    case Kind::repeat:
+    case Kind::crossfade: co_return co_await handle_play_mode(app, std::move(*command));
     }
     co_return Result<>{};
 }

@@ -1,6 +1,7 @@
 #include "app/core/live_state.h"
 
 #include "app/core/target_list.h"
+#include "app/core/transport_settings_state.h"
 #include "app/core/view.h"
 #include "app/model/targets.h"
 #include "app/model/volume.h"
@@ -25,6 +26,7 @@ void switch_target(App& app, std::optional<std::string> id) {
     // A store begun for the old target is dropped by its writer from now on.
     state.playing_track = PlayingTrack{};
     state.elapsed.reset();
+    forget_transport_settings(app);
     refresh_view(app);
 }
 

@@ -36,6 +36,9 @@ ViewSnapshot take_view_snapshot(App& app) {
     for (const auto& entry : state.households.answering) menu.households.push_back({entry.id, entry.label});
     menu.current_household = state.households.current;
     menu.login_item = app.shell().launch_at_login_status();
+    const TransportSettings& settings = state.transport_settings;
+    if (settings.sleep_timer) menu.sleep_timer_minutes = sleep_timer_minutes_left(*settings.sleep_timer, now);
+    menu.play_modes = {settings.play_mode, settings.crossfade, settings.plays_from_queue};
 
     snap.shown_state = menu.transport_state;
     if (menu.transport_state == sonos::TransportState::transitioning) {

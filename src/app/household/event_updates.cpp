@@ -4,6 +4,7 @@
 #include "app/household/playing_track.h"
 #include "app/household/target_state.h"
 #include "app/household/topology_update.h"
+#include "app/household/transport_settings.h"
 #include "sonos/event_changes.h"
 
 namespace trellin::app {
@@ -54,6 +55,7 @@ Result<> apply_event(AppHandle app, TargetStamp stamp, EventService service, con
         auto change = sonos::parse_transport_change(properties);
         if (!change) return std::unexpected(change.error());
         apply_transport(app, stamp, target, sender, *change);
+        apply_transport_settings(app, stamp, target, *change);
         return {};
     }
     case EventService::rendering_control: {

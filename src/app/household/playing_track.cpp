@@ -1,7 +1,9 @@
 #include "app/household/playing_track.h"
 
 #include "app/core/live_updates.h"
+#include "app/core/transport_settings_state.h"
 #include "app/household/album_art.h"
+#include "app/model/transport_settings.h"
 #include "log/log.h"
 
 #include <fmt/format.h>
@@ -43,6 +45,7 @@ boost::asio::awaitable<void> read_source_and_store(AppHandle app, std::string ip
     store_reading_elapsed(*app, stamp, position);
     auto media = co_await sonos::get_media_info(app->http(), ip);
     if (!media) log->debug("Read media error: {}", media.error().message);
+    if (media) store_plays_from_queue(*app, stamp, plays_from_queue(*media));
     auto actions = co_await sonos::get_current_transport_actions(app->http(), ip);
     if (!actions) log->debug("Read transport actions error: {}", actions.error().message);
     PlayingTrack track =

@@ -6,6 +6,7 @@
 #include "app/model/event_state.h"
 #include "app/model/target.h"
 #include "app/model/track_info.h"
+#include "app/model/transport_settings.h"
 #include "app/model/tray_images.h"
 #include "app/model/volume.h"
 #include "common/clock.h"
@@ -57,6 +58,10 @@ struct AppState {
     std::optional<ElapsedReading> elapsed;
     // While set, the user's own volume is shown and reads do not replace it.
     std::optional<Clock::time_point> volume_display_until;
+    // Its coordinator's sleep timer, play mode and crossfade, and whether it
+    // plays its queue. Written by the store_* functions of
+    // core/transport_settings_state.h; cleared by switch_target.
+    TransportSettings transport_settings;
 
     // Written by trigger_burst (live_updates.h).
     std::optional<Clock::time_point> burst_until;

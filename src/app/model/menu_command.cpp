@@ -27,13 +27,17 @@ constexpr std::array<std::pair<Kind, std::string_view>, 14> kWords{{
 }};
 
 // Ids that are a prefix followed by an argument.
-constexpr std::array<std::pair<Kind, std::string_view>, 6> kPrefixes{{
+constexpr std::array<std::pair<Kind, std::string_view>, 10> kPrefixes{{
     {Kind::select_target, "target:"},
     {Kind::play_favorite, "favorite:"},
     {Kind::change_volume, "vol:"},
     {Kind::choose_household, "household:"},
     {Kind::group_join, "group_join:"},
     {Kind::group_leave, "group_leave:"},
+    {Kind::sleep_timer, "sleep_timer:"},
+    {Kind::shuffle, "shuffle:"},
+    {Kind::repeat, "repeat:"},
+    {Kind::crossfade, "crossfade:"},
 }};
 
 }  // namespace

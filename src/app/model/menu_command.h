@@ -30,6 +30,10 @@ struct MenuCommand {
         group_leave,       // argument: the room's uuid; it leaves its group
         group_all,         // every room joins the active target's group
         ungroup,           // every member of the active target's group plays alone
+        sleep_timer,       // argument: "off" or the minutes ("15", ..., "120")
+        shuffle,           // argument: "on" or "off"
+        repeat,            // argument: "all", "one" or "off"
+        crossfade,         // argument: "on" or "off"
     };
 
     Kind kind;

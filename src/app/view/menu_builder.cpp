@@ -2,6 +2,8 @@
 
 #include "app/model/menu_command.h"
 #include "app/model/volume.h"
+#include "app/view/play_mode_menu.h"
+#include "app/view/sleep_timer_menu.h"
 
 #include <fmt/format.h>
 
@@ -156,6 +158,8 @@ Menu build_menu(const MenuSnapshot& snap) {
     menu.push_back(favorites_submenu(snap));
     menu.push_back(MenuEntry::separator());
     menu.push_back(volume_submenu(snap, has_active));
+    menu.push_back(sleep_timer_submenu(snap.sleep_timer_minutes, has_active));
+    menu.push_back(play_mode_submenu(snap.play_modes, has_active));
     menu.push_back(MenuEntry::separator());
     menu.push_back(settings_submenu(snap));
     menu.push_back(MenuEntry::separator());

@@ -2,6 +2,7 @@
 // The status menu: what it shows of the core's state, and the pure layout
 // built from it. Every shell renders the resulting model.
 #include "app/model/app_state.h"
+#include "app/view/play_mode_menu.h"
 #include "config/settings.h"
 #include "platform/menu_model.h"
 
@@ -51,6 +52,9 @@ struct MenuSnapshot {
     std::string now_playing;  // the one-line description; empty: nothing loaded
     bool can_next = false;
     bool can_previous = false;
+    // The sleep timer's minutes left (nothing while none runs), and the play modes.
+    std::optional<int> sleep_timer_minutes;
+    PlayModesShown play_modes;
     // The desktop's own record of Launch at Login, where it keeps one
     // (Shell::launch_at_login_status); else the setting is shown.
     std::optional<platform::LoginItemStatus> login_item;

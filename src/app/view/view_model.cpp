@@ -1,6 +1,7 @@
 #include "app/view/view_model.h"
 
 #include "app/view/now_playing.h"
+#include "app/view/now_playing_modes.h"
 #include "app/view/tray.h"
 
 namespace trellin::app {
@@ -19,6 +20,7 @@ ViewModel derive_view(const ViewSnapshot& snap) {
     });
     view.menu = build_menu(menu);
     view.now_playing = now_playing_for(snap.shown_state, snap.track, menu.volume, snap.target_name, snap.position);
+    show_play_modes(view.now_playing, menu.play_modes, menu.active_target_id.has_value());
     return view;
 }
 

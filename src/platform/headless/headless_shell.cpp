@@ -259,6 +259,12 @@ void HeadlessShell::set_volume_handler(std::function<void(double volume)> handle
     volume_handler_ = std::move(handler);
 }
 
+void HeadlessShell::set_play_mode_handlers(PlayModeHandlers handlers) {
+    std::lock_guard lock(mutex_);
+    record("set_play_mode_handlers");
+    play_mode_handlers_ = std::move(handlers);
+}
+
 void HeadlessShell::set_network_change_handler(std::function<void()> changed) {
     std::lock_guard lock(mutex_);
     record("set_network_change_handler");
@@ -458,6 +464,40 @@ bool HeadlessShell::set_volume(double volume) {
         }
         if (handler) {
             handler(volume);
+            handled = true;
+        }
+    });
+    return handled;
+}
+
+bool HeadlessShell::set_shuffle(bool shuffle) {
+    bool handled = false;
+    run_on_main([&] {
+        std::function<void(bool)> handler;
+        {
+            std::lock_guard lock(mutex_);
+            record("set_shuffle");
+            handler = play_mode_handlers_.shuffle;
+        }
+        if (handler) {
+            handler(shuffle);
+            handled = true;
+        }
+    });
+    return handled;
+}
+
+bool HeadlessShell::set_loop_status(LoopStatus loop) {
+    bool handled = false;
+    run_on_main([&] {
+        std::function<void(LoopStatus)> handler;
+        {
+            std::lock_guard lock(mutex_);
+            record("set_loop_status");
+            handler = play_mode_handlers_.loop;
+        }
+        if (handler) {
+            handler(loop);
             handled = true;
         }
     });

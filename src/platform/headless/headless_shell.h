@@ -59,6 +59,7 @@ public:
     bool now_playing_available() const override;
     void publish_now_playing(const NowPlaying& info) override;
     void set_volume_handler(std::function<void(double volume)> handler) override;
+    void set_play_mode_handlers(PlayModeHandlers handlers) override;
     void set_network_change_handler(std::function<void()> changed) override;
     void set_login_item_change_handler(std::function<void()> changed) override;
 
@@ -90,6 +91,9 @@ public:
     CommandStatus press(RemoteCommand command);
     // A media client sets the volume (0.0 to 1.0); false when no handler.
     bool set_volume(double volume);
+    // A media client sets shuffle or the loop status; false when no handler.
+    bool set_shuffle(bool shuffle);
+    bool set_loop_status(LoopStatus loop);
     // The machine's network changed (an address came or went); false when
     // no handler.
     bool network_changes();
@@ -144,6 +148,7 @@ private:
     std::map<RemoteCommand, std::function<CommandStatus()>> remote_commands_;
     std::optional<NowPlaying> now_playing_;
     std::function<void(double)> volume_handler_;
+    PlayModeHandlers play_mode_handlers_;
     std::function<void()> network_change_handler_;
     std::function<void()> login_item_change_handler_;
     bool launch_at_login_ = false;

@@ -350,6 +350,11 @@ void GlibShell::set_volume_handler(std::function<void(double volume)> handler) {
     post_to_main([this, handler = std::move(handler)]() mutable { mpris().set_volume_handler(std::move(handler)); });
 }
 
+void GlibShell::set_play_mode_handlers(PlayModeHandlers handlers) {
+    post_to_main(
+        [this, handlers = std::move(handlers)]() mutable { mpris().set_play_mode_handlers(std::move(handlers)); });
+}
+
 }  // namespace linux_shell
 
 Result<std::unique_ptr<Shell>> make_native_shell() {

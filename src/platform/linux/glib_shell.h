@@ -57,6 +57,7 @@ public:
     bool now_playing_available() const override { return true; }
     void publish_now_playing(const NowPlaying& info) override;
     void set_volume_handler(std::function<void(double volume)> handler) override;
+    void set_play_mode_handlers(PlayModeHandlers handlers) override;
 
 private:
     void quit_now();

@@ -43,6 +43,8 @@ constexpr const char* introspection_xml = R"XML(
     <property name="Rate" type="d" access="read"/>
     <property name="Metadata" type="a{sv}" access="read"/>
     <property name="Volume" type="d" access="readwrite"/>
+    <property name="Shuffle" type="b" access="readwrite"/>
+    <property name="LoopStatus" type="s" access="readwrite"/>
     <property name="Position" type="x" access="read"/>
     <property name="MinimumRate" type="d" access="read"/>
     <property name="MaximumRate" type="d" access="read"/>
@@ -138,6 +140,22 @@ bool seek_signalled(const NowPlaying& before, const NowPlaying& after, std::chro
                            std::chrono::duration_cast<std::chrono::milliseconds>(reading));
 }
 
+const char* loop_status_name(LoopStatus loop) {
+    switch (loop) {
+    case LoopStatus::playlist: return "Playlist";
+    case LoopStatus::track: return "Track";
+    case LoopStatus::none: break;
+    }
+    return "None";
+}
+
+std::optional<LoopStatus> parse_loop_status(std::string_view text) {
+    for (LoopStatus loop : {LoopStatus::none, LoopStatus::playlist, LoopStatus::track}) {
+        if (text == loop_status_name(loop)) return loop;
+    }
+    return std::nullopt;
+}
+
 const char* playback_status(PlaybackState state) {
     switch (state) {
     case PlaybackState::playing: return "Playing";
@@ -189,6 +207,8 @@ void Mpris::run(RemoteCommand command) {
 
 void Mpris::set_volume_handler(std::function<void(double)> handler) { volume_handler_ = std::move(handler); }
 
+void Mpris::set_play_mode_handlers(PlayModeHandlers handlers) { play_mode_handlers_ = std::move(handlers); }
+
 void Mpris::publish(const NowPlaying& info) {
     const NowPlaying before = now_playing_;
     now_playing_ = info;
@@ -215,11 +235,32 @@ void Mpris::publish(const NowPlaying& info) {
         g_variant_builder_add(&changed, "{sv}", "CanGoPrevious", g_variant_new_boolean(info.can_previous));
         any = true;
     }
+    // The play modes come and go: while unknown they are not there to read
+    // or set, and a client told so through the invalidated list.
+    GVariantBuilder invalidated;
+    g_variant_builder_init(&invalidated, G_VARIANT_TYPE("as"));
+    if (before.shuffle != info.shuffle) {
+        if (info.shuffle) {
+            g_variant_builder_add(&changed, "{sv}", "Shuffle", g_variant_new_boolean(*info.shuffle));
+        } else {
+            g_variant_builder_add(&invalidated, "s", "Shuffle");
+        }
+        any = true;
+    }
+    if (before.loop != info.loop) {
+        if (info.loop) {
+            g_variant_builder_add(&changed, "{sv}", "LoopStatus", g_variant_new_string(loop_status_name(*info.loop)));
+        } else {
+            g_variant_builder_add(&invalidated, "s", "LoopStatus");
+        }
+        any = true;
+    }
     if (any) {
         emit("org.freedesktop.DBus.Properties", "PropertiesChanged",
-             g_variant_new("(sa{sv}as)", player_interface, &changed, nullptr));
+             g_variant_new("(sa{sv}as)", player_interface, &changed, &invalidated));
     } else {
         g_variant_builder_clear(&changed);
+        g_variant_builder_clear(&invalidated);
     }
     // After the new track's Metadata: where in it playback is.
     const auto now = now_();
@@ -273,14 +314,64 @@ GVariant* Mpris::on_get_property(GDBusConnection*, const gchar*, const gchar*, c
     if (name == "CanGoNext") return g_variant_new_boolean(self->now_playing_.can_next);
     if (name == "CanGoPrevious") return g_variant_new_boolean(self->now_playing_.can_previous);
     if (name == "CanPlay" || name == "CanPause" || name == "CanControl") return g_variant_new_boolean(TRUE);
+    // Left out of GetAll while not known; Get says why.
+    if (name == "Shuffle" && self->now_playing_.shuffle) return g_variant_new_boolean(*self->now_playing_.shuffle);
+    if (name == "LoopStatus" && self->now_playing_.loop) {
+        return g_variant_new_string(loop_status_name(*self->now_playing_.loop));
+    }
+    if (name == "Shuffle" || name == "LoopStatus") {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED, "%s is not available for what plays now",
+                    property);
+        return nullptr;
+    }
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
     return nullptr;
 }
 
+namespace {
+
+// Shuffle or LoopStatus from a client: handed to the core when valid and
+// while the modes can be changed; the property follows when the speaker's
+// new mode is read back.
+gboolean set_play_mode_property(const NowPlaying& shown, const PlayModeHandlers& handlers, std::string_view name,
+                                GVariant* value, GError** error) {
+    if (name == "Shuffle") {
+        if (!g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "Shuffle must be a boolean");
+            return FALSE;
+        }
+        if (!shown.shuffle || !handlers.shuffle) {
+            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED, "Shuffle is not available for what plays now");
+            return FALSE;
+        }
+        handlers.shuffle(g_variant_get_boolean(value) != FALSE);
+        return TRUE;
+    }
+    const auto loop = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                          ? parse_loop_status(g_variant_get_string(value, nullptr))
+                          : std::nullopt;
+    if (!loop) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "LoopStatus must be None, Playlist or Track");
+        return FALSE;
+    }
+    if (!shown.loop || !handlers.loop) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED, "LoopStatus is not available for what plays now");
+        return FALSE;
+    }
+    handlers.loop(*loop);
+    return TRUE;
+}
+
+}  // namespace
+
 gboolean Mpris::on_set_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
                                 GVariant* value, GError** error, gpointer data) {
     auto* self = static_cast<Mpris*>(data);
-    if (std::string_view(property) != "Volume" || !g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) {
+    const std::string_view name = property;
+    if (name == "Shuffle" || name == "LoopStatus") {
+        return set_play_mode_property(self->now_playing_, self->play_mode_handlers_, name, value, error);
+    }
+    if (name != "Volume" || !g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) {
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "property %s is read-only", property);
         return FALSE;
     }

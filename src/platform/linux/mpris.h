@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <gio/gio.h>
 
@@ -20,6 +22,9 @@ const char* playback_status(PlaybackState state);
 std::string track_object_path(const NowPlaying& info);
 // The Metadata dictionary (a{sv}), floating.
 GVariant* metadata_variant(const NowPlaying& info);
+// MPRIS LoopStatus: "None", "Playlist", "Track"; and back (nothing for any other text).
+const char* loop_status_name(LoopStatus loop);
+std::optional<LoopStatus> parse_loop_status(std::string_view text);
 // Position in microseconds at `now`: 0 while unknown.
 std::int64_t position_us(const NowPlaying& info, std::chrono::steady_clock::time_point now);
 // Seeked is due when `after` is another track, or its position is not where
@@ -37,6 +42,7 @@ public:
 
     void set_command(RemoteCommand command, std::function<CommandStatus()> handler);
     void set_volume_handler(std::function<void(double)> handler);
+    void set_play_mode_handlers(PlayModeHandlers handlers);
     // Emits PropertiesChanged for what differs from the last published
     // state, and Seeked when the position jumped.
     void publish(const NowPlaying& info);
@@ -55,6 +61,7 @@ private:
     Now now_;
     std::array<std::function<CommandStatus()>, 5> commands_;
     std::function<void(double)> volume_handler_;
+    PlayModeHandlers play_mode_handlers_;
     NowPlaying now_playing_;
     guint root_id_ = 0;
     guint player_id_ = 0;

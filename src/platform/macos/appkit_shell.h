@@ -52,6 +52,7 @@ public:
     bool now_playing_available() const override { return true; }
     void publish_now_playing(const NowPlaying& info) override;
     void set_remote_commands_enabled(bool enabled) override;
+    void set_play_mode_handlers(PlayModeHandlers handlers) override;
 
 private:
     struct Parts;

@@ -282,6 +282,12 @@ void AppKitShell::set_remote_commands_enabled(bool enabled) {
     post_to_main([this, enabled] { parts_->media.set_keys_enabled(enabled); });
 }
 
+void AppKitShell::set_play_mode_handlers(PlayModeHandlers handlers) {
+    post_to_main([this, handlers = std::move(handlers)]() mutable {
+        parts_->media.set_play_mode_handlers(std::move(handlers));
+    });
+}
+
 void AppKitShell::publish_now_playing(const NowPlaying& info) {
     post_to_main([this, info] {
         parts_->media.publish(info);

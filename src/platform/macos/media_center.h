@@ -16,6 +16,10 @@ public:
     // Sends the command to `handler` (target/action); it is enabled as
     // set_keys_enabled and the last published entry say.
     void register_command(RemoteCommand command, std::function<CommandStatus()> handler);
+    // The change-shuffle and change-repeat commands go to `handlers`; they
+    // are enabled while the keys are and the last published entry shows the
+    // play modes.
+    void set_play_mode_handlers(PlayModeHandlers handlers);
     // Off: every command is disabled, so that the keys reach other apps.
     void set_keys_enabled(bool enabled);
     // Replaces the Now Playing entry and the playback state; next and

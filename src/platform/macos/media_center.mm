@@ -33,8 +33,55 @@
 
 @end
 
+// The change-shuffle and change-repeat commands, handed on as the core's
+// shuffle and loop status.
+@interface TRPlayModeTarget : NSObject {
+    trellin::platform::PlayModeHandlers handlers_;
+}
+- (id)initWithHandlers:(trellin::platform::PlayModeHandlers)handlers;
+- (MPRemoteCommandHandlerStatus)changeShuffle:(MPChangeShuffleModeCommandEvent*)event;
+- (MPRemoteCommandHandlerStatus)changeRepeat:(MPChangeRepeatModeCommandEvent*)event;
+@end
+
+@implementation TRPlayModeTarget
+
+- (id)initWithHandlers:(trellin::platform::PlayModeHandlers)handlers {
+    self = [super init];
+    if (self != nil) handlers_ = std::move(handlers);
+    return self;
+}
+
+- (MPRemoteCommandHandlerStatus)changeShuffle:(MPChangeShuffleModeCommandEvent*)event {
+    if (!handlers_.shuffle) return MPRemoteCommandHandlerStatusCommandFailed;
+    // Items or collections: the speaker shuffles its queue either way.
+    handlers_.shuffle([event shuffleType] != MPShuffleTypeOff);
+    return MPRemoteCommandHandlerStatusSuccess;
+}
+
+- (MPRemoteCommandHandlerStatus)changeRepeat:(MPChangeRepeatModeCommandEvent*)event {
+    using trellin::platform::LoopStatus;
+    if (!handlers_.loop) return MPRemoteCommandHandlerStatusCommandFailed;
+    switch ([event repeatType]) {
+    case MPRepeatTypeOff: handlers_.loop(LoopStatus::none); return MPRemoteCommandHandlerStatusSuccess;
+    case MPRepeatTypeOne: handlers_.loop(LoopStatus::track); return MPRemoteCommandHandlerStatusSuccess;
+    case MPRepeatTypeAll: handlers_.loop(LoopStatus::playlist); return MPRemoteCommandHandlerStatusSuccess;
+    }
+    return MPRemoteCommandHandlerStatusCommandFailed;
+}
+
+@end
+
 namespace trellin::platform::macos {
 namespace {
+
+MPRepeatType repeat_type(LoopStatus loop) {
+    switch (loop) {
+    case LoopStatus::track: return MPRepeatTypeOne;
+    case LoopStatus::playlist: return MPRepeatTypeAll;
+    case LoopStatus::none: break;
+    }
+    return MPRepeatTypeOff;
+}
 
 MPRemoteCommand* command_object(RemoteCommand command) {
     MPRemoteCommandCenter* center = [MPRemoteCommandCenter sharedCommandCenter];
@@ -86,9 +133,11 @@ constexpr std::array all_commands = {RemoteCommand::play, RemoteCommand::pause, 
 struct MediaCenter::Impl {
     std::array<Strong<TRRemoteCommandTarget>, all_commands.size()>
         targets;  // MPRemoteCommand does not retain its target
+    Strong<TRPlayModeTarget> play_modes;
     bool keys_enabled = true;
     bool can_next = true;
     bool can_previous = true;
+    bool modes_shown = false;  // the last entry had shuffle and the loop status
 
     // A disabled command does not take its key from other apps.
     // https://developer.apple.com/documentation/mediaplayer/mpremotecommand/isenabled
@@ -101,6 +150,10 @@ struct MediaCenter::Impl {
             if (command == RemoteCommand::previous_track) on = on && can_previous;
             [object setEnabled:on ? YES : NO];
         }
+        MPRemoteCommandCenter* center = [MPRemoteCommandCenter sharedCommandCenter];
+        const BOOL modes = keys_enabled && modes_shown && play_modes ? YES : NO;
+        [[center changeShuffleModeCommand] setEnabled:modes];
+        [[center changeRepeatModeCommand] setEnabled:modes];
     }
 };
 
@@ -115,6 +168,19 @@ void MediaCenter::register_command(RemoteCommand command, std::function<CommandS
     if (slot) [object removeTarget:slot.get()];
     slot.reset(target);
     [object addTarget:target action:@selector(handleCommand:)];
+    impl_->apply_enabled();
+}
+
+void MediaCenter::set_play_mode_handlers(PlayModeHandlers handlers) {
+    MPRemoteCommandCenter* center = [MPRemoteCommandCenter sharedCommandCenter];
+    TRPlayModeTarget* target = TR_AUTORELEASE([[TRPlayModeTarget alloc] initWithHandlers:std::move(handlers)]);
+    if (impl_->play_modes) {
+        [[center changeShuffleModeCommand] removeTarget:impl_->play_modes.get()];
+        [[center changeRepeatModeCommand] removeTarget:impl_->play_modes.get()];
+    }
+    impl_->play_modes.reset(target);
+    [[center changeShuffleModeCommand] addTarget:target action:@selector(changeShuffle:)];
+    [[center changeRepeatModeCommand] addTarget:target action:@selector(changeRepeat:)];
     impl_->apply_enabled();
 }
 
@@ -138,6 +204,15 @@ void MediaCenter::publish(const NowPlaying& info) {
     MPNowPlayingInfoCenter* center = [MPNowPlayingInfoCenter defaultCenter];
     [center setPlaybackState:playback_state(info.state)];
     [center setNowPlayingInfo:entry];
+
+    // What the system's controls show as the current modes.
+    MPRemoteCommandCenter* commands = [MPRemoteCommandCenter sharedCommandCenter];
+    impl_->modes_shown = info.shuffle && info.loop;
+    if (impl_->modes_shown) {
+        [[commands changeShuffleModeCommand]
+            setCurrentShuffleType:*info.shuffle ? MPShuffleTypeItems : MPShuffleTypeOff];
+        [[commands changeRepeatModeCommand] setCurrentRepeatType:repeat_type(*info.loop)];
+    }
 
     impl_->can_next = info.can_next;
     impl_->can_previous = info.can_previous;

@@ -16,6 +16,7 @@ struct Record {
     std::function<bool(NSEvent*)> scroll_monitor;  // monitor_scroll_wheel
     std::vector<RemoteCommand> commands;           // MediaCenter::register_command
     std::vector<bool> keys_enabled;                // MediaCenter::set_keys_enabled
+    PlayModeHandlers play_mode_handlers;           // MediaCenter::set_play_mode_handlers
     std::vector<NowPlaying> published;             // MediaCenter::publish
     bool published_on_main_thread = true;
     // The status bar's (status_bar.mm): the items made, kept for the test

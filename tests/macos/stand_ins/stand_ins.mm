@@ -44,6 +44,9 @@ MediaCenter::~MediaCenter() = default;
 void MediaCenter::register_command(RemoteCommand command, std::function<CommandStatus()>) {
     stand_in::record().commands.push_back(command);
 }
+void MediaCenter::set_play_mode_handlers(PlayModeHandlers handlers) {
+    stand_in::record().play_mode_handlers = std::move(handlers);
+}
 void MediaCenter::set_keys_enabled(bool enabled) { stand_in::record().keys_enabled.push_back(enabled); }
 void MediaCenter::publish(const NowPlaying& info) {
     if (![NSThread isMainThread]) stand_in::record().published_on_main_thread = false;

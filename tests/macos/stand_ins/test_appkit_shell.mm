@@ -80,6 +80,17 @@ TEST_F(AppKitShellTest, MediaCommandsAndTheMediaKeysSettingReachTheMediaCenter) 
     shell_.set_remote_commands_enabled(false);
     EXPECT_EQ(stand_in::record().commands, (std::vector<RemoteCommand>{RemoteCommand::next_track}));
     EXPECT_EQ(stand_in::record().keys_enabled, (std::vector<bool>{false}));
+    // The change-shuffle and change-repeat commands go to the core's handlers.
+    std::vector<std::string> asked;
+    PlayModeHandlers handlers;
+    handlers.shuffle = [&](bool shuffle) { asked.push_back(shuffle ? "shuffle" : "no shuffle"); };
+    handlers.loop = [&](LoopStatus loop) { asked.push_back(loop == LoopStatus::track ? "repeat one" : "other"); };
+    shell_.set_play_mode_handlers(std::move(handlers));
+    const PlayModeHandlers& installed = stand_in::record().play_mode_handlers;
+    ASSERT_TRUE(installed.shuffle && installed.loop);
+    installed.shuffle(true);
+    installed.loop(LoopStatus::track);
+    EXPECT_EQ(asked, (std::vector<std::string>{"shuffle", "repeat one"}));
 }
 
 TEST_F(AppKitShellTest, ClicksTheMenuScrollingAndTheTitleThroughTheStatusItem) {

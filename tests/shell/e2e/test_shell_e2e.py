@@ -78,6 +78,10 @@ class TrayTest(unittest.TestCase):
         self.assertFalse(select["props"]["enabled"])
         for label in ("Groups", "Speakers", "Favorites", "Settings", "About Trellin", "Quit"):
             self.assertIn(label, labels)
+        volume = labels.index("Volume")
+        self.assertEqual(labels[volume:volume + 3], ["Volume", "Sleep Timer", "Play Mode"])
+        for label in ("Sleep Timer", "Play Mode"):
+            self.assertFalse(tray.find(label, menu=menu)["props"]["enabled"], f"no target: {label} is disabled")
         speakers = tray.find("Speakers", menu=menu)
         self.assertEqual(speakers["props"]["children-display"], "submenu")
         rooms = [c["label"] for c in speakers["children"]]
@@ -233,6 +237,45 @@ class TrayTest(unittest.TestCase):
         self.assertEqual((props["Rate"], props["MinimumRate"], props["MaximumRate"]), (1.0, 1.0, 1.0))
         self.assertFalse(props["CanSeek"])
         self.assertTrue(all(props[k] for k in ("CanControl", "CanPlay", "CanPause", "CanGoNext", "CanGoPrevious")))
+
+    def test_shuffle_and_loop_through_playerctl(self):
+        tray, sim = self.tray, self.sim
+        self.discovered()
+        self.choose("Speakers", MICHAEL)
+        wait_for(lambda: tray.icon() == "play", what="the chosen speaker")
+
+        def playerctl(*args):
+            return subprocess.run(["playerctl", "-p", "trellin", *args], capture_output=True, text=True,
+                                  timeout=10).stdout.strip()
+
+        def mode():
+            return sim.player(MICHAEL)["play_mode"]
+
+        # Michael's Room plays its queue: the modes are there to change.
+        wait_for(lambda: playerctl("shuffle") == "Off", what="MPRIS Shuffle")
+        self.assertEqual(playerctl("loop"), "None")
+        playerctl("shuffle", "On")
+        wait_for(lambda: mode() == "SHUFFLE_NOREPEAT", what="shuffle at the speaker")
+        wait_for(lambda: playerctl("shuffle") == "On", what="Shuffle read back")
+        playerctl("loop", "Track")
+        wait_for(lambda: mode() == "SHUFFLE_REPEAT_ONE", what="repeat one at the speaker")
+        wait_for(lambda: playerctl("loop") == "Track", what="LoopStatus read back")
+        playerctl("loop", "Playlist")
+        wait_for(lambda: mode() == "SHUFFLE", what="shuffle and repeat at the speaker")
+        checked = lambda: [c["label"] for c in tray.find("Play Mode")["children"]  # noqa: E731
+                           if c["props"].get("toggle-state") == 1]
+        wait_for(lambda: checked() == ["Shuffle", "Repeat"], what="the menu's play modes")
+        # Nonsense is refused and changes nothing.
+        with self.assertRaises(GLib.Error) as refused:
+            harness.call("org.mpris.MediaPlayer2.trellin", "/org/mpris/MediaPlayer2",
+                         "org.freedesktop.DBus.Properties", "Set",
+                         GLib.Variant("(ssv)", ("org.mpris.MediaPlayer2.Player", "LoopStatus",
+                                                GLib.Variant("s", "Sideways"))))
+        self.assertIn("InvalidArgs", refused.exception.message)
+        # Another app changes the mode: the properties follow its event.
+        sim.post("/play-mode", {"player": MICHAEL, "mode": "REPEAT_ONE"})
+        wait_for(lambda: (playerctl("shuffle"), playerctl("loop")) == ("Off", "Track"), what="the mode set elsewhere")
+        self.assertEqual(mode(), "REPEAT_ONE")
 
     def test_now_playing_follows_changes_from_another_app(self):
         tray, sim = self.tray, self.sim

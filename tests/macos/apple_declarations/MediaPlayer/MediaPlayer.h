@@ -26,6 +26,44 @@ typedef NS_ENUM(NSInteger, MPRemoteCommandHandlerStatus) {
 - (void)removeTarget:(id)target;
 @end
 
+// https://developer.apple.com/documentation/mediaplayer/mpshuffletype
+typedef NS_ENUM(NSInteger, MPShuffleType) {
+    MPShuffleTypeOff = 0,
+    MPShuffleTypeItems = 1,
+    MPShuffleTypeCollections = 2,
+};
+
+// https://developer.apple.com/documentation/mediaplayer/mprepeattype
+typedef NS_ENUM(NSInteger, MPRepeatType) {
+    MPRepeatTypeOff = 0,
+    MPRepeatTypeOne = 1,
+    MPRepeatTypeAll = 2,
+};
+
+// https://developer.apple.com/documentation/mediaplayer/mpchangeshufflemodecommand
+@interface MPChangeShuffleModeCommand : MPRemoteCommand
+// https://developer.apple.com/documentation/mediaplayer/mpchangeshufflemodecommand/currentshuffletype
+@property(nonatomic, assign) MPShuffleType currentShuffleType;
+@end
+
+// https://developer.apple.com/documentation/mediaplayer/mpchangerepeatmodecommand
+@interface MPChangeRepeatModeCommand : MPRemoteCommand
+// https://developer.apple.com/documentation/mediaplayer/mpchangerepeatmodecommand/currentrepeattype
+@property(nonatomic, assign) MPRepeatType currentRepeatType;
+@end
+
+// https://developer.apple.com/documentation/mediaplayer/mpchangeshufflemodecommandevent
+@interface MPChangeShuffleModeCommandEvent : MPRemoteCommandEvent
+// https://developer.apple.com/documentation/mediaplayer/mpchangeshufflemodecommandevent/shuffletype
+@property(nonatomic, readonly) MPShuffleType shuffleType;
+@end
+
+// https://developer.apple.com/documentation/mediaplayer/mpchangerepeatmodecommandevent
+@interface MPChangeRepeatModeCommandEvent : MPRemoteCommandEvent
+// https://developer.apple.com/documentation/mediaplayer/mpchangerepeatmodecommandevent/repeattype
+@property(nonatomic, readonly) MPRepeatType repeatType;
+@end
+
 // https://developer.apple.com/documentation/mediaplayer/mpremotecommandcenter
 @interface MPRemoteCommandCenter : NSObject
 // https://developer.apple.com/documentation/mediaplayer/mpremotecommandcenter/shared()
@@ -35,6 +73,10 @@ typedef NS_ENUM(NSInteger, MPRemoteCommandHandlerStatus) {
 @property(nonatomic, readonly) MPRemoteCommand* togglePlayPauseCommand;
 @property(nonatomic, readonly) MPRemoteCommand* nextTrackCommand;
 @property(nonatomic, readonly) MPRemoteCommand* previousTrackCommand;
+// https://developer.apple.com/documentation/mediaplayer/mpremotecommandcenter/changeshufflemodecommand
+@property(nonatomic, readonly) MPChangeShuffleModeCommand* changeShuffleModeCommand;
+// https://developer.apple.com/documentation/mediaplayer/mpremotecommandcenter/changerepeatmodecommand
+@property(nonatomic, readonly) MPChangeRepeatModeCommand* changeRepeatModeCommand;
 @end
 
 // https://developer.apple.com/documentation/mediaplayer/mpnowplayingplaybackstate
