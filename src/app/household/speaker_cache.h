@@ -16,9 +16,11 @@ namespace trellin::app {
 
 inline constexpr std::size_t kMaxRememberedSpeakers = 256;
 
-// Pure. {"speakers": [{"uuid", "room", "ip", "household"}, ...]}, two-space indent.
+// Pure. {"speakers": [{"uuid", "room", "ip", "household", "ht_control"}, ...]},
+// two-space indent; "ht_control" only where it is known.
 std::string serialize_speakers(const std::vector<RememberedSpeaker>& speakers);
-// Pure. Fails on anything but that layout; unknown keys are ignored.
+// Pure. Fails on anything but that layout; unknown keys are ignored, and a
+// speaker without "ht_control" has it unknown.
 Result<std::vector<RememberedSpeaker>> parse_speakers(std::string_view json);
 
 std::vector<RememberedSpeaker> remember_devices(const std::vector<sonos::SonosDevice>& devices);
