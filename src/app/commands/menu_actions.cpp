@@ -6,6 +6,7 @@
 #include "app/commands/group_rooms.h"
 #include "app/commands/play_favorite.h"
 #include "app/commands/playback_commands.h"
+#include "app/commands/room_sound_commands.h"
 #include "app/commands/settings_toggles.h"
 #include "app/household/discovery_schedule.h"
 #include "app/household/event_subscriptions.h"
@@ -82,6 +83,10 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
     case Kind::group_leave:
     case Kind::group_all:
     case Kind::ungroup: co_return co_await handle_group_rooms(app, std::move(*command));
+    case Kind::room_volume:
+    case Kind::room_mute:
+    case Kind::night_sound:
+    case Kind::speech_enhancement: co_return co_await handle_room_sound(app, std::move(*command));
     }
     co_return Result<>{};
 }

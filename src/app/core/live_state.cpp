@@ -25,6 +25,7 @@ void switch_target(App& app, std::optional<std::string> id) {
     // A store begun for the old target is dropped by its writer from now on.
     state.playing_track = PlayingTrack{};
     state.elapsed.reset();
+    state.rooms.clear();  // the new target's rooms are read anew
     refresh_view(app);
 }
 

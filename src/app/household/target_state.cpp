@@ -2,6 +2,7 @@
 
 #include "app/household/event_subscriptions.h"
 #include "app/household/playing_track.h"
+#include "app/household/room_sounds.h"
 #include "log/log.h"
 #include "sonos/favorites.h"
 
@@ -45,6 +46,7 @@ boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& targ
         failed("get mute state", muted.error());
     }
     co_await read_playing_track(app, target, stamp);
+    co_await read_room_sounds(app, target, stamp, failures);
     co_await follow_target_events(app);
 }
 

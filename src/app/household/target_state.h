@@ -22,7 +22,8 @@ void log_unrecognised_state(const sonos::TransportInfo& info);
 
 enum class ReadFailures { silent, warn };
 
-// Favorites, transport state, volume, mute and the playing track, each stored
+// Favorites, transport state, volume, mute, the playing track and each
+// room's own sound (room_sounds.h), each stored
 // when its read succeeds; a failed read keeps the old value and, with `warn`,
 // is logged. Then the target's events are followed.
 // `stamp` is the choice the reads belong to (taken before the target was

@@ -4,6 +4,7 @@
 // a lock. Each field names its writer.
 #include "app/model/discovery_state.h"
 #include "app/model/event_state.h"
+#include "app/model/room_sound.h"
 #include "app/model/target.h"
 #include "app/model/track_info.h"
 #include "app/model/tray_images.h"
@@ -57,6 +58,10 @@ struct AppState {
     std::optional<ElapsedReading> elapsed;
     // While set, the user's own volume is shown and reads do not replace it.
     std::optional<Clock::time_point> volume_display_until;
+    // The active target's rooms, each as its own player, in the group's
+    // order. Written by store_rooms and store_room_reading (core/room_sounds.h);
+    // cleared by switch_target.
+    std::vector<RoomSound> rooms;
 
     // Written by trigger_burst (live_updates.h).
     std::optional<Clock::time_point> burst_until;

@@ -27,13 +27,17 @@ constexpr std::array<std::pair<Kind, std::string_view>, 14> kWords{{
 }};
 
 // Ids that are a prefix followed by an argument.
-constexpr std::array<std::pair<Kind, std::string_view>, 6> kPrefixes{{
+constexpr std::array<std::pair<Kind, std::string_view>, 10> kPrefixes{{
     {Kind::select_target, "target:"},
     {Kind::play_favorite, "favorite:"},
     {Kind::change_volume, "vol:"},
     {Kind::choose_household, "household:"},
     {Kind::group_join, "group_join:"},
     {Kind::group_leave, "group_leave:"},
+    {Kind::room_volume, "room_volume:"},
+    {Kind::room_mute, "room_mute:"},
+    {Kind::night_sound, "night_sound:"},
+    {Kind::speech_enhancement, "speech_enhancement:"},
 }};
 
 }  // namespace

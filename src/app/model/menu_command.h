@@ -30,6 +30,12 @@ struct MenuCommand {
         group_leave,       // argument: the room's uuid; it leaves its group
         group_all,         // every room joins the active target's group
         ungroup,           // every member of the active target's group plays alone
+        // One room of the active target as its own player; argument
+        // "<uuid>:<what>" (room_command.h).
+        room_volume,         // what: "up", "down" or a preset
+        room_mute,           // what: "on" or "off"
+        night_sound,         // what: "on" or "off"
+        speech_enhancement,  // what: "on" or "off"
     };
 
     Kind kind;

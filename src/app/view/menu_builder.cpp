@@ -2,6 +2,7 @@
 
 #include "app/model/menu_command.h"
 #include "app/model/volume.h"
+#include "app/view/room_sound_menu.h"
 
 #include <fmt/format.h>
 
@@ -60,6 +61,7 @@ MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
                                            menu_id(Kind::change_volume, std::to_string(preset)), snap.volume == preset,
                                            has_active));
     }
+    append_room_sound_entries(entries, snap.rooms, snap.target_is_group, has_active);
     return MenuEntry::submenu(std::move(title), std::move(entries));
 }
 
