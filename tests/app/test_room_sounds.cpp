@@ -3,6 +3,7 @@
 // each control's happy path, a refused request, a click from a menu shown
 // before a change, and the change made elsewhere that the room's own event
 // tells.
+#include "app/core/live_updates.h"
 #include "app/core_fixture.h"
 
 #include <gmock/gmock.h>
@@ -241,6 +242,25 @@ TEST_F(RoomSoundsTest, WithoutEventsThePollReadsTheRooms) {
     poll();
     EXPECT_EQ(title_of(std::string("room_volume:") + kDen + ":up"), "Den (55%)");
     EXPECT_TRUE(checked(std::string("night_sound:") + kBath + ":off"));
+}
+
+}  // namespace
+}  // namespace trellin::app::testing_core
+
+namespace trellin::app::testing_core {
+namespace {
+
+// Idle with every event live, the rooms add nothing to a minute's requests:
+// their events tell what changes.
+TEST_F(RoomSoundsTest, IdleWithEventsAMinuteReadsNoRoom) {
+    start_group();
+    advance(kBurstLength, 1);
+    poll();
+    home_->clear_requests();
+    for (int i = 0; i < 12; ++i) poll();  // a minute
+    EXPECT_THAT(received(), ::testing::UnorderedElementsAre(
+                                ip("Kitchen") + " GetTransportInfo", ip("Kitchen") + " GetGroupVolume",
+                                ip("Kitchen") + " GetTransportInfo", ip("Kitchen") + " GetGroupVolume"));
 }
 
 }  // namespace
