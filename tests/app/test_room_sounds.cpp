@@ -265,3 +265,27 @@ TEST_F(RoomSoundsTest, IdleWithEventsAMinuteReadsNoRoom) {
 
 }  // namespace
 }  // namespace trellin::app::testing_core
+
+namespace trellin::app::testing_core {
+namespace {
+
+// A speaker cache written before the home-theatre service was kept: the
+// soundbar still shows its TV sound, and the cache learns it has one.
+TEST_F(RoomSoundsTest, AnOldSpeakerCacheStillShowsTheTvSound) {
+    start_household(theatre_setup());
+    home_->set_ssdp_answering(false);  // only the remembered address answers
+    const fs::path cache = root_ / "cache" / "trellin" / "speakers.json";
+    fs::create_directories(cache.parent_path());
+    std::ofstream(cache) << R"({"speakers": [{"uuid": ")" << kDen << R"(", "room": "Den", "ip": ")" << ip("Den")
+                         << R"(", "household": "Sonos_H"}]})";
+    write_settings(R"({"default_target_id": ")" + speaker_id(kDen) + R"("})");
+    start_app();
+    ASSERT_TRUE(test::eventually([&] { return title_of(std::string("night_sound:") + kDen + ":on") == "Night Sound"; }))
+        << ::testing::PrintToString(titles(volume_entries()));
+    std::ifstream in(cache);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(saved, ::testing::HasSubstr("\"ht_control\": true"));
+}
+
+}  // namespace
+}  // namespace trellin::app::testing_core
