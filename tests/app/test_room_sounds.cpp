@@ -190,6 +190,24 @@ TEST_P(RoomControlsTest, AChangeMadeElsewhereShowsByTheRoomsOwnEvent) {
     EXPECT_EQ(home_->requests().size(), reads) << "told, not read";
 }
 
+// A menu opened while the group was the target, clicked after the user
+// chose Office from that same menu: the group's room is left alone.
+TEST_P(RoomControlsTest, AClickFromAMenuOfTheTargetLeftSendsNothing) {
+    const Control& c = GetParam();
+    start_group();
+    open_menu();
+    const std::size_t chosen = log_.count("its state is read");
+    ASSERT_TRUE(shell_.choose("target:" + speaker_id(kOffice)));
+    ASSERT_TRUE(test::eventually([&] { return log_.count("its state is read") > chosen; }));
+    drain();
+    const std::size_t sent = home_->count(c.player, c.action);
+    click(c.click);
+    ASSERT_TRUE(test::eventually([&] { return log_.contains("is not a room of the active target"); }));
+    drain();
+    EXPECT_EQ(home_->count(c.player, c.action), sent);
+    EXPECT_FALSE(c.at_speaker(*home_));
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, RoomControlsTest, ::testing::ValuesIn(controls()),
                          [](const ::testing::TestParamInfo<Control>& info) {
                              std::string name = info.param.name;
