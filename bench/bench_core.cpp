@@ -172,6 +172,29 @@ void BM_BuildMenu32Targets100Favorites(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildMenu32Targets100Favorites)->Unit(benchmark::kMicrosecond);
 
+// A group of six rooms as the target: each room's submenu, and two
+// home-theatre players' switches.
+void BM_BuildMenu6MemberGroup(benchmark::State& state) {
+    app::MenuSnapshot snap = large_snapshot();
+    snap.active_target_id = "group:RINCON_00000000000001400";
+    snap.target_is_group = true;
+    for (int room = 0; room < 6; ++room) {
+        snap.rooms.push_back({.uuid = fmt::format("RINCON_{:012}01400", room),
+                              .name = fmt::format("Room {:02}", room),
+                              .ip = fmt::format("127.0.0.{}", room + 2),
+                              .volume = 10 + room * 15,
+                              .muted = room == 2,
+                              .ht_control = room < 2,
+                              .night_sound = room == 0,
+                              .speech_enhancement = false});
+    }
+    const auto before = g_allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(app::build_menu(snap));
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BuildMenu6MemberGroup)->Unit(benchmark::kMicrosecond);
+
 // The menu's share of one push of the view: the snapshot under the locks,
 // then the layout.
 void BM_SnapshotAndBuildMenu32Targets100Favorites(benchmark::State& state) {

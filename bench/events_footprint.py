@@ -4,7 +4,8 @@ in the tray icon and in MPRIS, idle CPU with an active, playing target with
 events and without them (with the requests sent meanwhile), and the tray's PSS. Run by bench/events_bench.sh
 inside the private network namespace, a virtual display and a private session
 bus. Environment: TRELLIN_IDLE_SECONDS (60), TRELLIN_IDLE_RUNS (5),
-TRELLIN_LATENCY_SAMPLES (20)."""
+TRELLIN_LATENCY_SAMPLES (20), TRELLIN_IDLE_GROUP (unset: Michael's Room alone;
+"Kitchen + Dining Room": that group, led by Kitchen, as the target)."""
 import os
 import statistics
 import sys
@@ -17,6 +18,10 @@ from harness import Home, Sim, Tray, Watcher, wait_for  # noqa: E402
 from shell_footprint import cpu_ns, mib, pss_kib  # noqa: E402
 
 MICHAEL = "Michael's Room"
+GROUP = os.environ.get("TRELLIN_IDLE_GROUP")
+# The target chosen from the menu, and the room whose transport is changed.
+TARGET = ("Groups", GROUP) if GROUP else ("Speakers", MICHAEL)
+PLAYER = GROUP.split(" + ")[0] if GROUP else MICHAEL
 MPRIS = "org.mpris.MediaPlayer2.trellin"
 
 
@@ -28,12 +33,12 @@ def playback_status():
 def start(events):
     sim, watcher, home = Sim(), Watcher(), Home()
     sim.post("/events", {"enabled": events})
-    sim.post("/transport", {"player": MICHAEL, "state": "PLAYING"})
+    sim.post("/transport", {"player": PLAYER, "state": "PLAYING"})
     tray = Tray(home, {"TRELLIN_LOG": "warn"})
     tray.wait_registered()
     wait_for(lambda: tray.icon() == "speaker", 20, what="discovery")
     tray.open_menu()
-    tray.click("Speakers", MICHAEL)
+    tray.click(*TARGET)
     wait_for(lambda: tray.icon() == "pause", what="the chosen speaker")
     # The About window is not what is measured here.
     harness.call(harness.ABOUT_NAME, "/com/vexlo/trellin/About", "org.freedesktop.Application",
@@ -57,7 +62,7 @@ def latency(sim, tray, samples, timeout):
         state = "PAUSED_PLAYBACK" if state == "PLAYING" else "PLAYING"
         icon, status = ("play", "Paused") if state == "PAUSED_PLAYBACK" else ("pause", "Playing")
         began = time.monotonic()
-        sim.post("/transport", {"player": MICHAEL, "state": state})
+        sim.post("/transport", {"player": PLAYER, "state": state})
         wait_for(lambda: tray.icon() == icon and playback_status() == status, timeout, interval=0.002,
                  what=f"{state} shown")
         found.append(time.monotonic() - began)
@@ -88,7 +93,7 @@ def main():
             found = latency(sim, tray, n, 2.0 if events else 12.0)
             print(f"{label}: change to icon and MPRIS, {n} samples: median {statistics.median(found) * 1000:.1f} ms, "
                   f"max {max(found) * 1000:.1f} ms")
-            sim.post("/transport", {"player": MICHAEL, "state": "PLAYING"})
+            sim.post("/transport", {"player": PLAYER, "state": "PLAYING"})
             wait_for(lambda: tray.icon() == "pause", 12.0, what="playing again")
             time.sleep(3)
             measured = [idle_run(sim, tray, seconds) for _ in range(runs)]

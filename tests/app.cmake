@@ -19,7 +19,7 @@ trellin_test(test_app_stress
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
 trellin_test(test_app_groups
-  SOURCES app/test_group_rooms.cpp
+  SOURCES app/test_group_rooms.cpp app/test_room_sounds.cpp
   LIBS trellin_core trellin_headless trellin_simlib
   NETNS)
 trellin_test(test_app_transport

@@ -390,7 +390,8 @@ TEST_F(EventsTest, TargetChangeAndQuitUnsubscribe) {
     EXPECT_EQ(home_->subscriptions("Office"), 3u);
     select(group_id(kKitchen));
     EXPECT_EQ(home_->subscriptions("Office"), 0u) << "the old target's subscriptions are dropped";
-    EXPECT_EQ(home_->subscriptions("Kitchen"), 3u);
+    EXPECT_EQ(home_->subscriptions("Kitchen"), 4u) << "the group's three and its own RenderingControl";
+    EXPECT_EQ(home_->subscriptions("Den"), 1u);
     stop_app();
     EXPECT_EQ(home_->subscriptions("Kitchen"), 0u) << "Quit unsubscribes";
 }
@@ -568,6 +569,38 @@ TEST_F(LiveStateTest, AVolumeReadLandingWhileTheUserScrollsIsDropped) {
     // beside the scroll's send.
     settle(2);
     EXPECT_EQ(shell_.title(), "22%");
+}
+
+}  // namespace
+}  // namespace trellin::app::testing_core
+
+namespace trellin::app::testing_core {
+namespace {
+
+// Office is offline when the user switches away: its UNSUBSCRIBEs fail and
+// it goes on holding the subscriptions. Once it is back and sends on one of
+// them, that one gets a single UNSUBSCRIBE instead of a 412 at every event.
+TEST_F(EventsTest, ASubscriptionLeftAtAnOfflinePlayerIsEndedWhenItSendsAgain) {
+    start_office();
+    home_->set_offline("Office", true);
+    select(group_id(kKitchen));
+    ASSERT_EQ(home_->subscriptions("Office"), 3u) << "its UNSUBSCRIBEs did not reach it";
+    auto unsubscribes = [&] {
+        return std::ranges::count(received_gena(), ip("Office") + " UNSUBSCRIBE /MediaRenderer/RenderingControl/Event");
+    };
+    const auto failed = unsubscribes();
+
+    home_->set_offline("Office", false);
+    home_->set_volume("Office", 45);  // told on the subscription given up
+    ASSERT_TRUE(test::eventually([&] { return home_->subscriptions("Office") == 2u; })) << notification_answers();
+    EXPECT_EQ(unsubscribes(), failed + 1);
+    drain();
+    EXPECT_EQ(unsubscribes(), failed + 1) << "once";
+    for (const auto& n : home_->notifications()) {
+        if (n.player_ip == ip("Office") && n.service == "RenderingControl" && n.seq > 0) {
+            EXPECT_NE(n.status, 412u) << "answered by an UNSUBSCRIBE, not a 412";
+        }
+    }
 }
 
 }  // namespace

@@ -435,3 +435,88 @@ TEST(BuildMenu, LaunchAtLoginShowsTheDesktopsOwnRecordWhereItKeepsOne) {
 
 }  // namespace
 }  // namespace trellin::app
+
+namespace trellin::app {
+namespace {
+
+const MenuEntry* volume_of(const Menu& menu) {
+    for (const auto& e : menu)
+        if (e.kind == MenuEntry::Kind::submenu && e.title.starts_with("Volume")) return &e;
+    return nullptr;
+}
+
+// Kitchen + Den, Den a soundbar with night sound on; Kitchen's volume not
+// read yet.
+MenuSnapshot with_rooms() {
+    MenuSnapshot snap = household();
+    snap.target_is_group = true;
+    snap.rooms = {{.uuid = "K", .name = "Kitchen", .ip = "198.18.1.2"},
+                  {.uuid = "D",
+                   .name = "Den",
+                   .ip = "198.18.1.3",
+                   .volume = 50,
+                   .muted = true,
+                   .ht_control = true,
+                   .night_sound = true}};
+    return snap;
+}
+
+TEST(BuildMenu, EachRoomOfTheGroupAndTheTvSoundFollowTheVolume) {
+    const Menu menu = build_menu(with_rooms());
+    const std::string text = render(volume_of(menu)->children);
+    EXPECT_EQ(text.substr(text.find("100% [vol:100]\n")),
+              "100% [vol:100]\n"
+              "---\n"
+              "Kitchen >\n"
+              "  Mute [room_mute:K:on]\n"
+              "  ---\n"
+              "  + 5% [room_volume:K:up]\n"
+              "  - 5% [room_volume:K:down]\n"
+              "  ---\n"
+              "  10% [room_volume:K:10]\n"
+              "  25% [room_volume:K:25]\n"
+              "  50% [room_volume:K:50]\n"
+              "  75% [room_volume:K:75]\n"
+              "  100% [room_volume:K:100]\n"
+              "Den (50%) >\n"
+              "  Mute [room_mute:D:off] (x)\n"
+              "  ---\n"
+              "  + 5% [room_volume:D:up]\n"
+              "  - 5% [room_volume:D:down]\n"
+              "  ---\n"
+              "  10% [room_volume:D:10]\n"
+              "  25% [room_volume:D:25]\n"
+              "  50% [room_volume:D:50] (x)\n"
+              "  75% [room_volume:D:75]\n"
+              "  100% [room_volume:D:100]\n"
+              "---\n"
+              "Night Sound [night_sound:D:off] (x)\n"
+              "Speech Enhancement [speech_enhancement:D:on]\n");
+}
+
+TEST(BuildMenu, TwoSoundbarsSayWhoseAndALoneRoomHasNoRoomSubmenu) {
+    MenuSnapshot snap = with_rooms();
+    snap.rooms[0].ht_control = true;
+    std::string text = render(volume_of(build_menu(snap))->children);
+    EXPECT_NE(text.find("Night Sound (Kitchen) [night_sound:K:on]\nSpeech Enhancement (Kitchen)"), std::string::npos);
+    EXPECT_NE(text.find("Night Sound (Den) [night_sound:D:off] (x)\nSpeech Enhancement (Den)"), std::string::npos);
+
+    snap.target_is_group = false;
+    snap.rooms.pop_back();
+    text = render(volume_of(build_menu(snap))->children);
+    EXPECT_EQ(text.find("room_volume"), std::string::npos);
+    EXPECT_NE(text.find("100% [vol:100]\n---\nNight Sound [night_sound:K:on]\n"), std::string::npos);
+}
+
+TEST(BuildMenu, TheRoomsEntriesAreDisabledWithoutATarget) {
+    MenuSnapshot snap = with_rooms();
+    snap.active_target_id.reset();
+    const std::string text = render(volume_of(build_menu(snap))->children);
+    const std::string rooms = text.substr(text.find("100% [vol:100]"));
+    for (const char* id : {"[room_mute:K:on] (off)", "[room_volume:D:50] (off) (x)", "[night_sound:D:off] (off) (x)",
+                           "[speech_enhancement:D:on] (off)"})
+        EXPECT_NE(rooms.find(id), std::string::npos) << id;
+}
+
+}  // namespace
+}  // namespace trellin::app

@@ -1,4 +1,5 @@
 #include "app/model/menu_command.h"
+#include "app/model/room_command.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,23 @@ TEST(MenuCommand, EveryIdRoundTripsByteForByte) {
         {"repeat:off", {Kind::repeat, "off"}},
         {"crossfade:on", {Kind::crossfade, "on"}},
         {"crossfade:off", {Kind::crossfade, "off"}},
+        {"room_volume:RINCON_2:up", {Kind::room_volume, "RINCON_2:up"}},
+        {"room_volume:RINCON_2:down", {Kind::room_volume, "RINCON_2:down"}},
+        {"room_volume:RINCON_2:75", {Kind::room_volume, "RINCON_2:75"}},
+        {"room_mute:RINCON_2:on", {Kind::room_mute, "RINCON_2:on"}},
+        {"room_mute:RINCON_2:off", {Kind::room_mute, "RINCON_2:off"}},
+        {"night_sound:RINCON_5:on", {Kind::night_sound, "RINCON_5:on"}},
+        {"night_sound:RINCON_5:off", {Kind::night_sound, "RINCON_5:off"}},
+        {"speech_enhancement:RINCON_5:on", {Kind::speech_enhancement, "RINCON_5:on"}},
+        {"speech_enhancement:RINCON_5:off", {Kind::speech_enhancement, "RINCON_5:off"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(parse_menu_id(c.id), c.command);
         EXPECT_EQ(menu_id(c.command), c.id);
     }
-    // Every kind has its row (crossfade is the last kind).
-    for (int k = 0; k <= static_cast<int>(Kind::crossfade); ++k) {
+    // Every kind has its row (speech_enhancement is the last kind).
+    for (int k = 0; k <= static_cast<int>(Kind::speech_enhancement); ++k) {
         EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return static_cast<int>(c.command.kind) == k; }))
             << "no row for kind " << k;
     }
@@ -67,6 +77,17 @@ TEST(MenuCommand, IdsTheProgramNeverHandsOutAreRefused) {
     // An argument is whatever follows the prefix; its meaning is the action's business.
     EXPECT_EQ(parse_menu_id("vol:abc"), (MenuCommand{Kind::change_volume, "abc"}));
     EXPECT_EQ(parse_menu_id("target:"), (MenuCommand{Kind::select_target, ""}));
+}
+
+TEST(MenuCommand, ARoomsArgumentNamesTheRoomAndWhatIsAsked) {
+    EXPECT_EQ(parse_room_argument("RINCON_2:up"), (RoomArgument{"RINCON_2", "up"}));
+    EXPECT_EQ(room_argument("RINCON_2", "50"), "RINCON_2:50");
+    // The last colon splits: a room id never holds one, but the argument may be anything.
+    EXPECT_EQ(parse_room_argument("a:b:on"), (RoomArgument{"a:b", "on"}));
+    for (const char* broken : {"", "RINCON_2", ":up", "RINCON_2:"}) EXPECT_FALSE(parse_room_argument(broken)) << broken;
+    EXPECT_EQ(parse_on_off("on"), true);
+    EXPECT_EQ(parse_on_off("off"), false);
+    EXPECT_EQ(parse_on_off("On"), std::nullopt);
 }
 
 }  // namespace

@@ -171,14 +171,23 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
 
     select(group_id(kKitchen));
     const std::string kitchen = ip("Kitchen");
+    const std::string den = ip("Den");
+    const std::string bath = ip("Bath");
+    // Then each room's own volume and mute.
     EXPECT_THAT(received_actions(),
                 ElementsAre(kitchen + " Browse", kitchen + " GetTransportInfo", kitchen + " GetGroupVolume",
                             kitchen + " GetMute", kitchen + " GetPositionInfo", kitchen + " GetMediaInfo",
                             kitchen + " GetCurrentTransportActions", kitchen + " GetRemainingSleepTimerDuration",
-                            kitchen + " GetTransportSettings", kitchen + " GetCrossfadeMode"));
-    // A group's events: transport and group volume at the coordinator, topology at the target.
+                            kitchen + " GetTransportSettings", kitchen + " GetCrossfadeMode", kitchen + " GetVolume",
+                            kitchen + " GetMute", den + " GetVolume", den + " GetMute", bath + " GetVolume",
+                            bath + " GetMute"));
+    // A group's events: transport and group volume at the coordinator, topology at the target,
+    // each room's own volume at the room.
     EXPECT_THAT(received_gena(), ElementsAre(kitchen + " SUBSCRIBE /MediaRenderer/AVTransport/Event",
                                              kitchen + " SUBSCRIBE /MediaRenderer/GroupRenderingControl/Event",
+                                             kitchen + " SUBSCRIBE /MediaRenderer/RenderingControl/Event",
+                                             den + " SUBSCRIBE /MediaRenderer/RenderingControl/Event",
+                                             bath + " SUBSCRIBE /MediaRenderer/RenderingControl/Event",
                                              kitchen + " SUBSCRIBE /ZoneGroupTopology/Event"));
     EXPECT_EQ(saved_settings()->default_target_id, group_id(kKitchen));
     EXPECT_EQ(shell_.image(), image_of(TrayImage::pause));
@@ -192,7 +201,6 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
     // A grouped speaker plays through its coordinator; volume and mute are its own.
     home_->clear_requests();
     select(speaker_id(kDen));
-    const std::string den = ip("Den");
     EXPECT_THAT(received_actions(),
                 ElementsAre(den + " Browse", kitchen + " GetTransportInfo", den + " GetVolume", den + " GetMute",
                             kitchen + " GetPositionInfo", kitchen + " GetMediaInfo",
@@ -202,6 +210,9 @@ TEST_F(CoreTest, ChoosingAGroupThenASpeakerReadsTheRightAddressesAndSavesTheChoi
     EXPECT_THAT(received_gena(),
                 ::testing::UnorderedElementsAre(kitchen + " UNSUBSCRIBE /MediaRenderer/AVTransport/Event",
                                                 kitchen + " UNSUBSCRIBE /MediaRenderer/GroupRenderingControl/Event",
+                                                kitchen + " UNSUBSCRIBE /MediaRenderer/RenderingControl/Event",
+                                                den + " UNSUBSCRIBE /MediaRenderer/RenderingControl/Event",
+                                                bath + " UNSUBSCRIBE /MediaRenderer/RenderingControl/Event",
                                                 kitchen + " UNSUBSCRIBE /ZoneGroupTopology/Event",
                                                 kitchen + " SUBSCRIBE /MediaRenderer/AVTransport/Event",
                                                 den + " SUBSCRIBE /MediaRenderer/RenderingControl/Event",

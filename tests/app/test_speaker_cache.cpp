@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 const std::vector<RememberedSpeaker> kSpeakers = {
-    {"RINCON_A1", "Kitchen", "198.18.1.2", "Sonos_H"},
-    {"RINCON_A2", "Kids' \"Room\" & Co", "198.18.1.3", "Sonos_H"},
+    {"RINCON_A1", "Kitchen", "198.18.1.2", "Sonos_H", false},
+    {"RINCON_A2", "Kids' \"Room\" & Co", "198.18.1.3", "Sonos_H", true},
 };
 
 TEST(SpeakerCache, RoundTripsAndReadsLikeItsDocumentation) {
@@ -35,9 +35,23 @@ TEST(SpeakerCache, RejectsWhatItDidNotWrite) {
           "{\"speakers\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"198.18.1.2\"}]}",
           "{\"speakers\": [{\"uuid\": \"\", \"room\": \"K\", \"ip\": \"1\", \"household\": \"H\"}]}",
           "{\"speakers\": [{\"uuid\": \"R\", \"room\": 5, \"ip\": \"1\", \"household\": \"H\"}]}", "{\"speakers\": [",
-          "\xff\xfe"}) {
+          "\xff\xfe",
+          "{\"speakers\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"1\", \"household\": \"H\", \"ht_control\": "
+          "1}]}"}) {
         EXPECT_FALSE(parse_speakers(broken)) << broken;
     }
+}
+
+// A cache from before the home-theatre service was kept: the players are
+// shown, and whether they have it is unknown until they are described.
+TEST(SpeakerCache, AnOldCacheLeavesTheHomeTheatreServiceUnknown) {
+    auto parsed = parse_speakers(
+        R"({"speakers": [{"uuid": "RINCON_A1", "room": "Kitchen", "ip": "198.18.1.2", "household": "Sonos_H"}]})");
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->size(), 1u);
+    EXPECT_EQ(parsed->front().has_ht_control, std::nullopt);
+    EXPECT_THAT(serialize_speakers(*parsed), ::testing::Not(::testing::HasSubstr("ht_control")));
+    EXPECT_THAT(serialize_speakers(kSpeakers), ::testing::HasSubstr("\"ht_control\": true"));
 }
 
 TEST(SpeakerCache, DevicesComeAndGo) {
@@ -47,6 +61,7 @@ TEST(SpeakerCache, DevicesComeAndGo) {
     ASSERT_THAT(remembered, ElementsAre(kSpeakers[0]));
     auto back = remembered_devices(kSpeakers);
     EXPECT_EQ(back[1].uuid, "RINCON_A1");  // sorted by room: Kids' ... before Kitchen
+    EXPECT_TRUE(back[0].has_ht_control);
     auto answers = remembered_answers(kSpeakers);
     EXPECT_EQ(answers[0].location, "http://198.18.1.2:1400/xml/device_description.xml");
     EXPECT_EQ(answers[0].household, "Sonos_H");
@@ -92,7 +107,9 @@ TEST(SpeakerCache, AFileFromBeforeTheTopologyStillLoads) {
                            "      \"ip\": \"198.18.1.2\",\n      \"room\": \"Kitchen\",\n"
                            "      \"uuid\": \"RINCON_A1\"\n    }\n  ]\n}\n";
     const SpeakerCache old = load_speaker_cache_with_topology(file);
-    EXPECT_THAT(old.speakers, ElementsAre(kSpeakers[0]));
+    RememberedSpeaker kitchen = kSpeakers[0];
+    kitchen.has_ht_control.reset();  // that file did not know it
+    EXPECT_THAT(old.speakers, ElementsAre(kitchen));
     EXPECT_FALSE(old.topology);
 
     const SpeakerCache cache{kHouse, remember_topology(kGroups, kHouse)};

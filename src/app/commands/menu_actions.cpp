@@ -7,6 +7,7 @@
 #include "app/commands/play_favorite.h"
 #include "app/commands/play_modes.h"
 #include "app/commands/playback_commands.h"
+#include "app/commands/room_sound_commands.h"
 #include "app/commands/settings_toggles.h"
 #include "app/commands/sleep_timer.h"
 #include "app/household/discovery_schedule.h"
@@ -88,6 +89,10 @@ boost::asio::awaitable<Result<>> handle_menu_event_async(AppHandle app, std::str
     case Kind::shuffle:
     case Kind::repeat:
     case Kind::crossfade: co_return co_await handle_play_mode(app, std::move(*command));
+    case Kind::room_volume:
+    case Kind::room_mute:
+    case Kind::night_sound:
+    case Kind::speech_enhancement: co_return co_await handle_room_sound(app, std::move(*command));
     }
     co_return Result<>{};
 }

@@ -27,6 +27,7 @@ void switch_target(App& app, std::optional<std::string> id) {
     state.playing_track = PlayingTrack{};
     state.elapsed.reset();
     forget_transport_settings(app);
+    state.rooms.clear();  // the new target's rooms are read anew
     refresh_view(app);
 }
 

@@ -19,7 +19,11 @@ ViewSnapshot take_view_snapshot(App& app) {
         menu.targets.push_back({t.name, t.id, t.is_speaker, std::move(room), t.coordinator_uuid});
     }
     if (menu.active_target_id) {
-        if (const Target* target = find_target(state.targets, *menu.active_target_id)) snap.target_name = target->name;
+        if (const Target* target = find_target(state.targets, *menu.active_target_id)) {
+            snap.target_name = target->name;
+            menu.target_is_group = !target->is_speaker;
+            menu.rooms = state.rooms;
+        }
     }
     menu.favorites.reserve(state.favorites.size());
     for (const auto& f : state.favorites) menu.favorites.push_back({f.id, f.title});

@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "sonos/event_body.h"
 #include "sonos/gena.h"
+#include "sonos/leftover_subscriptions.h"
 #include "sonos/playback.h"
 
 #include <boost/asio/steady_timer.hpp>
@@ -34,7 +35,8 @@ const char* service_name(EventService service) {
     return "?";
 }
 
-// Which service at which player, for a target.
+// Which service at which player, for a target. A group's members each tell
+// their own volume, mute and TV sound.
 std::vector<EventSubscription> plan_for(const Target& target) {
     std::vector<EventSubscription> plan;
     plan.push_back({EventService::av_transport, target.coordinator_ip, sonos::kAvTransportEvents});
@@ -43,6 +45,8 @@ std::vector<EventSubscription> plan_for(const Target& target) {
     } else {
         plan.push_back(
             {EventService::group_rendering_control, target.coordinator_ip, sonos::kGroupRenderingControlEvents});
+        for (const auto& member : target.members)
+            plan.push_back({EventService::rendering_control, member.ip, sonos::kRenderingControlEvents});
     }
     plan.push_back({EventService::zone_group_topology, target.ip, sonos::kZoneGroupTopologyEvents});
     return plan;
@@ -72,14 +76,32 @@ boost::asio::awaitable<bool> accept_peer(std::weak_ptr<App> weak, std::string se
     co_return co_await app->in_core(subscribed_at(app, std::move(sender)));
 }
 
+// One UNSUBSCRIBE for a subscription given up that its player still
+// sends; kept again when that fails too.
+boost::asio::awaitable<void> unsubscribe_leftover(AppHandle app, sonos::LeftoverSubscription leftover) {
+    auto done = co_await sonos::gena_unsubscribe(app->http(), leftover.ip, leftover.event_path, leftover.sid,
+                                                 kGenaRequestLimit);
+    if (done) {
+        logger()->debug("UNSUBSCRIBE of the leftover {} at {}", leftover.sid, leftover.ip);
+        co_return;
+    }
+    logger()->debug("UNSUBSCRIBE of the leftover {} at {}: {}", leftover.sid, leftover.ip, done.error().message);
+    if (auto& leftovers = app->state().event_subscriptions.leftovers) leftovers->keep(std::move(leftover));
+}
+
 // The listener, started on first use on the run time.
 std::optional<unsigned short> listener_port(AppHandle app) {
     EventState& events = app->state().event_subscriptions;
     if (events.stopped) return std::nullopt;
+    if (!events.leftovers) events.leftovers = std::make_shared<sonos::LeftoverSubscriptions>(app->clock());
     if (!events.listener) {
         std::weak_ptr<App> weak = app;
         sonos::EventListener::Options options;
         options.accept_peer = [weak](std::string sender) { return accept_peer(weak, std::move(sender)); };
+        options.leftovers = events.leftovers;
+        options.unsubscribe_leftover = [weak](sonos::LeftoverSubscription leftover) {
+            if (auto app = weak.lock()) app->spawn(unsubscribe_leftover(app, std::move(leftover)));
+        };
         auto started = sonos::EventListener::start(
             app->runtime().executor(),
             [weak](sonos::EventNotification note) { return handle_event_for(weak, std::move(note)); },
@@ -115,8 +137,13 @@ boost::asio::awaitable<void> unsubscribe_all(AppHandle app, std::vector<EventSub
         if (sub.sid.empty()) continue;
         tasks.push_back([](AppHandle app, EventSubscription sub, std::chrono::milliseconds limit) -> sonos::Task<> {
             auto done = co_await sonos::gena_unsubscribe(app->http(), sub.ip, sub.path, sub.sid, limit);
-            if (!done)
+            if (!done) {
                 logger()->debug("UNSUBSCRIBE {} at {}: {}", service_name(sub.service), sub.ip, done.error().message);
+                // The player may hold it until it times out: its next NOTIFY
+                // is answered with another UNSUBSCRIBE.
+                if (auto& leftovers = app->state().event_subscriptions.leftovers)
+                    leftovers->keep(sub.sid, sub.ip, sub.path, sub.timeout);
+            }
             co_return Result<>{};
         }(app, std::move(sub), limit));
     }
@@ -147,7 +174,11 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
         if (e.stopped) co_return;
         const std::string id = target ? target->id : std::string();
         const std::string coordinator = target ? target->coordinator_ip : std::string();
-        if (round == Round::if_target_changed && e.target_id == id && e.coordinator_ip == coordinator) {
+        std::vector<std::string> members;
+        if (target)
+            for (const auto& m : target->members) members.push_back(m.ip);
+        if (round == Round::if_target_changed && e.target_id == id && e.coordinator_ip == coordinator &&
+            e.member_ips == members) {
             // The same target chosen again: its events store under the new choice.
             e.target_generation = stamp.generation;
             co_return;
@@ -157,6 +188,7 @@ boost::asio::awaitable<void> follow_target_events(AppHandle app, Round round) {
         e.target_id = id;
         e.target_generation = stamp.generation;
         e.coordinator_ip = coordinator;
+        e.member_ips = std::move(members);
         e.room = target ? target->name : std::string();
         e.first_events_due = app->clock().now() + kEventFallbackDelay;
         e.fallback_checked = false;
@@ -241,7 +273,7 @@ boost::asio::awaitable<void> maintain_events(AppHandle app) {
         if (fresh) done_subscribing(e, sub.ip);
         const bool kept = e.generation == generation && !e.stopped;
         for (auto& s : e.subscriptions) {
-            if (!kept || s.service != sub.service) continue;
+            if (!kept || s.service != sub.service || s.ip != sub.ip) continue;
             if (!granted) {
                 s.sid.clear();
                 s.first_event_seen = false;

@@ -2,6 +2,7 @@
 
 #include "app/core/live_state.h"
 #include "app/household/playing_track.h"
+#include "app/household/room_sounds.h"
 #include "app/household/target_state.h"
 #include "app/household/topology_update.h"
 #include "app/household/transport_settings.h"
@@ -59,10 +60,12 @@ Result<> apply_event(AppHandle app, TargetStamp stamp, EventService service, con
         return {};
     }
     case EventService::rendering_control: {
-        // A group's volume is its GroupVolume; a member's own Volume is not it.
+        // A group's volume and mute are its GroupVolume and GroupMute; a
+        // member's own are the room's.
         auto change = sonos::parse_rendering_change(properties);
         if (!change) return std::unexpected(change.error());
-        apply_rendering(*app, stamp, *change, target.is_speaker);
+        if (target.is_speaker) apply_rendering(*app, stamp, *change, true);
+        apply_room_event(*app, stamp, sender, *change);
         return {};
     }
     case EventService::group_rendering_control: {

@@ -6,6 +6,7 @@
 #include "app/household/discovery_schedule.h"
 #include "app/household/event_subscriptions.h"
 #include "app/household/playing_track.h"
+#include "app/household/room_sounds.h"
 #include "app/household/target_state.h"
 #include "app/household/topology_update.h"
 #include "app/model/targets.h"
@@ -101,6 +102,9 @@ boost::asio::awaitable<void> poll_once(AppHandle app, PollSchedule& schedule) {
     const bool transport_read = co_await poll_transport(app, active->target, active->stamp);
     co_await follow_playing_track(app, active->target, active->stamp, before);
     const bool volume_read = co_await poll_volume(app, active->target, active->stamp);
+    // With their events, the rooms tell their own changes.
+    if (!all_events_live(*app, active->target))
+        co_await read_room_sounds(app, active->target, active->stamp, ReadFailures::silent);
     schedule.last_reads = now;
     schedule.last_reads_ok = transport_read && volume_read;
 }

@@ -27,7 +27,9 @@ namespace {
 json speaker_list(const std::vector<RememberedSpeaker>& speakers) {
     json list = json::array();
     for (const auto& s : speakers) {
-        list.push_back({{"uuid", s.uuid}, {"room", s.room}, {"ip", s.ip}, {"household", s.household}});
+        json entry{{"uuid", s.uuid}, {"room", s.room}, {"ip", s.ip}, {"household", s.household}};
+        if (s.has_ht_control) entry["ht_control"] = *s.has_ht_control;
+        list.push_back(std::move(entry));
     }
     return list;
 }
@@ -60,6 +62,10 @@ Result<std::vector<RememberedSpeaker>> parse_speaker_list(const json& parsed) {
             return std::unexpected(read.error());
         }
         if (s.uuid.empty() || s.ip.empty()) return fail("a speaker has an empty uuid or ip");
+        if (auto it = entry.find("ht_control"); it != entry.end()) {
+            if (!it->is_boolean()) return fail("a speaker's \"ht_control\" is not true or false");
+            s.has_ht_control = it->get<bool>();
+        }
         speakers.push_back(std::move(s));
     }
     return speakers;
@@ -175,14 +181,15 @@ std::vector<RememberedSpeaker> remember_devices(const std::vector<sonos::SonosDe
     for (const auto& d : devices) {
         if (speakers.size() >= kMaxRememberedSpeakers) break;
         if (d.uuid.empty() || d.ip.empty()) continue;
-        speakers.push_back({d.uuid, d.name, d.ip, d.household});
+        speakers.push_back({d.uuid, d.name, d.ip, d.household, d.has_ht_control});
     }
     return speakers;
 }
 
 std::vector<sonos::SonosDevice> remembered_devices(const std::vector<RememberedSpeaker>& speakers) {
     std::vector<sonos::SonosDevice> devices;
-    for (const auto& s : speakers) devices.push_back({s.room, s.uuid, s.ip, "", s.household});
+    for (const auto& s : speakers)
+        devices.push_back({s.room, s.uuid, s.ip, "", s.household, s.has_ht_control.value_or(false)});
     std::stable_sort(devices.begin(), devices.end(),
                      [](const sonos::SonosDevice& a, const sonos::SonosDevice& b) { return a.name < b.name; });
     return devices;

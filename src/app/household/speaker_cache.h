@@ -30,7 +30,7 @@ RememberedTopology remember_topology(const sonos::Topology& topology, const std:
 // is known, else those not hidden; sorted by room as remembered_devices().
 std::vector<sonos::SonosDevice> remembered_room_devices(const SpeakerCache& cache);
 
-// Pure. {"speakers": [{"uuid", "room", "ip", "household"}, ...],
+// Pure. {"speakers": [{"uuid", "room", "ip", "household", "ht_control"}, ...],
 //        "topology": {"groups": [{"coordinator", "members": [{"uuid", "room", "ip"}, ...]}, ...],
 //                     "hidden": [uuid, ...]}}
 // two-space indent; "topology" only when one is known.
@@ -39,9 +39,11 @@ std::string serialize_speaker_cache(const SpeakerCache& cache);
 // that layout); unknown keys are ignored.
 Result<SpeakerCache> parse_speaker_cache(std::string_view json);
 
-// Pure. {"speakers": [{"uuid", "room", "ip", "household"}, ...]}, two-space indent.
+// Pure. {"speakers": [{"uuid", "room", "ip", "household", "ht_control"}, ...]},
+// two-space indent; "ht_control" only where it is known.
 std::string serialize_speakers(const std::vector<RememberedSpeaker>& speakers);
-// Pure. Fails on anything but that layout; unknown keys are ignored.
+// Pure. Fails on anything but that layout; unknown keys are ignored, and a
+// speaker without "ht_control" has it unknown.
 Result<std::vector<RememberedSpeaker>> parse_speakers(std::string_view json);
 
 std::vector<RememberedSpeaker> remember_devices(const std::vector<sonos::SonosDevice>& devices);

@@ -3,6 +3,7 @@
 #include "app/household/event_subscriptions.h"
 #include "app/household/playing_track.h"
 #include "app/household/transport_settings.h"
+#include "app/household/room_sounds.h"
 #include "log/log.h"
 #include "sonos/favorites.h"
 
@@ -47,6 +48,7 @@ boost::asio::awaitable<void> read_target_state(AppHandle app, const Target& targ
     }
     co_await read_playing_track(app, target, stamp);
     co_await read_transport_settings(app, target, stamp, failures);
+    co_await read_room_sounds(app, target, stamp, failures);
     co_await follow_target_events(app);
 }
 

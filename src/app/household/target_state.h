@@ -22,8 +22,9 @@ void log_unrecognised_state(const sonos::TransportInfo& info);
 
 enum class ReadFailures { silent, warn };
 
-// Favorites, transport state, volume, mute, the playing track and the
-// transport settings (transport_settings.h), each stored
+// Favorites, transport state, volume, mute, the playing track, each room's
+// own sound (room_sounds.h) and the transport settings (transport_settings.h),
+// each stored
 // when its read succeeds; a failed read keeps the old value and, with `warn`,
 // is logged. Then the target's events are followed.
 // `stamp` is the choice the reads belong to (taken before the target was

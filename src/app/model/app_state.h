@@ -4,6 +4,7 @@
 // a lock. Each field names its writer.
 #include "app/model/discovery_state.h"
 #include "app/model/event_state.h"
+#include "app/model/room_sound.h"
 #include "app/model/target.h"
 #include "app/model/track_info.h"
 #include "app/model/transport_settings.h"
@@ -62,6 +63,10 @@ struct AppState {
     // plays its queue. Written by the store_* functions of
     // core/transport_settings_state.h; cleared by switch_target.
     TransportSettings transport_settings;
+    // The active target's rooms, each as its own player, in the group's
+    // order. Written by store_rooms and store_room_reading (core/room_sounds.h);
+    // cleared by switch_target.
+    std::vector<RoomSound> rooms;
 
     // Written by trigger_burst (live_updates.h).
     std::optional<Clock::time_point> burst_until;

@@ -54,6 +54,9 @@ struct RememberedSpeaker {
     std::string room;
     std::string ip;
     std::string household;
+    // Its description lists HTControl; unknown in a cache written before
+    // that was kept (the player is described again when it matters).
+    std::optional<bool> has_ht_control;
     bool operator==(const RememberedSpeaker&) const = default;
 };
 

@@ -9,7 +9,8 @@
 
 namespace trellin::sonos {
 class EventListener;
-}
+class LeftoverSubscriptions;
+}  // namespace trellin::sonos
 
 namespace trellin::app {
 
@@ -32,6 +33,7 @@ struct EventState {
     std::string target_id;                // followed target; empty: none
     std::uint64_t target_generation = 0;  // its stamp (live_state.h): what the events store carries
     std::string coordinator_ip;           // as it was when subscribed
+    std::vector<std::string> member_ips;  // likewise: each member's own volume is followed
     std::string room;                     // its name, for the log
     std::vector<EventSubscription> subscriptions;
     std::size_t planned = 0;  // how many the round subscribes to
@@ -39,6 +41,9 @@ struct EventState {
     // names its SID.
     std::vector<std::string> subscribing_at;
     std::shared_ptr<sonos::EventListener> listener;
+    // Subscriptions whose UNSUBSCRIBE failed, until they time out; made with
+    // the listener, and outliving it.
+    std::shared_ptr<sonos::LeftoverSubscriptions> leftovers;
     // The round's initial events are due by then; past it without them, the
     // fallback is logged once.
     std::chrono::steady_clock::time_point first_events_due{};

@@ -27,7 +27,7 @@ constexpr std::array<std::pair<Kind, std::string_view>, 14> kWords{{
 }};
 
 // Ids that are a prefix followed by an argument.
-constexpr std::array<std::pair<Kind, std::string_view>, 10> kPrefixes{{
+constexpr std::array<std::pair<Kind, std::string_view>, 14> kPrefixes{{
     {Kind::select_target, "target:"},
     {Kind::play_favorite, "favorite:"},
     {Kind::change_volume, "vol:"},
@@ -38,6 +38,10 @@ constexpr std::array<std::pair<Kind, std::string_view>, 10> kPrefixes{{
     {Kind::shuffle, "shuffle:"},
     {Kind::repeat, "repeat:"},
     {Kind::crossfade, "crossfade:"},
+    {Kind::room_volume, "room_volume:"},
+    {Kind::room_mute, "room_mute:"},
+    {Kind::night_sound, "night_sound:"},
+    {Kind::speech_enhancement, "speech_enhancement:"},
 }};
 
 }  // namespace

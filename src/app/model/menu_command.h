@@ -34,6 +34,12 @@ struct MenuCommand {
         shuffle,           // argument: "on" or "off"
         repeat,            // argument: "all", "one" or "off"
         crossfade,         // argument: "on" or "off"
+        // One room of the active target as its own player; argument
+        // "<uuid>:<what>" (room_command.h).
+        room_volume,         // what: "up", "down" or a preset
+        room_mute,           // what: "on" or "off"
+        night_sound,         // what: "on" or "off"
+        speech_enhancement,  // what: "on" or "off"
     };
 
     Kind kind;

@@ -4,6 +4,7 @@
 #include "app/model/volume.h"
 #include "app/view/play_mode_menu.h"
 #include "app/view/sleep_timer_menu.h"
+#include "app/view/room_sound_menu.h"
 
 #include <fmt/format.h>
 
@@ -62,6 +63,7 @@ MenuEntry volume_submenu(const MenuSnapshot& snap, bool has_active) {
                                            menu_id(Kind::change_volume, std::to_string(preset)), snap.volume == preset,
                                            has_active));
     }
+    append_room_sound_entries(entries, snap.rooms, snap.target_is_group, has_active);
     return MenuEntry::submenu(std::move(title), std::move(entries));
 }
 

@@ -3,6 +3,7 @@
 // built from it. Every shell renders the resulting model.
 #include "app/model/app_state.h"
 #include "app/view/play_mode_menu.h"
+#include "app/model/room_sound.h"
 #include "config/settings.h"
 #include "platform/menu_model.h"
 
@@ -58,6 +59,9 @@ struct MenuSnapshot {
     // The desktop's own record of Launch at Login, where it keeps one
     // (Shell::launch_at_login_status); else the setting is shown.
     std::optional<platform::LoginItemStatus> login_item;
+    // The active target's rooms as players, and whether they form a group.
+    std::vector<RoomSound> rooms;
+    bool target_is_group = false;
 };
 
 // Launch at Login as the menu shows it: checked, and titled

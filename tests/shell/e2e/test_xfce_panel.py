@@ -2,7 +2,8 @@
 program, the simulated household in a private network namespace. What a
 person sees and does: the icon stands out from the panel, the first
 right-click menu is complete, a left click and three wheel notches reach the
-speaker. Run by tests/shell/e2e/run.sh (see tests/shell.cmake)."""
+speaker, a room joins from Group Rooms and its own volume is set from the
+menu. Run by tests/shell/e2e/run.sh (see tests/shell.cmake)."""
 import os
 import shutil
 import subprocess
@@ -223,6 +224,20 @@ class XfcePanelTest(unittest.TestCase):
                  10, what="Garage checked in Group Rooms")
         self.assertIn([michael, sim.player("Garage")["uuid"]], sim.get("/state")["groups"])
         self.open_menu_height(icon, "grouped-menu")
+
+        # 6. Garage's own volume, from its submenu in Volume: Garage plays at
+        #    75 %, Michael's Room as it was, and the menu says so.
+        def garage():
+            volume = next(c for c in tray.open_menu()["children"] if c["label"].startswith("Volume"))
+            room = next((c for c in volume["children"] if c["label"].startswith("Garage (")), None)
+            return room and (volume["label"], room["label"])
+        volume_label, garage_label = wait_for(garage, 10, what="Garage's submenu in Volume, its volume read")
+        michael_volume = int(sim.player(MICHAEL)["volume"])
+        tray.click(volume_label, garage_label, "75%", menu=tray.open_menu())
+        wait_for(lambda: int(sim.player("Garage")["volume"]) == 75, 10, what="Garage's volume to reach 75")
+        wait_for(lambda: garage() and garage()[1] == "Garage (75%)", 10, what="the menu to show Garage at 75 %")
+        self.assertEqual(int(sim.player(MICHAEL)["volume"]), michael_volume)
+        self.open_menu_height(icon, "room-volume-menu")
 
 
 if __name__ == "__main__":
