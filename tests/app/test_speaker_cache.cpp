@@ -121,15 +121,19 @@ TEST(SpeakerCache, AFileFromBeforeTheTopologyStillLoads) {
 
 TEST(SpeakerCache, RejectsATopologyItDidNotWrite) {
     const std::string speakers = "{\"speakers\": [], \"topology\": ";
-    for (const char* broken : {"[]", "{}", "{\"groups\": []}", "{\"groups\": [], \"hidden\": [1]}",
-                               "{\"groups\": [{\"coordinator\": \"R\", \"members\": []}], \"hidden\": []}",
-                               "{\"groups\": [{\"members\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}",
-                               "{\"groups\": [{\"coordinator\": \"R\", \"members\": [{\"uuid\": \"\", \"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}",
-                               "{\"groups\": [{\"coordinator\": \"R\", \"members\": [{\"uuid\": \"R\", \"room\": \"K\"}]}], \"hidden\": []}"}) {
+    for (const char* broken :
+         {"[]", "{}", "{\"groups\": []}", "{\"groups\": [], \"hidden\": [1]}",
+          "{\"groups\": [{\"coordinator\": \"R\", \"members\": []}], \"hidden\": []}",
+          "{\"groups\": [{\"members\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}",
+          "{\"groups\": [{\"coordinator\": \"R\", \"members\": [{\"uuid\": \"\", \"room\": \"K\", \"ip\": \"1\"}]}], "
+          "\"hidden\": []}",
+          "{\"groups\": [{\"coordinator\": \"R\", \"members\": [{\"uuid\": \"R\", \"room\": \"K\"}]}], \"hidden\": "
+          "[]}"}) {
         EXPECT_FALSE(parse_speaker_cache(speakers + broken + "}")) << broken;
     }
-    auto leaderless = parse_speaker_cache(
-        speakers + "{\"groups\": [{\"coordinator\": \"GONE\", \"members\": [{\"uuid\": \"R\", \"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}}");
+    auto leaderless = parse_speaker_cache(speakers +
+                                          "{\"groups\": [{\"coordinator\": \"GONE\", \"members\": [{\"uuid\": \"R\", "
+                                          "\"room\": \"K\", \"ip\": \"1\"}]}], \"hidden\": []}}");
     ASSERT_TRUE(leaderless);
     EXPECT_EQ(leaderless->topology->groups[0].coordinator_member.uuid, "R");  // as the topology resolves it
 }

@@ -18,9 +18,7 @@
 namespace trellin::app {
 namespace {
 
-void report_target_poll(AppHandle app, const Result<>& outcome) {
-    note_target_poll(app, outcome);
-}
+void report_target_poll(AppHandle app, const Result<>& outcome) { note_target_poll(app, outcome); }
 
 // Rebuilds the targets when the household's grouping changed.
 boost::asio::awaitable<void> check_topology(AppHandle app) {

@@ -2,8 +2,8 @@
 
 #include "app/household/event_subscriptions.h"
 #include "app/household/playing_track.h"
-#include "app/household/transport_settings.h"
 #include "app/household/room_sounds.h"
+#include "app/household/transport_settings.h"
 #include "log/log.h"
 #include "sonos/favorites.h"
 

@@ -3,8 +3,8 @@
 #include "app/model/menu_command.h"
 #include "app/model/volume.h"
 #include "app/view/play_mode_menu.h"
-#include "app/view/sleep_timer_menu.h"
 #include "app/view/room_sound_menu.h"
+#include "app/view/sleep_timer_menu.h"
 
 #include <fmt/format.h>
 

@@ -2,8 +2,8 @@
 // The status menu: what it shows of the core's state, and the pure layout
 // built from it. Every shell renders the resulting model.
 #include "app/model/app_state.h"
-#include "app/view/play_mode_menu.h"
 #include "app/model/room_sound.h"
+#include "app/view/play_mode_menu.h"
 #include "config/settings.h"
 #include "platform/menu_model.h"
 
