@@ -134,7 +134,12 @@ public:
     }
 
     std::size_t transport_requests() { return household_.count(room, "Play") + household_.count(room, "Pause"); }
-    int play_entry() const { return *play_; }
+    // The Play/Pause entry as the menu shows it now: its dbusmenu id changes
+    // when the menu is rebuilt (its title follows the transport state).
+    std::optional<int> play_pause_entry() {
+        if (auto play = entry("Play")) return play;
+        return entry("Pause");
+    }
 
 private:
     trellin::sim::Household household_;
@@ -147,9 +152,14 @@ private:
 void BM_ClickToSpeakerRequest(benchmark::State& state) {
     Session session;
     for (auto _ : state) {
+        const std::optional<int> play_pause = session.play_pause_entry();
+        if (!play_pause) {
+            state.SkipWithError("no Play/Pause entry");
+            return;
+        }
         const std::size_t before = session.transport_requests();
         const auto start = std::chrono::steady_clock::now();
-        session.click(session.play_entry());
+        session.click(*play_pause);
         while (session.transport_requests() == before) {
             if (std::chrono::steady_clock::now() - start > 5s) {
                 state.SkipWithError("the speaker received nothing");

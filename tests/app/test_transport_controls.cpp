@@ -150,22 +150,33 @@ TEST_F(TransportControlsTest, TheSleepTimerCountsDownAndRunsOut) {
     home_->set_transport_state("Kitchen", "PLAYING");
     choose("sleep_timer:15");
     ASSERT_TRUE(test::eventually([&] { return shown(open_menu(), "Sleep Timer") == "Sleep Timer (15 min):"; }));
+    // The player has the timer and every reading of it (the read-back, the
+    // one its event asks for) has landed, all before the clock moves: a
+    // request still on its way would start the timer, or read it, a second
+    // late by the program's clock.
+    ASSERT_TRUE(test::eventually([&] { return !kitchen_remaining(*home_).empty(); }));
+    settle_requests();
     // The poll loop and the countdown sleep; a reading the timer's event
     // asked for may have started a second countdown, which ends when it wakes.
     ASSERT_TRUE(test::eventually([&] { return clock_.sleepers() >= 2; }));
     clock_.advance(1s);
     drain();
     EXPECT_EQ(shown(open_menu(), "Sleep Timer"), "Sleep Timer (15 min):");
-    advance(59s, 2);
-    EXPECT_EQ(shown(open_menu(), "Sleep Timer"), "Sleep Timer (14 min):");
-    advance(13min + 59s, 2);
-    EXPECT_EQ(shown(open_menu(), "Sleep Timer"), "Sleep Timer (1 min):");
+    // A countdown a later reading replaced sleeps on until its own minute, so
+    // the number of sleepers is no sign of the repaint: the title is.
+    clock_.advance(59s);
+    EXPECT_TRUE(test::eventually([&] { return shown(open_menu(), "Sleep Timer") == "Sleep Timer (14 min):"; }))
+        << shown(open_menu(), "Sleep Timer");
+    clock_.advance(13min + 59s);
+    EXPECT_TRUE(test::eventually([&] { return shown(open_menu(), "Sleep Timer") == "Sleep Timer (1 min):"; }))
+        << shown(open_menu(), "Sleep Timer");
     const std::uint32_t generation = home_->sleep_timer_generation("Kitchen");
     clock_.advance(1s);
     ASSERT_TRUE(test::eventually([&] { return home_->transport_state("Kitchen") == "STOPPED"; }));
     EXPECT_GT(home_->sleep_timer_generation("Kitchen"), generation);
     EXPECT_TRUE(test::eventually([&] { return shown(open_menu(), "Sleep Timer") == "Sleep Timer: Off"; }));
-    settle(1);  // the countdown is over
+    clock_.advance(1min);  // a replaced countdown wakes and ends
+    settle(1);             // every countdown is over
     EXPECT_TRUE(test::eventually([&] { return open_menu().at(0).title == "Play"; }));
 }
 

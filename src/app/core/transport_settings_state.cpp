@@ -42,10 +42,10 @@ void forget_transport_settings(App& app) {
     settings = TransportSettings{.countdown = settings.countdown};
 }
 
-void store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer) {
+void store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer, Clock::time_point asked) {
     if (!current(*app, stamp)) return;
     TransportSettings& settings = app->state().transport_settings;
-    settings.sleep_timer = SleepTimerReading{timer.remaining, app->clock().now(), timer.generation};
+    settings.sleep_timer = SleepTimerReading{timer.remaining, asked, timer.generation};
     ++settings.countdown;
     refresh_view(*app);
     if (timer.remaining) app->spawn(count_down(app, stamp, settings.countdown));

@@ -12,9 +12,9 @@ namespace trellin::app {
 // Forgets what was known of the old target (switch_target).
 void forget_transport_settings(App& app);
 
-// A reading taken just now. While the timer runs, the menu's title counts
-// down from it on the program's clock, repainted at each whole minute.
-void store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer);
+// A reading asked for at `asked` (the program's clock). While the timer runs,
+// the menu's title counts down from it, repainted at each whole minute.
+void store_sleep_timer(AppHandle app, TargetStamp stamp, const sonos::SleepTimer& timer, Clock::time_point asked);
 // Each returns whether the value changed (and so the view was refreshed).
 bool store_play_mode(App& app, TargetStamp stamp, sonos::PlayMode mode);
 bool store_crossfade(App& app, TargetStamp stamp, bool crossfade);

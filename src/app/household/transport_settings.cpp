@@ -15,8 +15,11 @@ void failed(ReadFailures failures, const char* what, const Error& error) {
 }  // namespace
 
 boost::asio::awaitable<void> read_sleep_timer(AppHandle app, Target target, TargetStamp stamp, ReadFailures failures) {
+    // The player answers with the time left when it was asked: the countdown
+    // starts from then, not from when the answer came in.
+    const Clock::time_point asked = app->clock().now();
     if (auto timer = co_await sonos::get_sleep_timer(app->http(), target.coordinator_ip)) {
-        store_sleep_timer(app, stamp, *timer);
+        store_sleep_timer(app, stamp, *timer, asked);
     } else {
         failed(failures, "get sleep timer", timer.error());
     }
