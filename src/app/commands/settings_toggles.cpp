@@ -1,5 +1,6 @@
 #include "app/commands/settings_toggles.h"
 
+#include "app/core/view.h"
 #include "app/view/menu_builder.h"
 #include "log/log.h"
 
@@ -37,6 +38,7 @@ void handle_toggle_autostart(App& app) {
         shell.open_login_item_settings();
         return;
     }
+    forget_login_item(app);  // switched below; the view that follows asks again
     app.update_settings([&app, login_item](config::AppConfig& config) {
         // What the menu showed is what the user switches.
         const bool was_on = launch_at_login_shown(config.launch_at_login, login_item).checked;

@@ -39,7 +39,8 @@ ViewSnapshot take_view_snapshot(App& app) {
     menu.can_previous = snap.track.can_previous;
     for (const auto& entry : state.households.answering) menu.households.push_back({entry.id, entry.label});
     menu.current_household = state.households.current;
-    menu.login_item = app.shell().launch_at_login_status();
+    if (!state.login_item) state.login_item = app.shell().launch_at_login_status();
+    menu.login_item = *state.login_item;
     const TransportSettings& settings = state.transport_settings;
     if (settings.sleep_timer) menu.sleep_timer_minutes = sleep_timer_minutes_left(*settings.sleep_timer, now);
     menu.play_modes = {settings.play_mode, settings.crossfade, settings.plays_from_queue};
@@ -86,6 +87,8 @@ void push_view(App& app) {
 }
 
 }  // namespace
+
+void forget_login_item(App& app) { app.state().login_item.reset(); }
 
 void refresh_view(App& app) {
     // On the strand the change is pushed at once, so that each change is

@@ -17,4 +17,8 @@ ViewSnapshot take_view_snapshot(App& app);
 // else of the display.
 void refresh_view(App& app);
 
+// The desktop's record of Launch at Login has changed (or is about to): the
+// next snapshot asks for it again. On the core's strand.
+void forget_login_item(App& app);
+
 }  // namespace trellin::app

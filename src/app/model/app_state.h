@@ -87,6 +87,12 @@ struct AppState {
     std::optional<RememberedTopology> remembered_topology;  // how they formed rooms, when known
     std::shared_ptr<sonos::SsdpListener> announcements;
 
+    // The desktop's record of Launch at Login as last asked (an outer empty:
+    // not asked since it last changed). Asked for by take_view_snapshot at
+    // most once per change, since asking may cost a call to the system;
+    // forgotten by forget_login_item (core/view.h) when it changes.
+    std::optional<std::optional<platform::LoginItemStatus>> login_item;
+
     // The active target's event subscriptions (sync/event_subscriptions.h).
     EventState event_subscriptions;
 };

@@ -97,7 +97,12 @@ int run_app(platform::Shell& shell, Clock& clock, Runtime& runtime, std::filesys
         return true;
     });
     shell.set_network_change_handler([app] { boost::asio::post(app->core(), [app] { network_changed(app); }); });
-    shell.set_login_item_change_handler([app] { refresh_view(*app); });
+    shell.set_login_item_change_handler([app] {
+        boost::asio::post(app->core(), [app] {
+            forget_login_item(*app);
+            refresh_view(*app);
+        });
+    });
     shell.set_window_close_handler([app](std::string_view window) {
         hide_window(*app, window);
         return true;  // closing only hides: the window lives as long as the program
