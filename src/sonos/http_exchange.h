@@ -108,7 +108,7 @@ net::awaitable<beast::error_code> read_bounded(Stream& stream, beast::flat_buffe
 }  // namespace detail
 
 // Sends `request` on `stream` and reads the final reply (interim 1xx replies
-// are skipped, their bytes counted against the same budget). The reply's
+// are skipped; together they may take one header's worth of bytes). The reply's
 // local_address is left for the caller, who knows the connection.
 template <class Stream>
 net::awaitable<Exchanged> exchange_on(Stream& stream, http::request<http::string_body>& request, std::string_view where,
@@ -142,6 +142,13 @@ net::awaitable<Exchanged> exchange_on(Stream& stream, http::request<http::string
                                                  [&] { return parser->is_header_done(); });
         if (hec) co_return failed("read reply from", hec);
         status = parser->get().result_int();
+        // Interim replies belong to the reply's head: together they get one
+        // header's worth, so a server that sends them without end is cut off
+        // after a few kilobytes rather than after the whole reply's budget.
+        const std::size_t consumed = limits.reply_bytes() - budget - buffer.size();
+        if (status >= 100 && status <= 199 && status != 101 && consumed > limits.max_header_bytes) {
+            co_return failed("read reply from", http::error::header_limit);
+        }
     } while (status >= 100 && status <= 199 && status != 101);
 
     HttpResponse response;
