@@ -180,6 +180,22 @@ TEST_F(TransportControlsTest, TheSleepTimerCountsDownAndRunsOut) {
     EXPECT_TRUE(test::eventually([&] { return open_menu().at(0).title == "Play"; }));
 }
 
+// With its events blocked nothing tells the program of a timer or modes set
+// in another app: the poll reads them again every 30 s.
+TEST_F(TransportControlsTest, WithoutEventsThePollReadsTheTimerAndModesEveryHalfMinute) {
+    start(Case{.events = false});
+    home_->set_play_mode("Kitchen", "REPEAT_ALL");
+    home_->set_sleep_timer("Kitchen", "0:15:00");
+    for (int i = 0; i < 5; ++i) poll();
+    EXPECT_EQ(shown(open_menu(), "Play Mode"), "Play Mode:");
+    EXPECT_EQ(shown(open_menu(), "Sleep Timer"), "Sleep Timer: Off");
+    clock_.advance(5s);
+    EXPECT_TRUE(test::eventually([&] { return shown(open_menu(), "Play Mode") == "Play Mode: Repeat"; }))
+        << shown(open_menu(), "Play Mode");
+    EXPECT_TRUE(test::eventually([&] { return shown(open_menu(), "Sleep Timer") == "Sleep Timer (15 min):"; }))
+        << shown(open_menu(), "Sleep Timer");
+}
+
 // --- Play Mode ----------------------------------------------------------------------
 
 class PlayModeTest : public TransportControlsTest {};

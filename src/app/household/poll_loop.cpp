@@ -9,6 +9,7 @@
 #include "app/household/room_sounds.h"
 #include "app/household/target_state.h"
 #include "app/household/topology_update.h"
+#include "app/household/transport_settings.h"
 #include "app/model/targets.h"
 #include "app/view/tray.h"
 #include "log/log.h"
@@ -71,7 +72,9 @@ bool reads_due(App& app, const Target& target, const PollSchedule& schedule, Clo
 }
 
 boost::asio::awaitable<void> poll_loop(AppHandle app) {
-    PollSchedule schedule{.last_topology_check = app->clock().now()};
+    // The start-up reads have just read everything.
+    const auto started = app->clock().now();
+    PollSchedule schedule{.last_topology_check = started, .last_settings_read = started};
     for (;;) {
         co_await app->sleep(poll_interval(*app));
         co_await poll_once(app, schedule);
@@ -105,6 +108,12 @@ boost::asio::awaitable<void> poll_once(AppHandle app, PollSchedule& schedule) {
         co_await read_room_sounds(app, active->target, active->stamp, ReadFailures::silent);
     schedule.last_reads = now;
     schedule.last_reads_ok = transport_read && volume_read;
+    // A timer set or modes changed in another app reach the menu within half
+    // a minute; with events they come at once.
+    if (!events_live(*app, active->target) && now - schedule.last_settings_read >= kTopologyCheckPeriod) {
+        schedule.last_settings_read = now;
+        co_await read_transport_settings(app, active->target, active->stamp, ReadFailures::silent);
+    }
 }
 
 }  // namespace trellin::app

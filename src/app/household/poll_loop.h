@@ -30,12 +30,16 @@ struct PollSchedule {
     Clock::time_point last_topology_check{};
     Clock::time_point last_reads{};
     bool last_reads_ok = false;  // a failed read polls at full rate
+    // The sleep timer, play mode and crossfade, read while no AVTransport
+    // event tells their changes.
+    Clock::time_point last_settings_read{};
 };
 
 // One wake after its sleep: the topology check when it is due and the
 // grouping is not told by events, the subscriptions' upkeep, then the active
 // target's transport state and volume, unless its events are all live and
-// the last reads, which worked, are less than 30 s old (outside a burst).
+// the last reads, which worked, are less than 30 s old (outside a burst);
+// without the target's events, its sleep timer and play modes every 30 s.
 boost::asio::awaitable<void> poll_once(AppHandle app, PollSchedule& schedule);
 
 }  // namespace trellin::app
