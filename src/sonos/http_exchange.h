@@ -16,6 +16,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -147,7 +148,9 @@ net::awaitable<Exchanged> exchange_on(Stream& stream, http::request<http::string
         // after a few kilobytes rather than after the whole reply's budget.
         const std::size_t consumed = limits.reply_bytes() - budget - buffer.size();
         if (status >= 100 && status <= 199 && status != 101 && consumed > limits.max_header_bytes) {
-            co_return failed("read reply from", http::error::header_limit);
+            co_return Exchanged{std::unexpected(Error{
+                fmt::format("read reply from {}: interim replies exceed {} bytes", where, limits.max_header_bytes),
+                ErrorKind::too_large})};
         }
     } while (status >= 100 && status <= 199 && status != 101);
 

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       for (int i = 0; i < 1000; ++i) out += "HTTP/1.1 100 Continue\r\n\r\n";
                       return out;
                   }(),
-                  "reply exceeds 6144 bytes in all"}),
+                  "interim replies exceed 1024 bytes"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
