@@ -28,6 +28,13 @@ protected:
         g_dbus_connection_signal_subscribe(host_, nullptr, "com.canonical.dbusmenu", "LayoutUpdated", menu_path,
                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &DbusMenuTest::on_layout_updated, this,
                                            nullptr);
+        g_dbus_connection_signal_subscribe(
+            host_, nullptr, "com.canonical.dbusmenu", "ItemsPropertiesUpdated", menu_path, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
+                ++static_cast<DbusMenuTest*>(self)->property_updates_;
+            },
+            this, nullptr);
         menu_.emplace(menu_path, std::chrono::milliseconds(50));
         menu_->set_source(
             [this] {
@@ -122,6 +129,7 @@ protected:
     Menu model_{MenuEntry::action("No speakers found", "x", false), MenuEntry::quit()};
     int builds_ = 0;
     int layout_updates_ = 0;
+    int property_updates_ = 0;
 };
 
 TEST_F(DbusMenuTest, AboutToShowAnswersWhetherTheLayoutChanged) {
@@ -142,6 +150,20 @@ TEST_F(DbusMenuTest, ChangeIsPublishedWithLayoutUpdatedBeforeAnyClick) {
     menu_->schedule_rebuild();
     turn_until([&] { return layout_updates_ > updates; });
     EXPECT_EQ(layout_labels(), (std::vector<std::string>{"No speakers found", "Quit", "Kitchen"}));
+}
+
+// Play turning into Pause, a volume read: the entries change in place, and
+// a host's open menu is not laid out again.
+TEST_F(DbusMenuTest, ChangedTitleIsPublishedInPlace) {
+    settle();
+    const int layouts = layout_updates_;
+    const int properties = property_updates_;
+    model_[0].title = "Searching for speakers";
+    menu_->schedule_rebuild();
+    turn_until([&] { return property_updates_ > properties; });
+    EXPECT_EQ(layout_labels(), (std::vector<std::string>{"Searching for speakers", "Quit"}));
+    settle();
+    EXPECT_EQ(layout_updates_, layouts);
 }
 
 TEST_F(DbusMenuTest, UnchangedModelSendsNoLayoutUpdated) {

@@ -176,5 +176,76 @@ TEST_F(MenuRender, RenderingAgainReplacesTheWholeLayout) {
     EXPECT_EQ(g_list_length(dbusmenu_menuitem_get_children(root_)), 0u);
 }
 
+// A volume read, Play turning into Pause, a check: the items stay and keep
+// their ids, so an open menu stays open and a click sent just before still
+// lands; its state is the new one.
+TEST_F(MenuRender, TitlesStatesAndChecksChangeInPlace) {
+    const Menu before{
+        MenuEntry::action("Play", "toggle_play_pause", false),
+        MenuEntry::submenu("Volume", {MenuEntry::checkbox("Mute", "mute", false),
+                                      MenuEntry::action("Kitchen (30%)", "room:RINCON_1:vol:up")}),
+        MenuEntry::disabled("Now: Song"),
+        MenuEntry::quit(),
+    };
+    render(before);
+    DbusmenuMenuitem* play = child(root_, 0);
+    DbusmenuMenuitem* volume = child(root_, 1);
+    DbusmenuMenuitem* mute = child(volume, 0);
+    const gint play_id = dbusmenu_menuitem_get_id(play);
+    click(play);
+    EXPECT_TRUE(chosen_.empty()) << "disabled";
+
+    Menu after = before;
+    after[0].title = "Pause";
+    after[0].enabled = true;
+    after[1].children[0].checked = true;
+    after[1].children[1].title = "Kitchen (35%)";
+    after[2].title = "Now: Another Song";
+    update_menu(root_, before, after, actions_);
+
+    ASSERT_EQ(child(root_, 0), play);
+    ASSERT_EQ(child(root_, 1), volume);
+    ASSERT_EQ(child(volume, 0), mute);
+    EXPECT_EQ(dbusmenu_menuitem_get_id(play), play_id);
+    EXPECT_EQ(prop(play, DBUSMENU_MENUITEM_PROP_LABEL), "Pause");
+    EXPECT_TRUE(dbusmenu_menuitem_property_get_bool(play, DBUSMENU_MENUITEM_PROP_ENABLED));
+    EXPECT_EQ(dbusmenu_menuitem_property_get_int(mute, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
+              DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED);
+    EXPECT_EQ(prop(child(volume, 1), DBUSMENU_MENUITEM_PROP_LABEL), "Kitchen (35%)");
+    EXPECT_EQ(prop(child(root_, 2), DBUSMENU_MENUITEM_PROP_LABEL), "Now: Another Song");
+    click(play);
+    click(mute);
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"toggle_play_pause", "mute"}));
+
+    update_menu(root_, after, before, actions_);
+    EXPECT_EQ(child(root_, 0), play);
+    EXPECT_FALSE(dbusmenu_menuitem_property_get_bool(play, DBUSMENU_MENUITEM_PROP_ENABLED));
+    EXPECT_EQ(dbusmenu_menuitem_property_get_int(mute, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE),
+              DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+    click(play);
+    EXPECT_EQ(chosen_.size(), 2u) << "disabled again";
+}
+
+// An entry more, fewer or another id: a new layout.
+TEST_F(MenuRender, OtherChangesRenderANewLayout) {
+    const Menu before{MenuEntry::action("Play", "toggle_play_pause"), MenuEntry::separator(), MenuEntry::quit()};
+    const Menu cases[] = {
+        {MenuEntry::disabled("Now: Song"), MenuEntry::action("Play", "toggle_play_pause"), MenuEntry::separator(),
+         MenuEntry::quit()},
+        {MenuEntry::action("Play", "toggle_play_pause"), MenuEntry::quit()},
+        {MenuEntry::action("Refresh", "refresh"), MenuEntry::separator(), MenuEntry::quit()},
+        {MenuEntry::submenu("Play", {MenuEntry::action("Kitchen", "target:A")}), MenuEntry::separator(),
+         MenuEntry::quit()},
+    };
+    for (const Menu& after : cases) {
+        render(before);
+        const gint first_id = dbusmenu_menuitem_get_id(child(root_, 0));
+        update_menu(root_, before, after, actions_);
+        ASSERT_EQ(g_list_length(dbusmenu_menuitem_get_children(root_)), after.size());
+        EXPECT_NE(dbusmenu_menuitem_get_id(child(root_, 0)), first_id) << after[0].title;
+        EXPECT_EQ(prop(child(root_, 0), DBUSMENU_MENUITEM_PROP_LABEL), after[0].title);
+    }
+}
+
 }  // namespace
 }  // namespace trellin::platform::linux_shell

@@ -68,9 +68,13 @@ bool DbusMenu::rebuild() {
     if (!build_) return false;
     Menu fresh = build_();
     if (rendered_ && fresh == shown_) return false;
-    // Replacing the children makes the server bump its revision and emit
-    // LayoutUpdated.
-    render_menu(root_, fresh, actions_);
+    // Items changed in place make the server emit ItemsPropertiesUpdated;
+    // replaced children bump its revision and emit LayoutUpdated.
+    if (rendered_) {
+        update_menu(root_, shown_, fresh, actions_);
+    } else {
+        render_menu(root_, fresh, actions_);
+    }
     shown_ = std::move(fresh);
     rendered_ = true;
     return true;

@@ -4,8 +4,9 @@
 // hold), so the layout follows every change: rebuilt from a fresh model when
 // the core says something changed (at most once per merge interval), when a
 // host is about to show the root menu, and on ContextMenu. Only a model that
-// differs from the one shown is rendered, which bumps the layout revision and
-// emits LayoutUpdated. Main thread only.
+// differs from the one shown is rendered: changed titles, states and checks
+// in place (ItemsPropertiesUpdated), anything else as a new layout
+// (LayoutUpdated). Main thread only.
 #include "platform/linux/menu_render.h"
 #include "platform/menu_model.h"
 

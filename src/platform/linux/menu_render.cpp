@@ -8,7 +8,8 @@
 namespace trellin::platform::linux_shell {
 namespace {
 
-// Carried by each rendered entry's "item-activated" handler.
+// What a click on a rendered entry does. Kept on the item itself, so that an
+// entry updated in place clicks as it now shows.
 struct ItemClick {
     std::shared_ptr<const MenuActions> actions;
     MenuEntry::Kind kind;
@@ -16,10 +17,12 @@ struct ItemClick {
     bool enabled;
 };
 
-void on_item_activated(DbusmenuMenuitem*, guint /*timestamp*/, gpointer data) {
-    const auto* click = static_cast<const ItemClick*>(data);
+constexpr const char* kClickKey = "trellin-click";
+
+void on_item_activated(DbusmenuMenuitem* item, guint /*timestamp*/, gpointer) {
+    const auto* click = static_cast<const ItemClick*>(g_object_get_data(G_OBJECT(item), kClickKey));
     // dbusmenu delivers clicks on disabled entries too.
-    if (!click->enabled) return;
+    if (!click || !click->enabled) return;
     if (click->kind == MenuEntry::Kind::quit) {
         if (click->actions->quit) click->actions->quit();
     } else {
@@ -27,13 +30,17 @@ void on_item_activated(DbusmenuMenuitem*, guint /*timestamp*/, gpointer data) {
     }
 }
 
-void free_item_click(gpointer data, GClosure*) { delete static_cast<ItemClick*>(data); }
-
 void connect_click(DbusmenuMenuitem* item, const MenuEntry& entry, bool enabled,
                    const std::shared_ptr<const MenuActions>& actions) {
-    auto* click = new ItemClick{actions, entry.kind, entry.id, enabled};
-    g_signal_connect_data(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), click,
-                          free_item_click, GConnectFlags{});
+    g_object_set_data_full(G_OBJECT(item), kClickKey, new ItemClick{actions, entry.kind, entry.id, enabled},
+                           [](gpointer click) { delete static_cast<ItemClick*>(click); });
+    g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), nullptr);
+}
+
+void set_toggle_state(DbusmenuMenuitem* item, bool checked) {
+    dbusmenu_menuitem_property_set_int(
+        item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+        checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
 }
 
 DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<const MenuActions>& actions) {
@@ -55,9 +62,7 @@ DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<con
             dbusmenu_menuitem_property_set(
                 item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
                 entry.kind == MenuEntry::Kind::radio ? DBUSMENU_MENUITEM_TOGGLE_RADIO : DBUSMENU_MENUITEM_TOGGLE_CHECK);
-            dbusmenu_menuitem_property_set_int(
-                item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+            set_toggle_state(item, entry.checked);
         }
         connect_click(item, entry, entry.enabled, actions);
         break;
@@ -80,6 +85,42 @@ DbusmenuMenuitem* render_entry(const MenuEntry& entry, const std::shared_ptr<con
     return item;
 }
 
+// The same entries, in the same order and nesting, with the same ids: only
+// titles, states and checks may differ.
+bool same_shape(const Menu& a, const Menu& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].id != b[i].id) return false;
+        if (a[i].kind == MenuEntry::Kind::submenu && !same_shape(a[i].children, b[i].children)) return false;
+    }
+    return true;
+}
+
+// Sets what changed between two entries of the same shape on the item
+// rendered for `was`.
+void patch_entry(DbusmenuMenuitem* item, const MenuEntry& was, const MenuEntry& now) {
+    if (now.kind == MenuEntry::Kind::separator) return;
+    if (now.title != was.title) {
+        dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, escape_label(now.title).c_str());
+    }
+    const bool has_state = now.kind != MenuEntry::Kind::disabled && now.kind != MenuEntry::Kind::quit;
+    if (has_state && now.enabled != was.enabled) {
+        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, now.enabled);
+        if (auto* click = static_cast<ItemClick*>(g_object_get_data(G_OBJECT(item), kClickKey))) {
+            click->enabled = now.enabled;
+        }
+    }
+    if ((now.kind == MenuEntry::Kind::checkbox || now.kind == MenuEntry::Kind::radio) && now.checked != was.checked) {
+        set_toggle_state(item, now.checked);
+    }
+    if (now.kind == MenuEntry::Kind::submenu) {
+        GList* child = dbusmenu_menuitem_get_children(item);
+        for (std::size_t i = 0; i < now.children.size() && child; ++i, child = child->next) {
+            patch_entry(DBUSMENU_MENUITEM(child->data), was.children[i], now.children[i]);
+        }
+    }
+}
+
 }  // namespace
 
 std::string escape_label(std::string_view title) {
@@ -99,6 +140,18 @@ void render_menu(DbusmenuMenuitem* root, const Menu& menu, std::shared_ptr<const
         DbusmenuMenuitem* item = render_entry(entry, actions);
         dbusmenu_menuitem_child_append(root, item);
         g_object_unref(item);
+    }
+}
+
+void update_menu(DbusmenuMenuitem* root, const Menu& shown, const Menu& fresh,
+                 std::shared_ptr<const MenuActions> actions) {
+    if (!same_shape(shown, fresh)) {
+        render_menu(root, fresh, std::move(actions));
+        return;
+    }
+    GList* child = dbusmenu_menuitem_get_children(root);
+    for (std::size_t i = 0; i < fresh.size() && child; ++i, child = child->next) {
+        patch_entry(DBUSMENU_MENUITEM(child->data), shown[i], fresh[i]);
     }
 }
 

@@ -23,7 +23,15 @@ struct MenuActions {
 // underscore itself, so a room called "Kid_Room" reads as written.
 std::string escape_label(std::string_view title);
 
-// Replaces every child of `root` with the rendering of `menu`.
+// Replaces every child of `root` with the rendering of `menu`: every item
+// gets a new id.
 void render_menu(DbusmenuMenuitem* root, const Menu& menu, std::shared_ptr<const MenuActions> actions);
+
+// Brings `root`, rendered from `shown`, to `fresh`. Where only titles, states
+// and checks differ, the items are changed in place and keep their ids, so
+// an open menu stays open and a click sent just before the change still
+// reaches its entry; any other change renders the menu anew.
+void update_menu(DbusmenuMenuitem* root, const Menu& shown, const Menu& fresh,
+                 std::shared_ptr<const MenuActions> actions);
 
 }  // namespace trellin::platform::linux_shell
