@@ -8,6 +8,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -238,6 +239,25 @@ class XfcePanelTest(unittest.TestCase):
         wait_for(lambda: garage() and garage()[1] == "Garage (75%)", 10, what="the menu to show Garage at 75 %")
         self.assertEqual(int(sim.player(MICHAEL)["volume"]), michael_volume)
         self.open_menu_height(icon, "room-volume-menu")
+
+        # 7. The menu is open when Michael's Room's volume is changed in
+        #    another app: the open menu shows the group's new volume in place
+        #    and stays open.
+        def volume_label():
+            return next(c["label"] for c in tray.entries()["children"] if c["label"].startswith("Volume"))
+        shown = volume_label()
+        before = desktop.viewable_popups()
+        desktop.click(icon[0] + icon[2] // 2, icon[1] + icon[3] // 2, 3)
+        window, _ = desktop.wait_for_stable_popup(before)
+        sim.post("/volume", {"player": MICHAEL, "volume": 5 if michael_volume > 50 else 95})
+        changed = wait_for(lambda: volume_label() != shown and volume_label(), 10,
+                           what="the group's volume to change in the menu")
+        time.sleep(0.5)  # the host redraws the open menu
+        desktop.save_screenshot(os.path.join(SCREENSHOTS, f"xfce-{VARIANT}-open-menu-changed.png"))
+        print(f"xfce {VARIANT}: open menu went from {shown} to {changed}", file=sys.stderr)
+        self.assertIn(window, desktop.viewable_popups(), "the open menu stayed open")
+        desktop.key("Escape")
+        wait_for(lambda: window not in desktop.viewable_popups(), 10, what="the menu to close")
 
 
 if __name__ == "__main__":
