@@ -3,9 +3,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   each target for SECONDS (default 60), one after another
 #   scripts/fuzz.sh --runs N [TARGET...]    each target for exactly N inputs (what CI does)
 # Without targets: all of them. The build directory is $TRELLIN_FUZZ_BUILD
-# (default build-libcxx, configured with -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON;
-# CI builds it with -DTRELLIN_SANITIZE_OPTIMIZE=0, which keeps the parsers the
-# targets drive at -O1).
+# (default build-libcxx, configured with -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON).
 # Each target keeps its corpus in <build>/fuzz/corpus/<target> (seeded from
 # tests/fixtures and fuzz/seeds), its log in <build>/fuzz/logs/<target>.log and
 # anything it finds in <build>/fuzz/crashes/<target>/. Exits 1 if any target

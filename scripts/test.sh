@@ -51,12 +51,8 @@ sanitized() {
 sanitized build-tsan -DTRELLIN_SANITIZE=thread
 
 lane "build-libcxx: clang-16 + libc++ under AddressSanitizer + UBSan, fuzz targets"
-# The program's code at -O0 here, apart from the parsers the fuzz targets
-# drive: clang's code generation under these sanitizers makes -O1 cost 40 %
-# more of this lane's build, for tests that mostly wait on the network.
-# (GCC's ThreadSanitizer build gains only 8 % from -O0, so it keeps -O1.)
 CC=clang-16 CXX=clang++-16 cmake $(generator build-libcxx) -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Debug -DTRELLIN_DEBUG_INFO=lines \
-  -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON -DTRELLIN_SANITIZE=address,undefined -DTRELLIN_SANITIZE_OPTIMIZE=0
+  -DTRELLIN_LIBCXX=ON -DTRELLIN_FUZZ=ON -DTRELLIN_SANITIZE=address,undefined
 # One fuzz target first: a broken fuzzing toolchain shows in a minute, not after the whole build.
 cmake --build build-libcxx -j"$jobs" --target fuzz_settings
 cmake --build build-libcxx -j"$jobs"
