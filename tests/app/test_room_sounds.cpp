@@ -5,6 +5,7 @@
 // tells.
 #include "app/core/live_updates.h"
 #include "app/core_fixture.h"
+#include "support/case_name.h"
 
 #include <gmock/gmock.h>
 
@@ -208,12 +209,7 @@ TEST_P(RoomControlsTest, AClickFromAMenuOfTheTargetLeftSendsNothing) {
     EXPECT_FALSE(c.at_speaker(*home_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, RoomControlsTest, ::testing::ValuesIn(controls()),
-                         [](const ::testing::TestParamInfo<Control>& info) {
-                             std::string name = info.param.name;
-                             std::ranges::replace(name, ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Controls, RoomControlsTest, ::testing::ValuesIn(controls()), test::CaseName{});
 
 // The ids say what the click asks for: a menu shown before another app
 // muted the room still mutes it (and does not unmute it), and a room that

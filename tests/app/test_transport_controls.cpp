@@ -4,6 +4,7 @@
 // countdown on the program's clock, and the same commands from a media
 // client.
 #include "app/core_fixture.h"
+#include "support/case_name.h"
 
 #include <gmock/gmock.h>
 
@@ -137,11 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "set elsewhere",
              .elsewhere = [](sim::Household& h) { h.set_sleep_timer("Kitchen", "2:00:00"); },
              .after = "Sleep Timer (120 min):"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::ranges::replace(name, ' ', '_');
-        return name;
-    });
+    test::CaseName{});
 
 // The title counts down from the reading on the program's clock; at zero
 // the household stops the group, and its event has the timer read again.
@@ -282,11 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "off the queue elsewhere",
              .elsewhere = [](sim::Household& h) { h.set_transport_uri("Kitchen", kStreamUri, ""); },
              .after = "Play Mode (off):"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::ranges::replace(name, ' ', '_');
-        return name;
-    });
+    test::CaseName{});
 
 // A media client's Shuffle and LoopStatus go through the same commands, and
 // see the modes only while they can change them.
