@@ -406,20 +406,32 @@ bool HeadlessShell::choose_quit() {
     return true;
 }
 
-bool HeadlessShell::scroll(double delta_y) {
+template <class Pick, class... Args>
+bool HeadlessShell::deliver(const char* call, Pick pick, const Args&... args) {
     bool handled = false;
     run_on_main([&] {
-        std::function<void(double)> scrolled;
+        decltype(pick()) handler;
         {
             std::lock_guard lock(mutex_);
-            if (auto it = items_.find("main"); it != items_.end()) scrolled = it->second.scrolled;
+            if (*call) record(call);
+            handler = pick();
         }
-        if (scrolled) {
-            scrolled(delta_y);
+        if (handler) {
+            handler(args...);
             handled = true;
         }
     });
     return handled;
+}
+
+bool HeadlessShell::scroll(double delta_y) {
+    return deliver(
+        "",
+        [&] {
+            auto it = items_.find("main");
+            return it != items_.end() ? it->second.scrolled : std::function<void(double)>{};
+        },
+        delta_y);
 }
 
 CommandStatus HeadlessShell::press(RemoteCommand command) {
@@ -437,71 +449,22 @@ CommandStatus HeadlessShell::press(RemoteCommand command) {
 }
 
 bool HeadlessShell::network_changes() {
-    bool handled = false;
-    run_on_main([&] {
-        std::function<void()> handler;
-        {
-            std::lock_guard lock(mutex_);
-            record("network_changes");
-            handler = network_change_handler_;
-        }
-        if (handler) {
-            handler();
-            handled = true;
-        }
-    });
-    return handled;
+    return deliver("network_changes", [&] { return network_change_handler_; });
 }
 
 bool HeadlessShell::set_volume(double volume) {
-    bool handled = false;
-    run_on_main([&] {
-        std::function<void(double)> handler;
-        {
-            std::lock_guard lock(mutex_);
-            record("set_volume");
-            handler = volume_handler_;
-        }
-        if (handler) {
-            handler(volume);
-            handled = true;
-        }
-    });
-    return handled;
+    return deliver(
+        "set_volume", [&] { return volume_handler_; }, volume);
 }
 
 bool HeadlessShell::set_shuffle(bool shuffle) {
-    bool handled = false;
-    run_on_main([&] {
-        std::function<void(bool)> handler;
-        {
-            std::lock_guard lock(mutex_);
-            record("set_shuffle");
-            handler = play_mode_handlers_.shuffle;
-        }
-        if (handler) {
-            handler(shuffle);
-            handled = true;
-        }
-    });
-    return handled;
+    return deliver(
+        "set_shuffle", [&] { return play_mode_handlers_.shuffle; }, shuffle);
 }
 
 bool HeadlessShell::set_loop_status(LoopStatus loop) {
-    bool handled = false;
-    run_on_main([&] {
-        std::function<void(LoopStatus)> handler;
-        {
-            std::lock_guard lock(mutex_);
-            record("set_loop_status");
-            handler = play_mode_handlers_.loop;
-        }
-        if (handler) {
-            handler(loop);
-            handled = true;
-        }
-    });
-    return handled;
+    return deliver(
+        "set_loop_status", [&] { return play_mode_handlers_.loop; }, loop);
 }
 
 bool HeadlessShell::close_window(const std::string& label) {

@@ -130,6 +130,11 @@ private:
     };
 
     void record(std::string call);  // mutex_ held
+    // Input from a test thread, handled as a desktop delivers it: on the main
+    // thread, by the handler `pick` reads under the lock (after recording
+    // `call`, unless empty). False when no handler is set.
+    template <class Pick, class... Args>
+    bool deliver(const char* call, Pick pick, const Args&... args);
     static const MenuEntry* find_entry(const Menu& menu, const std::string& id);
     static bool has_quit(const Menu& menu);
 
